@@ -1,0 +1,24 @@
+#pragma once
+#include "core/Win32.h"
+#include "core/Array.h"
+
+// The per-thread application context: the exit code, the module instance and the command-line
+// arguments, reachable from anywhere through a thread-local slot.
+struct AppContext {
+    int32_t exitCode;
+    HINSTANCE instance;
+    StrArray arguments;  // without the program name
+
+    // Fills a zeroed context from the instance and GetCommandLineW and makes it current.
+    static void Build(AppContext& context, HINSTANCE instance);
+    static void Teardown(AppContext& context);
+    // The current context; InternalError when there is none.
+    static AppContext& Current();
+    static StrArray Arguments();
+    static HINSTANCE Instance();
+};
+
+// The exit codes of the process.
+constexpr int32_t kExitInstalled = 0;
+constexpr int32_t kExitOther = 1;
+constexpr int32_t kExitStartFailed = 3;

@@ -1,0 +1,30 @@
+#pragma once
+#include "core/Str.h"
+
+// The installer's shared state: the settings from the installation script, the user's rights and
+// the chosen folder. One instance, gInstall, lives for the whole process; the user-interface
+// language it works in is the process-wide gUiLanguage of the core.
+struct InstallContext {
+    bool isAdmin;
+    Str programName;
+    Str exeFile;
+    Str installDir;
+    Str copyright;
+    Str licenceEntry;
+    Str startMenuShortcut;
+    bool wantStartMenuShortcut;
+    Str desktopShortcut;
+    bool wantDesktopShortcut;
+    Str sendToShortcut;
+    bool wantSendToShortcut;
+    Str title;
+    bool perUser;
+    bool offerAllUsers;
+    bool preferShared;
+    bool updateMode;
+
+    // Releases every text and clears updateMode (the end of the main flow).
+    void ReleaseTexts() noexcept;
+};
+
+extern InstallContext gInstall;

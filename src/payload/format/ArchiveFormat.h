@@ -1,0 +1,50 @@
+#pragma once
+#include <stdint.h>
+
+// The byte format of the payload archive, shared by the installer, the packer and the fuzzers.
+// Plain portable C++: no Win32 here. All integers are little-endian.
+//
+// An archive is a sequence of entry records closed by an end record:
+//   u32 method        0 run coding, 1 zlib or gzip stream
+//   u32 storedSize    stored data bytes after the name
+//   u32 size          file size after decoding
+//   u32 crc           CRC-32 of the stored bytes
+//   u64 modified      FILETIME, low 32 bits first
+//   u32 nameLength    UTF-16 code units
+//   name              UTF-16LE, no terminator, backslashes between folders
+//   data              storedSize bytes
+// A record whose storedSize equals its size is raw, whatever its method says.
+// The end record is 28 bytes: kEndMarker, then 24 zero bytes.
+//
+// The appended form puts the archive behind the executable and ends the file with a trailer:
+//   u32 kTrailerMagic, u32 archiveOffset, u32 archiveSize, u32 trailerOffset (file length - 16).
+namespace ArchiveFormat {
+
+constexpr uint32_t kEndMarker = 0xE1D2C3B4u;
+constexpr uint32_t kTrailerMagic = 0x5C9F3A6Eu;
+constexpr uint32_t kRecordHeaderSize = 28;
+constexpr uint32_t kTrailerSize = 16;
+constexpr uint32_t kMethodRun = 0;
+constexpr uint32_t kMethodZlib = 1;
+constexpr int kResourceId = 103;  // RCDATA resource of the embedded form
+
+// A run of the run coding: a control byte c, n = c & 0x7F bytes long. Below 0x80 the n bytes
+// follow (literal); from 0x80 on a u16 distance d follows and n bytes are copied from d bytes
+// back in the output, with d >= n so that source and destination never overlap.
+constexpr uint32_t kMaxRunLength = 127;
+constexpr uint32_t kMaxRunDistance = 65535;
+
+inline uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline void WriteU32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+}  // namespace ArchiveFormat
