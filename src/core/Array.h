@@ -48,6 +48,8 @@ public:
     void Release() noexcept;
     int32_t Capacity() const noexcept { return header ? header->capacity : 0; }
     int32_t RefCount() const noexcept { return header ? header->refcount : 0; }
+    // The elements in place, null for an array without elements.
+    const Str* Data() const noexcept { return header ? static_cast<const Str*>(header->data) : nullptr; }
 
 private:
     ArrayHeader* header;
@@ -92,7 +94,8 @@ using CharArray = InlineArray<wchar_t>;
 using PtrArray = InlineArray<void*>;
 
 // Arrays of small records (layout-group children, registered classes), elements in a block of
-// their own. Records are plain data; a record that holds a Str is told so by HoldsStr.
+// their own. Records move bytewise, are copied when appended and destroyed when removed, so a
+// record may hold a Str.
 template <typename T>
 class RecordArray {
 public:

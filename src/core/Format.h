@@ -25,6 +25,8 @@ struct FormatArg {
 Str StrFormat(const wchar_t* format, const FormatArg& a1 = {}, const FormatArg& a2 = {},
               const FormatArg& a3 = {}, const FormatArg& a4 = {}, const FormatArg& a5 = {});
 int32_t StrFormatSize(const wchar_t* format, const FormatArg* arguments);
+// The writing pass: fills output, which has room for length units and a terminator.
+void StrFormatWrite(const wchar_t* format, const FormatArg* arguments, wchar_t* output, int32_t length);
 
 uint32_t ToLowerChar(int32_t codePoint);
 uint32_t ToUpperChar(int32_t codePoint);

@@ -1,8 +1,6 @@
 #include "core/Language.h"
 #include <gtest/gtest.h>
 
-int32_t gUiLanguage = kPolish;
-
 TEST(Language, PicksByTheProcessWideLanguage)
 {
     gUiLanguage = kPolish;

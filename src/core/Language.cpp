@@ -1,0 +1,3 @@
+#include "core/Language.h"
+
+int32_t gUiLanguage = kPolish;
