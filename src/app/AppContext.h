@@ -18,6 +18,9 @@ struct AppContext {
     static HINSTANCE Instance();
 };
 
+// The arguments of a command line without the program name; empty when the line cannot be split.
+StrArray SplitCommandLine(const wchar_t* commandLine);
+
 // The exit codes of the process.
 constexpr int32_t kExitInstalled = 0;
 constexpr int32_t kExitOther = 1;

@@ -1,0 +1,78 @@
+#include "app/AppContext.h"
+#include <shellapi.h>
+#include "core/Error.h"
+
+namespace {
+
+// Allocated with the first context and never freed: a context may be built again after a
+// teardown, and the index is all it costs.
+DWORD gContextSlot = TLS_OUT_OF_INDEXES;
+
+// Owns the argument vector of CommandLineToArgvW.
+struct ArgumentVector {
+    LPWSTR* items;
+    ~ArgumentVector() { LocalFree(items); }
+};
+
+}  // namespace
+
+StrArray SplitCommandLine(const wchar_t* commandLine)
+{
+    StrArray arguments;
+    arguments.Create();
+    int count = 0;
+    ArgumentVector vector{CommandLineToArgvW(commandLine, &count)};
+    if (!vector.items)
+        return arguments;
+    for (int i = 1; i < count; i++)
+        arguments.Append(vector.items[i]);
+    return arguments;
+}
+
+void AppContext::Build(AppContext& context, HINSTANCE instance)
+{
+    context.arguments.Create();
+    try {
+        if (gContextSlot == TLS_OUT_OF_INDEXES) {
+            DWORD slot = TlsAlloc();
+            if (slot == TLS_OUT_OF_INDEXES)
+                ThrowLastError();
+            gContextSlot = slot;
+        }
+        if (!TlsSetValue(gContextSlot, &context))
+            ThrowLastError();
+        context.instance = instance;
+        context.arguments = SplitCommandLine(GetCommandLineW());
+    } catch (...) {
+        if (gContextSlot != TLS_OUT_OF_INDEXES)
+            TlsSetValue(gContextSlot, nullptr);
+        throw;
+    }
+}
+
+void AppContext::Teardown(AppContext& context)
+{
+    if (gContextSlot != TLS_OUT_OF_INDEXES)
+        TlsSetValue(gContextSlot, nullptr);
+    context.arguments.Release();
+}
+
+AppContext& AppContext::Current()
+{
+    if (gContextSlot == TLS_OUT_OF_INDEXES)
+        throw InternalError();
+    auto* context = static_cast<AppContext*>(TlsGetValue(gContextSlot));
+    if (!context)
+        throw InternalError();
+    return *context;
+}
+
+StrArray AppContext::Arguments()
+{
+    return Current().arguments;
+}
+
+HINSTANCE AppContext::Instance()
+{
+    return Current().instance;
+}

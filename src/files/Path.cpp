@@ -1,0 +1,139 @@
+#include "core/Win32.h"
+#include "files/Path.h"
+#include <shlobj.h>
+#include <wchar.h>
+#include "core/Array.h"
+#include "core/Error.h"
+
+bool EndsWithIgnoreCase(const wchar_t* text, const wchar_t* suffix)
+{
+    if (!suffix || !*suffix)
+        return true;
+    if (!text)
+        return false;
+    size_t textLength = wcslen(text);
+    size_t suffixLength = wcslen(suffix);
+    return textLength >= suffixLength && _wcsicmp(text + textLength - suffixLength, suffix) == 0;
+}
+
+namespace {
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool IsDriveLetter(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+bool HasDriveRoot(const wchar_t* p)
+{
+    return IsDriveLetter(p[0]) && p[1] == L':' && p[2] == L'\\';
+}
+
+// Where a step back stops: the last backslash of a "\\?\UNC\", "\\?\" or "\\.\" prefix, the backslash
+// after a drive, otherwise the start of the text.
+int32_t StepBackLimit(const wchar_t* p)
+{
+    if (_wcsnicmp(p, L"\\\\?\\UNC\\", 8) == 0)
+        return 7;
+    if (wcsncmp(p, L"\\\\?\\", 4) == 0 || wcsncmp(p, L"\\\\.\\", 4) == 0)
+        return 3;
+    if (HasDriveRoot(p))
+        return 2;
+    return 0;
+}
+
+// Owns an item list of the shell.
+struct ItemList {
+    LPITEMIDLIST items = nullptr;
+    ~ItemList() { CoTaskMemFree(items); }
+};
+
+}  // namespace
+
+Str FolderOf(const Str& path)
+{
+    int32_t length = path.Length();
+    if (length == 0)
+        return Str();
+    const wchar_t* text = path.Text();
+    int32_t end = length;
+    while (end > 0 && !IsSeparator(text[end - 1]) && text[end - 1] != L':')
+        end--;
+    if (end == length)
+        return path;
+    return Str::FromText(text, end);
+}
+
+Str WithTrailingSeparator(const Str& path)
+{
+    int32_t length = path.Length();
+    if (length > 0 && IsSeparator(path.Text()[length - 1]))
+        return path;
+    return Str::Concat(path.Text(), length, L"\\", 1);
+}
+
+Str ParentFolder(const Str& path)
+{
+    Str folder = WithTrailingSeparator(path);
+    return NormalizePath(Str::Concat(folder.Text(), folder.Length(), L"..\\", 3).Text());
+}
+
+Str NormalizePath(const wchar_t* path)
+{
+    int32_t length = path ? static_cast<int32_t>(wcslen(path)) : 0;
+    CharArray buffer;
+    buffer.Create();
+    wchar_t* p = buffer.OpenGap(0, length + 1);
+    wmemcpy(p, path ? path : L"", length);
+    p[length] = 0;
+
+    for (int32_t i = 0; i < length; i++) {
+        if (p[i] == L'/')
+            p[i] = L'\\';
+    }
+    int32_t root = 0;
+    if (p[0] == L'\\' && p[1] == L'\\')
+        root = 2;
+    else if (HasDriveRoot(p))
+        root = 3;
+    int32_t limit = StepBackLimit(p);
+
+    int32_t read = root;
+    int32_t write = root;
+    while (p[read]) {
+        if (p[read] == L'\\' && p[read + 1] == L'\\') {
+            read++;
+        } else if (p[read] == L'\\' && p[read + 1] == L'.' && p[read + 2] == L'\\') {
+            read += 2;
+        } else if (p[read] == L'\\' && p[read + 1] == L'.' && p[read + 2] == L'.' && p[read + 3] == L'\\') {
+            if (write > limit)
+                write--;
+            while (write > limit && p[write] != L'\\')
+                write--;
+            read += 3;
+        } else {
+            p[write++] = p[read++];
+        }
+    }
+    return Str::FromText(p, write);
+}
+
+Str LocalAppDataFolder()
+{
+    ItemList list;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_LOCAL_APPDATA, &list.items)) || !list.items)
+        throw InternalError();
+    // Far more room than MAX_PATH, for the long paths that newer systems can return.
+    constexpr int32_t kRoom = 70000;
+    CharArray buffer;
+    buffer.Create();
+    wchar_t* text = buffer.OpenGap(0, kRoom);
+    text[0] = 0;
+    if (!SHGetPathFromIDListW(list.items, text))
+        throw InternalError();
+    return Str::Concat(text, static_cast<int32_t>(wcslen(text)), L"\\", 1);
+}
