@@ -1,0 +1,163 @@
+#include "core/Win32.h"
+#include "app/InstallScript.h"
+#include <wchar.h>
+#include "app/InstallContext.h"
+#include "core/Format.h"
+#include "core/Language.h"
+#include "files/Path.h"
+#include "payload/FilePlacement.h"
+#include "payload/PayloadArchive.h"
+
+StrArray InstallScript::pairs;
+
+namespace {
+
+bool IsLineEnd(wchar_t c)
+{
+    return c == L'\r' || c == L'\n';
+}
+
+bool HasValue(const wchar_t* value)
+{
+    return value && value[0] != 0;
+}
+
+// The value of the first key that has one, else of the second; an empty text when neither has.
+Str Setting(const wchar_t* key, const wchar_t* alternative = nullptr)
+{
+    const wchar_t* value = InstallScript::Lookup(key);
+    if (!HasValue(value) && alternative)
+        value = InstallScript::Lookup(alternative);
+    return HasValue(value) ? Str::FromText(value) : Str();
+}
+
+void OverrideWith(Str& field, const wchar_t* key)
+{
+    Str value = Setting(key);
+    if (!value.IsEmpty())
+        field = value;
+}
+
+bool IsWanted(const Str& text)
+{
+    return text.EqualsIgnoreCase(L"tak") || text.EqualsIgnoreCase(L"yes");
+}
+
+int32_t DetectedLanguage()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_POLISH ? kPolish : kEnglish;
+}
+
+}  // namespace
+
+void InstallScript::Parse(const Str& text)
+{
+    const wchar_t* chars = text.Text();
+    int32_t length = text.Length();
+    int32_t position = 0;
+    while (position < length) {
+        if (IsLineEnd(chars[position])) {
+            position++;
+            continue;
+        }
+        int32_t start = position;
+        int32_t separator = -1;
+        while (position < length && !IsLineEnd(chars[position])) {
+            if (chars[position] == L'=' && separator < 0)
+                separator = position;
+            position++;
+        }
+        if (chars[start] == L'#' || separator < 0)
+            continue;
+        Store(chars + start, separator - start, chars + separator + 1, position - separator - 1);
+    }
+}
+
+const wchar_t* InstallScript::Lookup(const wchar_t* key)
+{
+    int32_t pair;
+    if (!Search(key, int32_t(wcslen(key)), pair))
+        return nullptr;
+    // The array keeps its reference, so the characters outlive this copy.
+    return pairs.At(2 * pair + 1).Text();
+}
+
+void InstallScript::Release() noexcept
+{
+    pairs.Release();
+}
+
+bool InstallScript::Search(const wchar_t* key, int32_t length, int32_t& pair)
+{
+    int32_t low = 0;
+    int32_t high = pairs.Count() / 2;
+    while (low < high) {
+        int32_t mid = (low + high) / 2;
+        Str midKey = pairs.At(2 * mid);
+        int order = CompareKeys(midKey.Text(), midKey.Length(), key, length);
+        if (order == 0) {
+            pair = mid;
+            return true;
+        }
+        if (order < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    pair = low;
+    return false;
+}
+
+void InstallScript::Store(const wchar_t* key, int32_t keyLength, const wchar_t* value, int32_t valueLength)
+{
+    Str newValue = Str::FromText(value, valueLength);
+    int32_t pair;
+    if (Search(key, keyLength, pair)) {
+        pairs.Set(2 * pair + 1, newValue);
+        return;
+    }
+    Str both[2] = {Str::FromText(key, keyLength), newValue};
+    pairs.Insert(2 * pair, both, 2);
+}
+
+void FillInstallContext()
+{
+    // Built aside and stored at the end, so a failure leaves the context as it was.
+    InstallContext next = gInstall;
+    int32_t language = HasValue(InstallScript::Lookup(L"detect-lang")) ? DetectedLanguage() : gUiLanguage;
+    Str base = next.isAdmin ? ProgramFilesFolder() : LocalAppDataFolder();
+
+    next.programName = Setting(L"nazwa", L"name");
+    next.exeFile = Setting(L"plik-exe", L"exe-file");
+    next.copyright = Setting(L"copyright");
+    next.licenceEntry = Setting(L"licencja", L"licence");
+    next.installDir = Str::Concat(base, next.programName);
+    next.startMenuShortcut = Setting(L"skrot-w-start-menu", L"start-menu-shortcut");
+    next.desktopShortcut = Setting(L"skrot-na-pulpicie", L"desktop-shortcut");
+    next.sendToShortcut = Setting(L"skrot-w-menu-wy\u015Blij-do", L"send-to-shortcut");
+    next.title = Setting(L"tytul", L"title");
+    // The folder keeps the name of the script's main key: the Polish name is for display only.
+    if (language == kPolish) {
+        OverrideWith(next.programName, L"name-pl");
+        OverrideWith(next.copyright, L"copyright-pl");
+        OverrideWith(next.licenceEntry, L"licence-pl");
+        OverrideWith(next.title, L"title-pl");
+    }
+    next.wantStartMenuShortcut = IsWanted(next.startMenuShortcut);
+    next.wantDesktopShortcut = IsWanted(next.desktopShortcut);
+    next.wantSendToShortcut = IsWanted(next.sendToShortcut);
+    next.perUser = !next.isAdmin;
+    next.offerAllUsers = !next.isAdmin;
+    const wchar_t* preferShared = InstallScript::Lookup(L"prefer-shared");
+    next.preferShared = !HasValue(preferShared) || _wcsicmp(preferShared, L"no") != 0;
+
+    gInstall = next;
+    gUiLanguage = language;
+}
+
+void LoadSettings()
+{
+    PayloadArchive::Open();
+    InstallScript::Parse(PayloadArchive::ReadText(L"install.script"));
+    FillInstallContext();
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <stdint.h>
+#include "core/Array.h"
+#include "core/Str.h"
+
+// The settings of "install.script": one process-wide array of key, value pairs (key 0, value 0,
+// key 1, ...) kept sorted by key, ignoring case, so that a lookup is a binary search. Filled once
+// at start-up and released at the end of the main flow.
+class InstallScript {
+public:
+    // Adds the key=value lines of text; a key that is already there takes the new value.
+    static void Parse(const Str& text);
+    // The value's characters, or null when the key is absent; valid while the settings live.
+    // Callers treat null and an empty value alike.
+    static const wchar_t* Lookup(const wchar_t* key);
+    static void Release() noexcept;
+
+    static StrArray pairs;
+
+private:
+    // The pair that holds key, or false and the pair before which it belongs.
+    static bool Search(const wchar_t* key, int32_t length, int32_t& pair);
+    static void Store(const wchar_t* key, int32_t keyLength, const wchar_t* value, int32_t valueLength);
+};
+
+// Fills gInstall (and the interface language) from the parsed settings and gInstall.isAdmin.
+void FillInstallContext();
+// The start-up step: locates the payload, parses its "install.script" and fills gInstall. Runs
+// once, after isAdmin is known.
+void LoadSettings();

@@ -1,0 +1,26 @@
+#pragma once
+#include "core/Win32.h"
+#include "core/Array.h"
+#include "core/Str.h"
+
+// The system's ReplaceFile macro would rename ours.
+#undef ReplaceFile
+
+// Files are never written in place: the bytes go to the destination's name with "$$" appended,
+// which then replaces the destination in one move, so the destination is either the old file or
+// the whole new one. After a failure the temporary file is gone and the destination unchanged.
+
+// Writes bytes as the destination's new content and stamps it with the stored time of the payload
+// entry read last.
+void WriteFileReplacing(const Str& destination, const ByteArray& bytes);
+// Writes text as UTF-8 without byte-order mark, line feeds as CR LF; no time stamp.
+void WriteTextFileReplacing(const Str& destination, const Str& text);
+// Moves temporary onto destination, then sets its last-write time when one is given (silently
+// skipped when the file cannot be opened for it). WinError with the move's code and the
+// destination when the move fails; the temporary file is deleted then.
+void ReplaceFile(const Str& destination, const FILETIME* time, const Str& temporary);
+// True when a file or folder of that name exists afterwards. Only the last level is created, so a
+// missing parent gives false.
+bool EnsureDirectory(const Str& path);
+// The base folder of installations for all users, always with a trailing backslash.
+Str ProgramFilesFolder();

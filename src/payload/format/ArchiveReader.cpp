@@ -1,0 +1,139 @@
+#include "payload/format/ArchiveReader.h"
+#include <string.h>
+#include <zlib.h>
+
+namespace ArchiveFormat {
+
+ArchiveReader::ArchiveReader(const uint8_t* block, uint32_t blockSize) noexcept
+    : block(block), blockSize(block ? blockSize : 0), offset(0), ended(false)
+{
+}
+
+bool ArchiveReader::Next(EntryView& entry) noexcept
+{
+    if (ended)
+        return false;
+    uint32_t left = blockSize - offset;
+    // A record that does not fit ends the walk like an end record: the builder never writes one,
+    // so the block is damaged from here on and nothing behind it can be trusted.
+    if (left < 4 || ReadU32(block + offset) == kEndMarker || left < kRecordHeaderSize) {
+        ended = true;
+        return false;
+    }
+    const uint8_t* record = block + offset;
+    uint32_t nameLength = ReadU32(record + 24);
+    uint32_t storedSize = ReadU32(record + 4);
+    uint64_t total = uint64_t(kRecordHeaderSize) + 2 * uint64_t(nameLength) + storedSize;
+    if (total > left) {
+        ended = true;
+        return false;
+    }
+    entry.method = ReadU32(record);
+    entry.storedSize = storedSize;
+    entry.size = ReadU32(record + 8);
+    entry.crc = ReadU32(record + 12);
+    entry.modified = uint64_t(ReadU32(record + 16)) | uint64_t(ReadU32(record + 20)) << 32;
+    entry.nameLength = nameLength;
+    entry.name = record + kRecordHeaderSize;
+    entry.data = entry.name + 2 * nameLength;
+    entry.offset = offset;
+    offset += uint32_t(total);
+    return true;
+}
+
+uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept
+{
+    if (size == 0)
+        return 0;
+    return uint32_t(crc32(0L, data, size));
+}
+
+DecodeResult DecodeEntry(const EntryView& entry, uint8_t* output) noexcept
+{
+    if (Crc32(entry.data, entry.storedSize) != entry.crc)
+        return DecodeResult::CrcMismatch;
+    return DecodeVerified(entry, output);
+}
+
+DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept
+{
+    if (entry.storedSize == entry.size) {
+        if (entry.size != 0)
+            memcpy(output, entry.data, entry.size);
+        return DecodeResult::Ok;
+    }
+    bool decoded;
+    if (entry.method == kMethodRun)
+        decoded = DecodeRuns(entry.data, entry.storedSize, output, entry.size);
+    else if (entry.method == kMethodZlib)
+        decoded = DecodeZlib(entry.data, entry.storedSize, output, entry.size);
+    else
+        return DecodeResult::BadMethod;
+    return decoded ? DecodeResult::Ok : DecodeResult::Corrupt;
+}
+
+bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+{
+    uint32_t in = 0;
+    uint32_t produced = 0;
+    while (in < inputSize && produced < outputSize) {
+        uint32_t c = input[in++];
+        uint32_t n = c & 0x7F;
+        if (n > outputSize - produced)
+            return false;
+        if (c < 0x80) {
+            if (n > inputSize - in)
+                return false;
+            memcpy(output + produced, input + in, n);
+            in += n;
+        } else {
+            if (inputSize - in < 2)
+                return false;
+            uint32_t d = uint32_t(input[in]) | uint32_t(input[in + 1]) << 8;
+            in += 2;
+            if (d > produced || d < n)
+                return false;
+            memcpy(output + produced, output + produced - d, n);
+        }
+        produced += n;
+    }
+    return produced == outputSize;
+}
+
+bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+{
+    // zlib refuses a null output even when there is no room to fill.
+    uint8_t none;
+    z_stream stream;
+    memset(&stream, 0, sizeof stream);
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(input);
+    stream.avail_in = inputSize;
+    stream.next_out = output ? output : &none;
+    stream.avail_out = outputSize;
+    int result = inflate(&stream, Z_FINISH);
+    bool complete = result == Z_STREAM_END && stream.total_out == outputSize;
+    inflateEnd(&stream);
+    return complete;
+}
+
+bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
+                  uint32_t& archiveSize) noexcept
+{
+    if (!file || fileSize <= kTrailerSize)
+        return false;
+    const uint8_t* trailer = file + fileSize - kTrailerSize;
+    uint32_t trailerOffset = fileSize - kTrailerSize;
+    if (ReadU32(trailer) != kTrailerMagic || ReadU32(trailer + 12) != trailerOffset)
+        return false;
+    uint32_t offset = ReadU32(trailer + 4);
+    uint32_t size = ReadU32(trailer + 8);
+    if (offset > trailerOffset || size > trailerOffset - offset)
+        return false;
+    archiveOffset = offset;
+    archiveSize = size;
+    return true;
+}
+
+}  // namespace ArchiveFormat

@@ -1,0 +1,61 @@
+#pragma once
+#include <stdint.h>
+#include "payload/format/ArchiveFormat.h"
+
+// Reading the archive's bytes: the record walk, the checksum and the two decoders. Plain portable
+// C++, shared by the installer, the packer's --list and --verify, and the fuzzers. Nothing here
+// reads outside the block it is given or writes past the size of its output.
+namespace ArchiveFormat {
+
+struct EntryView {
+    uint32_t method;
+    uint32_t storedSize;
+    uint32_t size;
+    uint32_t crc;
+    uint64_t modified;     // FILETIME
+    uint32_t nameLength;   // UTF-16 code units
+    const uint8_t* name;   // UTF-16LE, nameLength units, not aligned, no terminator
+    const uint8_t* data;   // storedSize bytes
+    uint32_t offset;       // of the record within the block
+};
+
+// Walks the records of a block. The walk ends at the end record, at the end of the block, or at a
+// record whose header, name or data would reach past the block (what stands before it stays
+// usable). Bytes behind the end record are never looked at.
+class ArchiveReader {
+public:
+    ArchiveReader(const uint8_t* block, uint32_t blockSize) noexcept;
+    // Fills the next entry; false when the walk has ended.
+    bool Next(EntryView& entry) noexcept;
+
+private:
+    const uint8_t* block;
+    uint32_t blockSize;
+    uint32_t offset;
+    bool ended;
+};
+
+// The standard CRC-32 (zlib's crc32).
+uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept;
+
+enum class DecodeResult { Ok, CrcMismatch, BadMethod, Corrupt };
+
+// Checks the stored bytes against the entry's CRC and decodes them into exactly entry.size bytes at
+// output (which the caller has sized and zeroed). A raw record (storedSize == size) is copied.
+DecodeResult DecodeEntry(const EntryView& entry, uint8_t* output) noexcept;
+// The same for an entry whose CRC the caller has already checked (so that it can refuse a damaged
+// entry before sizing the output): never CrcMismatch.
+DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept;
+
+// The run decoder: succeeds exactly when outputSize bytes were produced.
+bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
+// One inflate call with Z_FINISH, zlib or gzip header detected; succeeds only at the stream's end
+// with exactly outputSize bytes.
+bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
+
+// Finds the archive of the appended form from the whole file: false when the file is 16 bytes or
+// fewer, the trailer's magic or trailerOffset is wrong, or the archive it names does not lie within
+// the file before the trailer.
+bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset, uint32_t& archiveSize) noexcept;
+
+}  // namespace ArchiveFormat

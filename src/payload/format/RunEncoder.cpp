@@ -1,0 +1,188 @@
+#include "payload/format/RunEncoder.h"
+#include "payload/format/ArchiveFormat.h"
+#include <string.h>
+
+namespace ArchiveFormat {
+
+namespace {
+
+constexpr uint32_t kMinCopy = 4;  // a copy run takes 3 bytes, so shorter ones gain nothing
+constexpr uint32_t kHashBits = 16;
+constexpr uint32_t kWindow = 1u << 16;  // covers kMaxRunDistance
+constexpr uint32_t kNoPosition = 0xFFFFFFFFu;
+constexpr uint32_t kMaxCandidates = 48;
+// Candidates nearer than the best length so far cannot beat it (a copy is never longer than its
+// distance), so they are passed over without counting, up to this many.
+constexpr uint32_t kMaxSkipped = kMaxRunLength + 1;
+
+struct Match {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+};
+
+class Encoder {
+public:
+    Encoder(const uint8_t* input, size_t size, std::vector<uint8_t>& output, size_t limit)
+        : input(input),
+          size(size),
+          output(output),
+          limit(limit),
+          head(size_t(1) << kHashBits, kNoPosition),
+          chain(kWindow, kNoPosition)
+    {
+    }
+
+    bool Run();
+
+private:
+    uint32_t Hash(size_t position) const
+    {
+        uint32_t v;
+        memcpy(&v, input + position, 4);
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+
+    void Insert(size_t position)
+    {
+        if (position + kMinCopy > size)
+            return;
+        uint32_t h = Hash(position);
+        chain[position & (kWindow - 1)] = head[h];
+        head[h] = uint32_t(position);
+    }
+
+    Match FindMatch(size_t position) const;
+    bool Emit(const uint8_t* bytes, size_t count);
+    bool FlushLiterals(size_t end);
+    bool EmitCopy(const Match& match);
+
+    const uint8_t* input;
+    size_t size;
+    std::vector<uint8_t>& output;
+    size_t limit;
+    std::vector<uint32_t> head;
+    std::vector<uint32_t> chain;
+    size_t literalStart = 0;
+};
+
+Match Encoder::FindMatch(size_t position) const
+{
+    Match best;
+    if (position + kMinCopy > size)
+        return best;
+    size_t left = size - position;
+    uint32_t candidates = 0;
+    uint32_t skipped = 0;
+    for (uint32_t candidate = head[Hash(position)]; candidate != kNoPosition;
+         candidate = chain[candidate & (kWindow - 1)]) {
+        size_t distance = position - candidate;
+        if (distance > kMaxRunDistance)
+            break;
+        if (distance <= best.length) {
+            if (++skipped > kMaxSkipped)
+                break;
+            continue;
+        }
+        uint32_t most = uint32_t(distance < kMaxRunLength ? distance : kMaxRunLength);
+        if (most > left)
+            most = uint32_t(left);
+        const uint8_t* a = input + candidate;
+        const uint8_t* b = input + position;
+        uint32_t length = 0;
+        while (length < most && a[length] == b[length])
+            ++length;
+        if (length > best.length) {
+            best.length = length;
+            best.distance = uint32_t(distance);
+            if (length == kMaxRunLength)
+                break;
+        }
+        if (++candidates >= kMaxCandidates)
+            break;
+    }
+    // A copy cut short by its own distance lies in data that repeat with that period, so the
+    // same period a few times further back gives the full length (a run of one byte, say).
+    uint32_t wanted = uint32_t(left < kMaxRunLength ? left : kMaxRunLength);
+    if (best.length != 0 && best.length == best.distance && best.length < wanted) {
+        size_t distance = (wanted + best.distance - 1) / best.distance * size_t(best.distance);
+        if (distance <= position && distance <= kMaxRunDistance) {
+            const uint8_t* a = input + position - distance;
+            const uint8_t* b = input + position;
+            uint32_t length = 0;
+            while (length < wanted && a[length] == b[length])
+                ++length;
+            if (length > best.length) {
+                best.length = length;
+                best.distance = uint32_t(distance);
+            }
+        }
+    }
+    if (best.length < kMinCopy)
+        best.length = 0;
+    return best;
+}
+
+bool Encoder::Emit(const uint8_t* bytes, size_t count)
+{
+    if (output.size() + count > limit)
+        return false;
+    output.insert(output.end(), bytes, bytes + count);
+    return true;
+}
+
+bool Encoder::FlushLiterals(size_t end)
+{
+    while (literalStart < end) {
+        size_t n = end - literalStart;
+        if (n > kMaxRunLength)
+            n = kMaxRunLength;
+        uint8_t control = uint8_t(n);
+        if (!Emit(&control, 1) || !Emit(input + literalStart, n))
+            return false;
+        literalStart += n;
+    }
+    return true;
+}
+
+bool Encoder::EmitCopy(const Match& match)
+{
+    uint8_t run[3] = {uint8_t(0x80 | match.length), uint8_t(match.distance), uint8_t(match.distance >> 8)};
+    return Emit(run, sizeof run);
+}
+
+bool Encoder::Run()
+{
+    size_t position = 0;
+    while (position < size) {
+        Match match = FindMatch(position);
+        Insert(position);
+        if (match.length == 0) {
+            ++position;
+            continue;
+        }
+        // One step of lazy matching: a longer copy from the next byte is worth one more literal.
+        Match next = FindMatch(position + 1);
+        if (next.length > match.length) {
+            match = next;
+            Insert(++position);
+        }
+        if (!FlushLiterals(position) || !EmitCopy(match))
+            return false;
+        size_t end = position + match.length;
+        for (++position; position < end; ++position)
+            Insert(position);
+        literalStart = end;
+    }
+    return FlushLiterals(size);
+}
+
+}  // namespace
+
+bool EncodeRuns(const uint8_t* input, size_t size, std::vector<uint8_t>& output, size_t limit)
+{
+    output.clear();
+    Encoder encoder(input, size, output, limit);
+    return encoder.Run();
+}
+
+}  // namespace ArchiveFormat

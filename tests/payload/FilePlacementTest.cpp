@@ -1,0 +1,126 @@
+#include "payload/FilePlacement.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "payload/PayloadTesting.h"
+
+using namespace test;
+
+namespace {
+
+Str S(const std::wstring& text)
+{
+    return Str::FromText(text.c_str(), int32_t(text.size()));
+}
+
+uint64_t LastWriteTime(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+ByteArray ReadPayloadEntry(const wchar_t* name)
+{
+    ByteArray bytes;
+    PayloadArchive::ReadEntry(name, -1, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(FilePlacement, ReplacesTheFileAndStampsTheEntrysStoredTime)
+{
+    constexpr uint64_t kStored = 0x01C9876543210FEDull;
+    Bytes block = ArchiveBuilder().Add({L"app.exe", 0, BytesOf("new program"), 11, kStored}).End().bytes;
+    UseArchive use(block);
+    TempFolder folder;
+    std::wstring destination = folder / L"app.exe";
+    ASSERT_TRUE(WriteBytes(destination, BytesOf("the old program, which was longer")));
+
+    WriteFileReplacing(S(destination), ReadPayloadEntry(L"app.exe"));
+    EXPECT_EQ(ReadBytes(destination), BytesOf("new program"));
+    EXPECT_EQ(LastWriteTime(destination), kStored);
+    EXPECT_FALSE(Exists(destination + L"$$"));
+}
+
+TEST(FilePlacement, DestinationHeldOpenStaysAsItWas)
+{
+    Bytes block = ArchiveBuilder().Raw(L"app.exe", "new").End().bytes;
+    UseArchive use(block);
+    TempFolder folder;
+    std::wstring destination = folder / L"app.exe";
+    ASSERT_TRUE(WriteBytes(destination, BytesOf("old")));
+    HANDLE held = CreateFileW(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    Raised raised = RaisedBy([&] { WriteFileReplacing(S(destination), ReadPayloadEntry(L"app.exe")); });
+    CloseHandle(held);
+    EXPECT_EQ(raised.kind, "WinError");
+    EXPECT_TRUE(raised.code == ERROR_ACCESS_DENIED || raised.code == ERROR_SHARING_VIOLATION) << raised.code;
+    EXPECT_EQ(raised.subject, destination);
+    EXPECT_EQ(ReadBytes(destination), BytesOf("old"));
+    EXPECT_FALSE(Exists(destination + L"$$"));
+}
+
+TEST(FilePlacement, TemporaryFileThatCannotBeMadeLeavesNothing)
+{
+    TempFolder folder;
+    std::wstring destination = folder / L"missing\\app.exe";
+    Raised raised = RaisedBy([&] { WriteFileReplacing(S(destination), ByteArray()); });
+    EXPECT_EQ(raised.kind, "WinError");
+    EXPECT_EQ(raised.code, ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(raised.subject, destination + L"$$");
+    EXPECT_FALSE(Exists(folder / L"missing"));
+}
+
+// A temporary file left by an earlier run is written anew, not overwritten in part.
+TEST(FilePlacement, TextIsUtf8WithCrLfAndNothingElse)
+{
+    TempFolder folder;
+    std::wstring destination = folder / L"setup.uns";
+    ASSERT_TRUE(WriteBytes(destination + L"$$", BytesOf("left over from an earlier run")));
+
+    WriteTextFileReplacing(S(destination), S(L"a\nb"));
+    EXPECT_EQ(ReadBytes(destination), (Bytes{0x61, 0x0D, 0x0A, 0x62}));
+    EXPECT_FALSE(Exists(destination + L"$$"));
+
+    WriteTextFileReplacing(S(destination), S(L"\u0105\U0001F600"));
+    EXPECT_EQ(ReadBytes(destination), (Bytes{0xC4, 0x85, 0xF0, 0x9F, 0x98, 0x80}));
+}
+
+TEST(EnsureDirectory, MakesTheLastLevelOnly)
+{
+    TempFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / L"plain", BytesOf("file")));
+    struct Case {
+        std::wstring path;
+        bool exists;
+    };
+    const Case cases[] = {
+        {folder.path, true},
+        {folder.path + L"\\", true},
+        {folder / L"plain", true},
+        {folder / L"new", true},
+        {folder / L"new with separator\\", true},
+        {folder / L"missing\\child", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(EnsureDirectory(S(c.path)), c.exists);
+    }
+    EXPECT_TRUE(GetFileAttributesW((folder / L"new").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_TRUE(GetFileAttributesW((folder / L"new with separator").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(GetFileAttributesW((folder / L"plain").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_FALSE(Exists(folder / L"missing"));
+}
+
+TEST(ProgramFilesFolder, IsAnExistingFolderWithASeparator)
+{
+    Str folder = ProgramFilesFolder();
+    ASSERT_GE(folder.Length(), 3);
+    EXPECT_EQ(folder.Text()[folder.Length() - 1], L'\\');
+    EXPECT_NE(folder.Text()[folder.Length() - 2], L'\\');
+    DWORD attributes = GetFileAttributesW(folder.Text());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+}

@@ -1,0 +1,201 @@
+#include "payload/PayloadArchive.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "app/AppContext.h"
+#include "payload/PayloadTesting.h"
+
+using namespace test;
+
+namespace {
+
+std::vector<std::wstring> Names()
+{
+    std::vector<std::wstring> names;
+    StrArray list = PayloadArchive::ListNames();
+    for (int32_t i = 0; i < list.Count(); i++) {
+        Str name = list.At(i);
+        names.emplace_back(name.Text(), size_t(name.Length()));
+    }
+    return names;
+}
+
+std::string Read(const wchar_t* name, int32_t length = -1)
+{
+    ByteArray bytes;
+    PayloadArchive::ReadEntry(name, length, bytes);
+    return std::string(bytes.Data(), bytes.Data() + bytes.Count());
+}
+
+std::wstring Text(const wchar_t* name)
+{
+    Str text = PayloadArchive::ReadText(name);
+    return std::wstring(text.Text(), size_t(text.Length()));
+}
+
+}  // namespace
+
+TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
+{
+    const std::string text = "Tarnwell installs, Tarnwell removes, Tarnwell installs again.";
+    const Bytes zlib = Deflated(BytesOf(text), 15);
+    const uint32_t n = uint32_t(text.size());
+    struct Case {
+        const char* what;
+        Record record;
+        bool decodes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"raw", {L"a", 0, BytesOf("hello"), 5}, true, "hello"},
+        {"raw although method 1", {L"a", 1, BytesOf("plain"), 5}, true, "plain"},
+        {"empty", {L"a", 0, {}, 0}, true, ""},
+        {"runs", {L"a", 0, Joined({Literal("abcd"), Copy(4, 4), Copy(8, 8)}), 16}, true, "abcdabcdabcdabcd"},
+        {"empty copy run", {L"a", 0, Joined({Literal("ab"), Copy(0, 2), Literal("c")}), 3}, true, "abc"},
+        {"zlib header", {L"a", 1, zlib, n}, true, text},
+        {"gzip header", {L"a", 1, Deflated(BytesOf(text), 31), n}, true, text},
+        {"zlib stream of an empty file", {L"a", 1, Deflated({}, 15), 0}, true, ""},
+
+        {"CRC mismatch", {L"a", 0, BytesOf("hello"), 5, 0, false}, false, ""},
+        {"CRC of an empty entry not 0", {L"a", 0, {}, 0, 0, false}, false, ""},
+        {"method 2", {L"a", 2, BytesOf("abc"), 9}, false, ""},
+        {"zlib stream too short for size", {L"a", 1, zlib, n + 1}, false, ""},
+        {"zlib stream too long for size", {L"a", 1, zlib, n - 1}, false, ""},
+        {"not a zlib stream", {L"a", 1, BytesOf("not deflated"), 40}, false, ""},
+        {"copy run overlapping its source", {L"a", 0, Joined({Literal("abcd"), Copy(6, 2)}), 10}, false, ""},
+        {"copy run reaching before the output", {L"a", 0, Joined({Literal("ab"), Copy(2, 3)}), 4}, false, ""},
+        {"literal run cut off", {L"a", 0, Bytes{5, 'a', 'b'}, 5}, false, ""},
+        {"copy run without its distance", {L"a", 0, Joined({Literal("ab"), Bytes{0x82, 2}}), 4}, false, ""},
+        {"runs ending short of size", {L"a", 0, Literal("ab"), 4}, false, ""},
+        {"runs going past size", {L"a", 0, Literal("abcd"), 2}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes block = ArchiveBuilder().Add(c.record).End().bytes;
+        UseArchive use(block);
+        if (c.decodes) {
+            EXPECT_EQ(Read(L"a"), c.expected);
+            continue;
+        }
+        Raised raised = RaisedBy([] { Read(L"a"); });
+        EXPECT_EQ(raised.kind, "CrcError");
+        EXPECT_EQ(raised.code, -300);
+        EXPECT_EQ(raised.subject, L"a");
+    }
+}
+
+TEST(PayloadArchive, FindsWholeNamesIgnoringCaseFirstOneWins)
+{
+    Bytes block = ArchiveBuilder()
+                      .Raw(L"Install.script", "script")
+                      .Raw(L"Readme.txt", "first")
+                      .Raw(L"README.TXT", "second")
+                      .Raw(L"dir\\\u0104b.txt", "ogonek")
+                      .End()
+                      .bytes;
+    UseArchive use(block);
+    EXPECT_EQ(Read(L"install.script"), "script");
+    EXPECT_EQ(Read(L"README.txt"), "first");
+    EXPECT_EQ(Read(L"DIR\\\u0105B.TXT"), "ogonek");
+    EXPECT_EQ(Read(L"Readme.txt and more", 10), "first");
+
+    for (const wchar_t* missing : {L"Readme.tx", L"Readme.txt2", L"", L"dir"}) {
+        SCOPED_TRACE(missing);
+        Raised raised = RaisedBy([&] { Read(missing); });
+        EXPECT_EQ(raised.kind, "WinError");
+        EXPECT_EQ(raised.code, 2);
+        EXPECT_EQ(raised.subject, missing);
+    }
+}
+
+TEST(PayloadArchive, WalkEndsAtTheEndRecordOrAtARecordPastTheBlock)
+{
+    Bytes one = ArchiveBuilder().Raw(L"one", "1").bytes;
+    Bytes behind = ArchiveBuilder().Raw(L"behind", "2").bytes;
+    Bytes cutHeader(behind.begin(), behind.begin() + 20);
+    Bytes cutName(behind.begin(), behind.begin() + 30);
+    Bytes cutData(behind.begin(), behind.end() - 1);
+    // A stored size that wraps a 32-bit offset around to a place inside the block.
+    Bytes wrapping = behind;
+    wrapping[4] = 0xF0;
+    wrapping[5] = wrapping[6] = wrapping[7] = 0xFF;
+    struct Case {
+        const char* what;
+        Bytes block;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"no end record", Joined({one, behind}), {L"one", L"behind"}},
+        {"records behind the end record", ArchiveBuilder().Append(one).End().Append(behind).bytes, {L"one"}},
+        {"header cut off", Joined({one, cutHeader}), {L"one"}},
+        {"name cut off", Joined({one, cutName}), {L"one"}},
+        {"data cut off", Joined({one, cutData}), {L"one"}},
+        {"stored size wrapping around", Joined({one, wrapping, one}), {L"one"}},
+        {"empty block", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseArchive use(c.block);
+        EXPECT_EQ(Names(), c.names);
+        Raised raised = RaisedBy([] { Read(L"behind"); });
+        if (c.names.size() == 2)
+            EXPECT_EQ(raised.kind, "none");
+        else
+            EXPECT_EQ(raised.code, 2);
+    }
+}
+
+TEST(PayloadArchive, ReadingAnEntryRemembersItsStoredTime)
+{
+    Bytes block = ArchiveBuilder()
+                      .Add({L"old", 0, BytesOf("o"), 1, 0x01C0000000000001ull})
+                      .Add({L"new", 0, BytesOf("n"), 1, 0x01DA123456789ABCull})
+                      .End()
+                      .bytes;
+    UseArchive use(block);
+    Read(L"new");
+    EXPECT_EQ(PayloadArchive::lastEntryTime.dwHighDateTime, 0x01DA1234u);
+    EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, 0x56789ABCu);
+    Read(L"old");
+    EXPECT_EQ(PayloadArchive::lastEntryTime.dwHighDateTime, 0x01C00000u);
+    EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, 1u);
+}
+
+TEST(PayloadArchive, ReadTextDecodesUtf8WithoutItsByteOrderMark)
+{
+    Bytes block = ArchiveBuilder()
+                      .Raw(L"Install.script", "\xEF\xBB\xBFnazwa=Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n")
+                      .Raw(L"mark only", "\xEF\xBB\xBF")
+                      .End()
+                      .bytes;
+    UseArchive use(block);
+    EXPECT_EQ(Text(L"install.script"), L"nazwa=Za\u017C\u00F3\u0142\u0107\r\n");
+    EXPECT_EQ(Text(L"mark only"), L"");
+}
+
+// The test executable carries the probe archive as its resource 103.
+TEST(PayloadArchive, OpenDecodesStraightFromTheResource)
+{
+    AppContext context{};
+    AppContext::Build(context, GetModuleHandleW(nullptr));
+    PayloadArchive::Open();
+    Bytes expected = ProbeArchive();
+    ASSERT_EQ(PayloadArchive::archiveSize, expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), PayloadArchive::archiveData));
+    EXPECT_EQ(PayloadArchive::imageBuffer.Count(), 0);
+    MEMORY_BASIC_INFORMATION memory;
+    ASSERT_NE(VirtualQuery(PayloadArchive::archiveData, &memory, sizeof memory), 0u);
+    EXPECT_EQ(memory.AllocationBase, GetModuleHandleW(nullptr));
+    EXPECT_EQ(memory.Type, DWORD(MEM_IMAGE));
+
+    EXPECT_EQ(Text(L"install.script"), L"nazwa=Probe\r\nplik-exe=probe.exe\r\n");
+    EXPECT_EQ(Read(L"docs\\readme.txt"), ProbeEntries()[1].content);
+    PayloadArchive::Release();
+    EXPECT_EQ(Names(), std::vector<std::wstring>{});
+    AppContext::Teardown(context);
+}
+
+TEST(ModuleFileName, NeedsAnAppContext)
+{
+    EXPECT_EQ(RaisedBy([] { ModuleFileName(); }).code, -3);
+}

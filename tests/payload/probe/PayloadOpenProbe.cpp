@@ -1,0 +1,53 @@
+// Opens its own payload as the installer does at start-up and prints what it found: one line
+// "name size crc" for each entry decoded, or "error code subject" when opening or reading fails.
+// The payload tests start copies of it with an archive appended, or without one.
+#include "core/Win32.h"
+#include <stdio.h>
+#include <string>
+#include "app/AppContext.h"
+#include "core/Error.h"
+#include "payload/PayloadArchive.h"
+#include "payload/format/ArchiveReader.h"
+
+namespace {
+
+void Print(const std::wstring& line)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), &bytes[0], size, nullptr, nullptr);
+    bytes += '\n';
+    DWORD written;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), DWORD(bytes.size()), &written, nullptr);
+}
+
+void ListEntries()
+{
+    PayloadArchive::Open();
+    StrArray names = PayloadArchive::ListNames();
+    for (int32_t i = 0; i < names.Count(); i++) {
+        Str name = names.At(i);
+        ByteArray bytes;
+        PayloadArchive::ReadEntry(name.Text(), name.Length(), bytes);
+        wchar_t numbers[40];
+        swprintf(numbers, 40, L" %d %08x", int(bytes.Count()),
+                 unsigned(ArchiveFormat::Crc32(bytes.Data(), uint32_t(bytes.Count()))));
+        Print(std::wstring(name.Text(), size_t(name.Length())) + numbers);
+    }
+}
+
+}  // namespace
+
+int wmain()
+{
+    AppContext context{};
+    try {
+        AppContext::Build(context, GetModuleHandleW(nullptr));
+        ListEntries();
+    } catch (const Error& error) {
+        Print(L"error " + std::to_wstring(error.Code()) + L" " + (error.Text() ? error.Text() : L""));
+        return 2;
+    }
+    AppContext::Teardown(context);
+    return 0;
+}

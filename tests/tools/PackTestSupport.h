@@ -1,0 +1,155 @@
+#pragma once
+#include <stdint.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "pack/InstallerForms.h"
+#include "pack/PackTool.h"
+#include "pack/Text.h"
+#include "payload/format/ArchiveReader.h"
+
+// Helpers of the host tests: scratch folders, files, runs of the tool and the decoded payload of
+// an installer.
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tarnwell-pack-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& Path() const { return path; }
+    fs::path operator/(const std::string& name) const { return path / fs::u8path(name); }
+
+private:
+    fs::path path;
+};
+
+inline void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<uint8_t> ReadVector(const fs::path& path)
+{
+    std::string bytes = ReadBytes(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Bytes that no compressor shrinks, the same in every run.
+inline std::string NoiseBytes(size_t size, uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        c = char(state >> 24);
+    }
+    return bytes;
+}
+
+inline std::string TextBytes(size_t lines)
+{
+    std::string text;
+    for (size_t i = 0; i < lines; ++i)
+        text += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\r\n";
+    return text;
+}
+
+inline void SetModified(const fs::path& path, int64_t unixSeconds, long nanoseconds)
+{
+    struct timespec times[2] = {{time_t(unixSeconds), nanoseconds}, {time_t(unixSeconds), nanoseconds}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("utimensat failed");
+}
+
+inline uint64_t FileTimeOf(int64_t unixSeconds, long nanoseconds)
+{
+    return uint64_t(unixSeconds + 11644473600) * 10000000 + uint64_t(nanoseconds / 100);
+}
+
+// The Windows program that the tests pack onto: the payload probe, built by the root project,
+// which has the installer's manifest and a named resource of its own.
+inline fs::path TestStub()
+{
+    const char* path = getenv("TARNWELL_TEST_STUB");
+    if (!path || !fs::exists(path))
+        throw std::runtime_error("TARNWELL_TEST_STUB must name a Windows executable (the payload probe)");
+    return path;
+}
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string messages;
+};
+
+inline ToolRun RunPacker(const std::vector<std::string>& arguments, const PackLimits& limits = PackLimits())
+{
+    ToolEnvironment environment;
+    environment.programFolder = "/nonexistent";
+    environment.limits = limits;
+    std::ostringstream out, messages;
+    int code = RunTool(arguments, out, messages, environment);
+    return {code, out.str(), messages.str()};
+}
+
+struct DecodedEntry {
+    std::string name;
+    uint32_t method;
+    uint32_t size;
+    uint32_t storedSize;
+    uint32_t crc;
+    uint64_t modified;
+    std::string bytes;
+};
+
+// Every entry of an installer, decoded by the installer's own reader.
+inline std::vector<DecodedEntry> DecodeInstaller(const fs::path& path)
+{
+    std::vector<uint8_t> file = ReadVector(path);
+    LocatedArchive archive = LocateArchive(file, path.string());
+    ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
+    ArchiveFormat::EntryView view;
+    std::vector<DecodedEntry> entries;
+    while (reader.Next(view)) {
+        std::u16string name;
+        for (uint32_t i = 0; i < view.nameLength; ++i)
+            name.push_back(char16_t(view.name[2 * i] | view.name[2 * i + 1] << 8));
+        std::string bytes(view.size, '\0');
+        EXPECT_EQ(ArchiveFormat::DecodeResult::Ok,
+                  ArchiveFormat::DecodeEntry(view, reinterpret_cast<uint8_t*>(bytes.data())))
+            << Utf16ToUtf8(name);
+        entries.push_back(
+            {Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc, view.modified, bytes});
+    }
+    return entries;
+}

@@ -1,0 +1,382 @@
+#include <signal.h>
+#include <functional>
+#include <sys/resource.h>
+#include "PackTestSupport.h"
+#include "payload/format/ArchiveFormat.h"
+
+// The packer driven through its command line, in-process, on real folders and the real stub; the
+// payloads are read back with the installer's own reader.
+namespace {
+
+constexpr int64_t kTime = 1614834367;  // 2021-03-04 05:06:07 UTC
+constexpr long kNanoseconds = 123456789;
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string result;
+    while (times--)
+        result += text;
+    return result;
+}
+
+class PackTool : public ::testing::Test {
+protected:
+    // A folder with one file of every kind: the script, a compressible text, noise, an empty
+    // file, a short repeat that run coding stores best, folders and a Polish name.
+    void MakeSource()
+    {
+        files = {
+            {"INSTALL.SCRIPT", "name=Test\r\ncopy-files=*\r\nlicence=licence.txt\r\n"},
+            {"readme.txt", TextBytes(2000)},
+            {"bin/noise.bin", NoiseBytes(50000, 3)},
+            {"docs/empty.txt", ""},
+            {"runs.txt", Repeat("Qz8#Lm2!Vr5&Tx1@Pk7%Ny4*Hb3^Wd6(Jc9)Fs0-Ga_Ei+Ou=Ys[Rn]Zl{Xq}", 2)},
+            {"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87/g\xC4\x99\xC5\x9Bl\xC4\x85.txt",
+             "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"},
+            {"licence.txt", "licence\r\n"},
+            {"_unsetup.exe", "u"},
+            {"_unsetupu.exe", "uu"},
+        };
+        for (const auto& file : files) {
+            WriteBytes(source() / fs::u8path(file.first), file.second);
+            SetModified(source() / fs::u8path(file.first), kTime, kNanoseconds);
+        }
+    }
+
+    fs::path source() const { return folder / "source"; }
+    fs::path output(const std::string& name = "setup.exe") const { return folder / name; }
+
+    ToolRun Pack(std::vector<std::string> extra, const std::string& name = "setup.exe")
+    {
+        std::vector<std::string> arguments = {source().string(),   "-o",     output(name).string(), "--stub",
+                                              TestStub().string(), "--quiet"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunPacker(arguments);
+    }
+
+    // Files in the folder of the output: none may be left but those named.
+    std::vector<std::string> OutputFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            if (entry.path().filename() != "source")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder folder;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+const DecodedEntry* FindEntry(const std::vector<DecodedEntry>& entries, const std::string& name)
+{
+    for (const DecodedEntry& entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+TEST_F(PackTool, RoundTripsEveryFileInEachForm)
+{
+    MakeSource();
+    for (const char* form : {"resource", "append", "archive"}) {
+        SCOPED_TRACE(form);
+        std::string name = std::string("setup-") + form + ".exe";
+        ToolRun run = Pack({"--form", form}, name);
+        ASSERT_EQ(0, run.code) << run.messages;
+        EXPECT_EQ("", run.messages);
+        EXPECT_NE(std::string::npos, run.out.find("9 entries")) << run.out;
+
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
+        ASSERT_EQ(files.size(), entries.size());
+        EXPECT_EQ("INSTALL.SCRIPT", entries[0].name);
+        for (const auto& file : files) {
+            std::string entryName = file.first;
+            std::replace(entryName.begin(), entryName.end(), '/', '\\');
+            const DecodedEntry* entry = FindEntry(entries, entryName);
+            ASSERT_TRUE(entry) << entryName;
+            EXPECT_EQ(file.second, entry->bytes) << entryName;
+            EXPECT_EQ(FileTimeOf(kTime, kNanoseconds), entry->modified) << entryName;
+        }
+
+        ToolRun verify = RunPacker({"--verify", output(name).string()});
+        EXPECT_EQ(0, verify.code) << verify.messages;
+        ToolRun list = RunPacker({"--list", output(name).string()});
+        ASSERT_EQ(0, list.code) << list.messages;
+        EXPECT_NE(std::string::npos,
+                  list.out.find("       50000        50000  raw    2021-03-04 05:06:07  bin\\noise.bin\n"))
+            << list.out;
+        EXPECT_NE(std::string::npos,
+                  list.out.find(std::string(form == std::string("append") ? "appended" : form) + " form"))
+            << list.out;
+    }
+}
+
+TEST_F(PackTool, OrdersEntriesByNameWithTheScriptFirst)
+{
+    MakeSource();
+    ASSERT_EQ(0, Pack({}).code);
+    std::vector<std::string> names;
+    for (const DecodedEntry& entry : DecodeInstaller(output()))
+        names.push_back(entry.name);
+    const std::vector<std::string> expected = {
+        "INSTALL.SCRIPT",
+        "bin\\noise.bin",
+        "docs\\empty.txt",
+        "licence.txt",
+        "readme.txt",
+        "runs.txt",
+        "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\\g\xC4\x99\xC5\x9Bl\xC4\x85.txt",
+        "_unsetup.exe",
+        "_unsetupu.exe"};
+    EXPECT_EQ(expected, names);
+}
+
+TEST_F(PackTool, GivesTheSameBytesWhateverTheRunAndTheThreads)
+{
+    MakeSource();
+    for (int i = 0; i < 20; ++i)
+        WriteBytes(source() / ("many/f" + std::to_string(i) + ".txt"), TextBytes(50 + i * 37));
+    ASSERT_EQ(0, Pack({"-j", "1"}, "a.exe").code);
+    ASSERT_EQ(0, Pack({"-j", "8"}, "b.exe").code);
+    ASSERT_EQ(0, Pack({"-j", "8"}, "c.exe").code);
+    std::string first = ReadBytes(output("a.exe"));
+    EXPECT_EQ(first, ReadBytes(output("b.exe")));
+    EXPECT_EQ(first, ReadBytes(output("c.exe")));
+}
+
+TEST_F(PackTool, ChoosesTheSmallestMethodUnlessOneIsForced)
+{
+    MakeSource();
+    struct Expectation {
+        const char* method;
+        const char* entry;
+        uint32_t storedMethod;
+        bool raw;
+    };
+    const Expectation expectations[] = {
+        {"auto", "readme.txt", ArchiveFormat::kMethodZlib, false},
+        {"auto", "bin\\noise.bin", ArchiveFormat::kMethodRun, true},
+        {"auto", "docs\\empty.txt", ArchiveFormat::kMethodRun, true},
+        {"auto", "runs.txt", ArchiveFormat::kMethodRun, false},
+        {"store", "readme.txt", ArchiveFormat::kMethodRun, true},
+        {"run", "readme.txt", ArchiveFormat::kMethodRun, false},
+        {"run", "bin\\noise.bin", ArchiveFormat::kMethodRun, false},
+        {"zlib", "runs.txt", ArchiveFormat::kMethodZlib, false},
+        {"zlib", "bin\\noise.bin", ArchiveFormat::kMethodZlib, false},
+        {"zlib", "docs\\empty.txt", ArchiveFormat::kMethodRun, true},
+    };
+    for (const char* method : {"auto", "store", "run", "zlib"}) {
+        ToolRun run = Pack({"--method", method}, std::string(method) + ".exe");
+        ASSERT_EQ(0, run.code) << run.messages;
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(std::string(method) + ".exe"));
+        for (const Expectation& e : expectations) {
+            if (std::string(e.method) != method)
+                continue;
+            SCOPED_TRACE(std::string(method) + " " + e.entry);
+            const DecodedEntry* entry = FindEntry(entries, e.entry);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(e.raw, entry->storedSize == entry->size);
+            if (!e.raw) {
+                EXPECT_EQ(e.storedMethod, entry->method);
+            }
+            if (entry->size == 0) {
+                EXPECT_EQ(0u, entry->crc);
+            }
+        }
+        if (std::string(method) == "store") {
+            for (const DecodedEntry& entry : entries)
+                EXPECT_EQ(entry.size, entry.storedSize) << entry.name;
+        }
+    }
+}
+
+TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
+{
+    struct Refusal {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {{{"readme.txt", "x"}}, "the source folder holds no \"install.script\""},
+        {{{"sub/install.script", "x"}}, "the source folder holds no \"install.script\""},
+        {{{"install.script", ""}, {"CON.txt", "x"}},
+         "CON.txt: cannot be installed safely: a component is a reserved device name"},
+        {{{"install.script", ""}, {"lpt1/x", "x"}},
+         "lpt1\\x: cannot be installed safely: a component is a reserved device name"},
+        {{{"install.script", ""}, {"name.", "x"}},
+         "name.: cannot be installed safely: a component ends in a dot or a blank"},
+        {{{"install.script", ""}, {"dir /x", "x"}},
+         "dir \\x: cannot be installed safely: a component ends in a dot or a blank"},
+        {{{"install.script", ""}, {"a:b", "x"}}, "a:b: cannot be installed safely: the name holds a colon"},
+        {{{"install.script", ""}, {"a*b", "x"}}, "a*b: cannot be installed safely: the name holds a colon"},
+        {{{"install.script", ""}, {"tab\tname", "x"}},
+         "tab\tname: cannot be installed safely: the name holds a colon"},
+        {{{"install.script", ""}, {"back\\slash", "x"}},
+         "back\\slash: cannot be installed safely: a file or folder name holds a backslash"},
+        {{{"install.script", ""}, {"bad\xFFutf8", "x"}},
+         "cannot be installed safely: the name is not valid UTF-8"},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.message);
+        fs::remove_all(source());
+        fs::create_directories(source());
+        for (const auto& file : refusal.files)
+            WriteBytes(source() / file.first, file.second);
+        ToolRun run = Pack({});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find(refusal.message)) << run.messages;
+        EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+    }
+}
+
+TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
+{
+    WriteBytes(source() / "install.script", "");
+    fs::resize_file(source() / "install.script", 0);
+    {
+        std::ofstream sparse(source() / "huge.bin", std::ios::binary);
+    }
+    fs::resize_file(source() / "huge.bin", 0x100000000ull);
+    ToolRun run = Pack({});
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.messages.find("huge.bin: the file is 4 GiB or larger")) << run.messages;
+    EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+
+    // A file one byte below the limit passes the check; the archive limit is lowered so that no
+    // 4 GiB have to be compressed to reach it.
+    fs::remove(source() / "huge.bin");
+    WriteBytes(source() / "a.bin", NoiseBytes(3000, 1));
+    WriteBytes(source() / "b.bin", NoiseBytes(3000, 2));
+    PackLimits limits;
+    limits.maxArchiveSize = 5000;
+    run = RunPacker({source().string(), "-o", output().string(), "--stub", TestStub().string()}, limits);
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.messages.find("b.bin: the archive grows to 4 GiB or more here"))
+        << run.messages;
+    EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+}
+
+TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
+{
+    WriteBytes(source() / "install.script",
+               "kopiuj=app.exe|bin\\*|*.dll|missing.txt\nlicencja=licencja.txt\nlicence-pl=pl.txt\n");
+    WriteBytes(source() / "app.exe", "x");
+    WriteBytes(source() / "pl.txt", "x");
+    WriteBytes(source() / "Same.txt", "x");
+    WriteBytes(source() / "same.TXT", "y");
+    ToolRun run = Pack({});
+    ASSERT_EQ(0, run.code) << run.messages;
+    const char* const warnings[] = {
+        "warning: install.script: copy item \"bin\\*\" matches no entry",
+        "warning: install.script: copy item \"*.dll\" matches no entry",
+        "warning: install.script: copy item \"missing.txt\" names no entry",
+        "warning: install.script: \"_unsetup.exe\" is missing",
+        "warning: install.script: \"_unsetupu.exe\" is missing",
+        "warning: install.script: licence \"licencja.txt\" names no entry",
+        "warning: Same.txt and same.TXT differ only in letter case",
+    };
+    for (const char* warning : warnings)
+        EXPECT_NE(std::string::npos, run.messages.find(warning)) << warning << "\n" << run.messages;
+    EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
+    EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
+    EXPECT_EQ(5u, DecodeInstaller(output()).size());
+}
+
+TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)
+{
+    MakeSource();
+    WriteBytes(source() / "big.bin", NoiseBytes(400000, 5));
+    WriteBytes(output(), "the installer of yesterday");
+    // Writes beyond 64 KiB fail as on a full disk.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    ToolRun run = Pack({});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.messages.find("cannot write")) << run.messages;
+    EXPECT_EQ("the installer of yesterday", ReadBytes(output()));
+    EXPECT_EQ(std::vector<std::string>{"setup.exe"}, OutputFolder());
+}
+
+TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
+{
+    MakeSource();
+    ASSERT_EQ(0, Pack({"--form", "append"}).code);
+    std::vector<uint8_t> good = ReadVector(output());
+    LocatedArchive archive = LocateArchive(good, "setup.exe");
+    size_t base = archive.data - good.data();
+    ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
+    ArchiveFormat::EntryView readme{}, noise{};
+    for (ArchiveFormat::EntryView view; reader.Next(view);) {
+        if (view.size == TextBytes(2000).size())
+            readme = view;
+        if (view.size == 50000)
+            noise = view;
+    }
+    ASSERT_TRUE(readme.data && noise.data);
+    size_t noiseData = base + size_t(noise.data - archive.data);
+    size_t readmeData = base + size_t(readme.data - archive.data);
+    size_t readmeRecord = base + readme.offset;
+    struct Damage {
+        std::function<void(std::vector<uint8_t>&)> apply;
+        const char* message;
+    };
+    const Damage damages[] = {
+        {[&](std::vector<uint8_t>& f) { f[noiseData + 100] ^= 1; },
+         "bin\\noise.bin: the CRC of the stored data does not match"},
+        {[&](std::vector<uint8_t>& f) { f[readmeData + readme.storedSize / 2] ^= 0x40; },
+         "readme.txt: the CRC of the stored data does not match"},
+        {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[readmeRecord], 7); },
+         "readme.txt: unknown method 7"},
+        {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[readmeRecord + 8], readme.size + 1); },
+         "readme.txt: the stored data do not decode to the entry's size"},
+        // The trailer's archive size cuts the last record short.
+        {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[f.size() - 8], archive.size - 28 - 1); },
+         "the archive is damaged or cut off after 8 entries"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.message);
+        std::vector<uint8_t> bad = good;
+        damage.apply(bad);
+        std::string name = (folder / "bad.exe").string();
+        WriteBytes(name, std::string(bad.begin(), bad.end()));
+        ToolRun run = RunPacker({"--verify", name});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find(damage.message)) << run.messages;
+    }
+}
+
+TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
+{
+    const std::vector<std::string> lines[] = {
+        {},
+        {"src"},
+        {"src", "-o"},
+        {"src", "-o", "x", "--form", "zip"},
+        {"src", "-o", "x", "--method", "lzma"},
+        {"src", "-o", "x", "--level", "10"},
+        {"src", "-o", "x", "-j", "0"},
+        {"src", "-o", "x", "--frobnicate"},
+        {"--list", "a", "--verify", "b"},
+        {"src", "--list", "a"},
+    };
+    for (const auto& line : lines) {
+        ToolRun run = RunPacker(line);
+        EXPECT_EQ(2, run.code) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find("--help")) << run.messages;
+    }
+    ToolRun help = RunPacker({"--help"});
+    EXPECT_EQ(0, help.code);
+    for (const char* topic : {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs",
+                              "--quiet", "--list", "--verify", "install.script", "_unsetupu.exe"})
+        EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
+}
+
+}  // namespace

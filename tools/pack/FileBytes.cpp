@@ -1,0 +1,22 @@
+#include "pack/FileBytes.h"
+#include "pack/PackError.h"
+#include <fstream>
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, const std::string& displayName,
+                                   uint64_t maxSize)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw PackError(displayName + ": cannot open the file");
+    in.seekg(0, std::ios::end);
+    std::streamoff size = in.tellg();
+    if (size < 0)
+        throw PackError(displayName + ": cannot read the file");
+    if (uint64_t(size) > maxSize)
+        throw PackError(displayName + ": the file is 4 GiB or larger; entries hold 32-bit sizes");
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), size))
+        throw PackError(displayName + ": cannot read the file");
+    return data;
+}

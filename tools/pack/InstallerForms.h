@@ -1,0 +1,33 @@
+#pragma once
+#include <stdint.h>
+#include <string>
+#include <vector>
+#include "pack/ByteChain.h"
+
+// The two ways an installer carries its payload, built from a copy of the stub, and the search
+// for the payload of a finished installer.
+enum class Form {
+    Resource,  // RCDATA 103 in a new last section; survives code signing
+    Append,    // behind the executable, found through the 16-byte trailer at the end
+    Archive,   // the bare archive, for builds that link it themselves
+};
+
+// Appends the whole installer to out. The stub's bytes are patched in place (new headers and the
+// checksum) and borrowed by out, as is the archive. A stub that is no PE, that is signed or has
+// data behind its last section, or that has no room for one more section header, is refused.
+// Refuses an unfit stub before any work is done; the builders check the same again.
+void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& stubName);
+void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
+                       const std::string& stubName);
+void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
+                       const std::string& stubName);
+
+struct LocatedArchive {
+    const uint8_t* data;
+    uint32_t size;
+    const char* form;  // "resource", "appended" or "archive"
+};
+
+// Finds the payload as the installer does: a non-empty RCDATA 103 first, then the trailer; a file
+// that is no executable and ends with an end record is taken as a bare archive.
+LocatedArchive LocateArchive(const std::vector<uint8_t>& file, const std::string& displayName);

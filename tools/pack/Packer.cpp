@@ -1,0 +1,155 @@
+#include "pack/Packer.h"
+#include "pack/ByteChain.h"
+#include "pack/EntryEncoder.h"
+#include "pack/FileBytes.h"
+#include "pack/OutputFile.h"
+#include "pack/ScriptCheck.h"
+#include "pack/SourceTree.h"
+#include "payload/format/ArchiveWriter.h"
+#include <stdio.h>
+#include <chrono>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Warn(std::ostream& messages, const std::string& text)
+{
+    messages << "tarnwell-pack: warning: " << text << "\n";
+}
+
+void WarnAboutPayload(const std::vector<SourceFile>& files, std::ostream& messages)
+{
+    for (const std::string& warning : FindCaseCollisions(files))
+        Warn(messages, warning);
+    std::vector<uint8_t> script = ReadWholeFile(files[0]);
+    std::vector<std::u16string> names;
+    for (const SourceFile& file : files)
+        names.push_back(file.name);
+    ScriptSettings settings =
+        ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(script.data()), script.size()));
+    for (const std::string& warning : CheckScript(settings, names))
+        Warn(messages, files[0].displayName + ": " + warning);
+}
+
+// The records in entry order and the end record; the stored bytes are borrowed from entries.
+void BuildArchive(ByteChain& archive, const std::vector<SourceFile>& files,
+                  const std::vector<StoredEntry>& entries, const PackLimits& limits)
+{
+    for (size_t i = 0; i < files.size(); ++i) {
+        const StoredEntry& entry = entries[i];
+        ArchiveFormat::RecordHeader header = {entry.method,      uint32_t(entry.stored.size()),
+                                              entry.size,        entry.crc,
+                                              files[i].modified, uint32_t(files[i].name.size())};
+        std::vector<uint8_t> bytes;
+        ArchiveFormat::AppendRecordHeader(bytes, header, files[i].name.data());
+        archive.AddOwned(std::move(bytes));
+        archive.AddBorrowed(entry.stored.data(), entry.stored.size());
+        if (archive.Size() + ArchiveFormat::kEndRecordSize > limits.maxArchiveSize)
+            throw PackError(files[i].displayName +
+                            ": the archive grows to 4 GiB or more here; sizes are 32-bit");
+    }
+    std::vector<uint8_t> end;
+    ArchiveFormat::AppendEndRecord(end);
+    archive.AddOwned(std::move(end));
+}
+
+class ProgressLine {
+public:
+    ProgressLine(bool shown, std::ostream& messages, size_t files, uint64_t bytes)
+        : shown(shown), messages(messages), files(files), bytes(bytes)
+    {
+    }
+
+    void Show(size_t filesDone, uint64_t bytesDone)
+    {
+        if (!shown)
+            return;
+        char line[128];
+        snprintf(line, sizeof line, "\r%zu/%zu files, %s of %s", filesDone, files,
+                 FormatSize(bytesDone).c_str(), FormatSize(bytes).c_str());
+        width = std::string(line).size();
+        messages << line << std::flush;
+    }
+
+    void Clear()
+    {
+        if (shown && width > 0)
+            messages << "\r" << std::string(width, ' ') << "\r" << std::flush;
+    }
+
+private:
+    bool shown;
+    std::ostream& messages;
+    size_t files;
+    uint64_t bytes;
+    size_t width = 0;
+};
+
+}  // namespace
+
+std::string FormatSize(uint64_t bytes)
+{
+    char text[32];
+    if (bytes < 1024)
+        snprintf(text, sizeof text, "%llu bytes", (unsigned long long)bytes);
+    else if (bytes < 1024 * 1024)
+        snprintf(text, sizeof text, "%.1f KiB", double(bytes) / 1024);
+    else
+        snprintf(text, sizeof text, "%.1f MiB", double(bytes) / (1024 * 1024));
+    return text;
+}
+
+PackReport Pack(const Options& options, const fs::path& defaultStub, bool progress, std::ostream& messages,
+                const PackLimits& limits)
+{
+    auto start = std::chrono::steady_clock::now();
+    std::vector<SourceFile> files = CollectSourceFiles(options.source);
+    CheckSourceFiles(files);
+
+    std::vector<uint8_t> stub;
+    fs::path stubPath = options.stub.empty() ? defaultStub : options.stub;
+    if (options.form != Form::Archive) {
+        std::error_code ignored;
+        if (fs::equivalent(stubPath, options.output, ignored))
+            throw PackError(options.output.u8string() + ": the output would replace the stub");
+        stub = ReadFileBytes(stubPath, stubPath.u8string());
+        CheckStub(stub, options.form, stubPath.u8string());
+    }
+    WarnAboutPayload(files, messages);
+
+    PackReport report;
+    report.entries = files.size();
+    for (const SourceFile& file : files)
+        report.inputBytes += file.size;
+    unsigned jobs = options.jobs ? options.jobs : std::thread::hardware_concurrency();
+    ProgressLine line(progress, messages, files.size(), report.inputBytes);
+    std::vector<StoredEntry> entries;
+    try {
+        entries = EncodeFiles(files, options.method, options.level, jobs,
+                              [&](size_t done, uint64_t bytes) { line.Show(done, bytes); });
+    } catch (...) {
+        line.Clear();
+        throw;
+    }
+    line.Clear();
+
+    ByteChain archive;
+    BuildArchive(archive, files, entries, limits);
+    ByteChain installer;
+    if (options.form == Form::Resource)
+        BuildResourceForm(installer, stub, archive, stubPath.u8string());
+    else if (options.form == Form::Append)
+        BuildAppendedForm(installer, stub, archive, stubPath.u8string());
+    else
+        installer.Add(archive);
+
+    OutputFile output(options.output);
+    output.Write(installer);
+    output.Commit();
+    report.archiveSize = archive.Size();
+    report.outputSize = installer.Size();
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return report;
+}

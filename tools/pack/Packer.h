@@ -1,0 +1,28 @@
+#pragma once
+#include <stdint.h>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include "pack/CommandLine.h"
+
+// Limits of the payload format: every size and offset is 32 bits.
+struct PackLimits {
+    uint64_t maxArchiveSize = 0xFFFFFFFFull;
+};
+
+// Sizes as people read them: bytes, KiB or MiB.
+std::string FormatSize(uint64_t bytes);
+
+struct PackReport {
+    size_t entries = 0;
+    uint64_t inputBytes = 0;
+    uint64_t archiveSize = 0;
+    uint64_t outputSize = 0;
+    double seconds = 0;
+};
+
+// Builds the installer that the options describe. Warnings and, when progress is set, a progress
+// line go to messages. Every refusal raises PackError before anything is written, and a failure
+// while writing leaves no output behind.
+PackReport Pack(const Options& options, const std::filesystem::path& defaultStub, bool progress,
+                std::ostream& messages, const PackLimits& limits = PackLimits());

@@ -1,0 +1,167 @@
+#include "pack/SourceTree.h"
+#include "pack/PackError.h"
+#include "pack/Text.h"
+#include "payload/format/EntryName.h"
+#include <algorithm>
+#include <system_error>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::u16string_view kScriptName = u"install.script";
+constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFull;
+
+const char* DescribeNameCheck(ArchiveFormat::EntryNameCheck check)
+{
+    using ArchiveFormat::EntryNameCheck;
+    switch (check) {
+        case EntryNameCheck::Ok:
+            return "";
+        case EntryNameCheck::Empty:
+            return "the name is empty";
+        case EntryNameCheck::Absolute:
+            return "the name is absolute";
+        case EntryNameCheck::BadCharacter:
+            return "the name holds a colon, a control character or one of * ? \" < > |";
+        case EntryNameCheck::EmptyComponent:
+            return "the name has an empty folder component";
+        case EntryNameCheck::DotComponent:
+            return "the name has a \".\" or \"..\" component";
+        case EntryNameCheck::TrailingDotOrBlank:
+            return "a component ends in a dot or a blank, which Windows drops";
+        case EntryNameCheck::DeviceName:
+            return "a component is a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9)";
+    }
+    return "the name is not allowed";
+}
+
+bool IsScript(const SourceFile& file)
+{
+    return EqualsIgnoreCase(file.name, kScriptName);
+}
+
+// The entry name of a path below the folder; sets problem when there is none.
+void NameEntry(SourceFile& file, const fs::path& relative)
+{
+    std::string utf8;
+    for (const fs::path& component : relative) {
+        std::string text = component.u8string();
+        // A backslash inside a component would become a folder separator on Windows.
+        if (text.find('\\') != text.npos)
+            file.problem = "a file or folder name holds a backslash";
+        if (!utf8.empty())
+            utf8 += '\\';
+        utf8 += text;
+    }
+    file.displayName = utf8;
+    if (!Utf8ToUtf16(utf8, file.name)) {
+        file.name = Utf8ToUtf16Lenient(utf8);
+        file.problem = "the name is not valid UTF-8";
+    }
+}
+
+}  // namespace
+
+uint64_t FileModificationTime(const fs::path& path)
+{
+#ifdef _WIN32
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        throw PackError(path.u8string() + ": cannot read the modification time");
+    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+#else
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        throw PackError(path.u8string() + ": cannot read the modification time");
+#ifdef __APPLE__
+    const struct timespec& time = info.st_mtimespec;
+#else
+    const struct timespec& time = info.st_mtim;
+#endif
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    int64_t ticks = (int64_t(time.tv_sec) + kSecondsFrom1601To1970) * 10000000 + time.tv_nsec / 100;
+    return ticks < 0 ? 0 : uint64_t(ticks);
+#endif
+}
+
+std::vector<SourceFile> CollectSourceFiles(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw PackError(folder.u8string() + ": not a folder");
+    fs::path root = fs::absolute(folder).lexically_normal();
+    if (!root.has_filename())
+        root = root.parent_path();
+    std::vector<SourceFile> files;
+    fs::recursive_directory_iterator walk(root, error), end;
+    for (; !error && walk != end; walk.increment(error)) {
+        const fs::directory_entry& entry = *walk;
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError))
+            continue;
+        SourceFile file;
+        file.path = entry.path();
+        NameEntry(file, entry.path().lexically_relative(root));
+        file.size = entry.file_size(typeError);
+        if (typeError)
+            throw PackError(file.path.u8string() + ": " + typeError.message());
+        file.modified = FileModificationTime(file.path);
+        files.push_back(std::move(file));
+    }
+    if (error)
+        throw PackError(folder.u8string() + ": " + error.message());
+    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) {
+        if (IsScript(a) != IsScript(b))
+            return IsScript(a);
+        return LessIgnoreCase(a.name, b.name);
+    });
+    return files;
+}
+
+void CheckSourceFiles(const std::vector<SourceFile>& files)
+{
+    std::string problems;
+    auto refuse = [&](const std::string& line) { problems += (problems.empty() ? "" : "\n") + line; };
+    if (files.empty() || !IsScript(files[0]))
+        refuse("the source folder holds no \"install.script\"");
+    for (const SourceFile& file : files) {
+        ArchiveFormat::EntryNameCheck check =
+            ArchiveFormat::CheckEntryName(file.name.data(), uint32_t(file.name.size()));
+        if (!file.problem.empty())
+            refuse(file.displayName + ": cannot be installed safely: " + file.problem);
+        else if (check != ArchiveFormat::EntryNameCheck::Ok)
+            refuse(file.displayName + ": cannot be installed safely: " + DescribeNameCheck(check));
+        if (file.size > kMaxEntrySize)
+            refuse(file.displayName + ": the file is 4 GiB or larger; entries hold 32-bit sizes");
+    }
+    if (!problems.empty())
+        throw PackError(problems);
+}
+
+std::vector<std::string> FindCaseCollisions(const std::vector<SourceFile>& files)
+{
+    std::vector<const SourceFile*> sorted;
+    for (const SourceFile& file : files)
+        sorted.push_back(&file);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const SourceFile* a, const SourceFile* b) {
+        return LessIgnoreCase(a->name, b->name);
+    });
+    std::vector<std::string> warnings;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i + 1;
+        std::string line = sorted[i]->displayName;
+        for (; j < sorted.size() && EqualsIgnoreCase(sorted[i]->name, sorted[j]->name); ++j)
+            line += " and " + sorted[j]->displayName;
+        if (j > i + 1)
+            warnings.push_back(
+                line + " differ only in letter case: Windows keeps one file, the installer finds the first");
+        i = j;
+    }
+    return warnings;
+}
