@@ -1,0 +1,76 @@
+#pragma once
+#include <stdint.h>
+#include "core/Win32.h"
+#include "core/Str.h"
+#include "gui/Button.h"
+#include "gui/Dialog.h"
+#include "gui/Form.h"
+#include "gui/GdiObj.h"
+#include "gui/StaticIcon.h"
+
+// Form.h declares this enum opaquely (enum class AlertIcon;), so it stays a scoped enum of int.
+// Only the low three bits count; 5 to 7 show no icon.
+enum class AlertIcon { None = 0, Warning = 1, Error = 2, Question = 3, Information = 4 };
+
+// The toolkit's message box: an optional system icon, a message wrapped at 60 average characters
+// on the window colour, and up to four buttons on a face-coloured band, described by a button
+// specification: items separated by "|", a leading "+" marks the default button (IDOK), a
+// leading "-" the cancel button (IDCANCEL), others are plain (ids 50 + position); for example
+// "+Retry|-Cancel". Ctrl+C copies the whole alert as text.
+class AlertDialog : public Dialog {
+public:
+    static constexpr int32_t kFormId = 51;
+    static constexpr int32_t kMaxButtons = 4;
+    static constexpr int32_t kPlainButtonId = 50;
+
+    // How a run ended.
+    static constexpr int32_t kNoChoice = -1;
+    static constexpr int32_t kChoseDefault = 1;  // IDOK
+    static constexpr int32_t kChoseCancel = 2;   // IDCANCEL
+
+    // The position (0 to 3) of the chosen button in spec, or -1 when the alert ended without a
+    // choice. InternalError for an empty spec, an empty item or a fifth item.
+    static int Run(Form* owner, const wchar_t* message, const wchar_t* title, const wchar_t* spec,
+                   AlertIcon icon);
+
+    ~AlertDialog() override;
+
+    void DefaultHandler(Message& m) override;
+    void OnPaint(Message& m) override;
+    void OnClose(Message& m) override;
+    void OnCommand(Message& m) override;
+    // Ctrl+C copies; otherwise accelerators and dialog keys.
+    bool PreTranslate(MSG* msg) override;
+
+    // Title, message and button labels between separator lines, onto the clipboard.
+    void CopyToClipboard();
+
+    int32_t resultKind = kNoChoice;
+    int32_t defaultIndex = -1;
+    int32_t cancelIndex = -1;
+    GdiObj backgroundBrush;
+    Button* defaultButton = nullptr;
+    Button* buttons[kMaxButtons] = {};
+    int32_t iconResource = 0;
+    StaticIcon* iconControl = nullptr;
+    Str message;
+    Str spec;
+
+private:
+    AlertDialog(Form* owner, const wchar_t* message, const wchar_t* spec, AlertIcon icon);
+
+    void Build(const wchar_t* title);
+    void AddButtons(ControlGroup* bar);
+    void LoadIconForDpi(int32_t dpi);
+    int32_t Result() const;
+
+    uint32_t sound = 0;         // MessageBeep type, 0 for none
+    HICON ownedIcon = nullptr;  // the scaled icon on show; the plain system icons are shared
+};
+
+// The separator line of a copied alert: 27 hyphens.
+extern const wchar_t kAlertSeparator[];
+
+// Puts text on the clipboard as CF_UNICODETEXT, owned by window; CR LF stays, a lone CR, a lone LF
+// and a NUL each become CR LF. WinError when the memory or the clipboard cannot be had.
+void ClipboardText(HWND window, const wchar_t* text, int32_t length);

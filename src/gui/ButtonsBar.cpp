@@ -1,0 +1,114 @@
+#include "gui/ButtonsBar.h"
+
+#include <stdint.h>
+#include <algorithm>
+#include "gui/GdiObj.h"
+
+ButtonsBar::ButtonsBar(ControlGroup* parent) : ControlGroup(parent, 0, kControlWindowless)
+{
+    CreateControlWindow(this, L"Buttons Bar", 0, 0);
+    Show();
+}
+
+ButtonsBar::~ButtonsBar()
+{
+    // The entry goes first, so the button's own RemoveChild finds nothing left to do.
+    while (buttons.Count() > 0) {
+        int32_t last = buttons.Count() - 1;
+        Control* button = buttons[last].button;
+        buttons.Remove(last);
+        delete button;
+    }
+    buttons.Release();
+}
+
+::SizeLimits ButtonsBar::SizeLimits()
+{
+    if (IsCollapsed()) {
+        return {0, 0, 0, 0};
+    }
+    DCRef dc;
+    ObtainDC(dc);
+    SIZE o = {10, 20};
+    if (!GetTextExtentPoint32W(dc.Hdc(), L"O", 1, &o)) {
+        o = {10, 20};
+    }
+    const int32_t smallestWidth = 2 * o.cx;
+
+    const int32_t gap = Scale(spacing);
+    int32_t widthSum = 0, buttonHeight = 0, counted = 0;
+    for (int32_t i = 0; i < buttons.Count(); i++) {
+        Control* button = buttons[i].button;
+        if (button->IsCollapsed()) {
+            continue;
+        }
+        ::SizeLimits limits = button->SizeLimits();
+        Entry& e = buttons[i];
+        e.width = std::max(limits.minWidth, smallestWidth);
+        e.height = limits.minHeight;
+        widthSum += e.width;
+        buttonHeight = std::max(buttonHeight, e.height);
+        if (counted > 0) {
+            widthSum += gap;
+        }
+        counted++;
+    }
+    const int32_t width = widthSum + 2 * Scale(marginX);
+    const int32_t height = buttonHeight + Scale(marginTop) + Scale(marginBottom);
+    return {width, height, width, height};
+}
+
+void ButtonsBar::SetBounds(const Rect& r)
+{
+    const int32_t mx = Scale(marginX);
+    const int32_t gap = Scale(spacing);
+    const int32_t top = r.top + Scale(marginTop);
+    const int32_t bottom = r.bottom - Scale(marginBottom);
+    int32_t right = r.right - mx;
+    for (int32_t i = buttons.Count() - 1; i >= 0; i--) {
+        const Entry e = buttons[i];
+        if (e.button->IsCollapsed()) {
+            continue;
+        }
+        Rect placed = {right - e.width, top, right, bottom};
+        e.button->SetBounds(placed);
+        right = placed.left - gap;
+    }
+}
+
+Str ButtonsBar::TooltipTextAt(Point screenPoint)
+{
+    for (int32_t i = 0; i < buttons.Count(); i++) {
+        Str text = buttons[i].button->TooltipTextAt(screenPoint);
+        if (!text.IsNull()) {
+            return text;
+        }
+    }
+    return Str();
+}
+
+int32_t ButtonsBar::IdAt(Point screenPoint)
+{
+    for (int32_t i = 0; i < buttons.Count(); i++) {
+        int32_t id = buttons[i].button->IdAt(screenPoint);
+        if (id != 0) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+void ButtonsBar::RemoveChild(Control* child)
+{
+    for (int32_t i = 0; i < buttons.Count(); i++) {
+        if (buttons[i].button == child) {
+            buttons.Remove(i);
+            return;
+        }
+    }
+}
+
+void ButtonsBar::AddChild(Control* child)
+{
+    buttons.Append(Entry{child, 0, 0});
+}

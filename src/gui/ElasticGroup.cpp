@@ -1,0 +1,269 @@
+#include "gui/ElasticGroup.h"
+
+#include <stdint.h>
+#include <algorithm>
+
+namespace {
+
+constexpr ::SizeLimits kNoLimits = {0, 0, 0, 0};
+
+int32_t MinAlong(const ::SizeLimits& l, bool horizontal)
+{
+    return horizontal ? l.minWidth : l.minHeight;
+}
+
+int32_t MaxAlong(const ::SizeLimits& l, bool horizontal)
+{
+    return horizontal ? l.maxWidth : l.maxHeight;
+}
+
+int32_t MinAcross(const ::SizeLimits& l, bool horizontal)
+{
+    return horizontal ? l.minHeight : l.minWidth;
+}
+
+int32_t MaxAcross(const ::SizeLimits& l, bool horizontal)
+{
+    return horizontal ? l.maxHeight : l.maxWidth;
+}
+
+bool HasRoom(const ElasticGroup::Entry& e, bool horizontal)
+{
+    return e.weight != 0 && MaxAlong(e.limits, horizontal) > MinAlong(e.limits, horizontal);
+}
+
+// Spare room per unit of weight; the placing order hands out room in ascending order of it.
+int64_t RoomRatio(const ElasticGroup::Entry& e, bool horizontal)
+{
+    int64_t room = int64_t(MaxAlong(e.limits, horizontal)) - MinAlong(e.limits, horizontal);
+    return room * 10000 / e.weight;
+}
+
+}  // namespace
+
+ElasticGroup::ElasticGroup(bool horizontalAxis, ControlGroup* parent)
+    : ControlGroup(parent, 0, kControlWindowless)
+{
+    horizontal = horizontalAxis ? 1 : 0;
+    CreateControlWindow(this, L"Elastic Group", 0, 0);
+    Show();
+}
+
+ElasticGroup::~ElasticGroup()
+{
+    // The entry goes first, so the child's own RemoveChild finds nothing left to do.
+    while (children.Count() > 0) {
+        int32_t last = children.Count() - 1;
+        Control* child = children[last].child;
+        children.Remove(last);
+        delete child;
+    }
+    children.Release();
+}
+
+void ElasticGroup::Show()
+{
+    if (visible) {
+        return;
+    }
+    ControlGroup::Show();
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Control* child = children[i].child;
+        // A collapsed child stays hidden until its owner uncollapses and shows it.
+        if (!child->IsCollapsed()) {
+            child->Show();
+        }
+    }
+}
+
+void ElasticGroup::ShowNoActivate()
+{
+    Show();
+}
+
+void ElasticGroup::Hide()
+{
+    if (!visible) {
+        return;
+    }
+    ControlGroup::Hide();
+    for (int32_t i = 0; i < children.Count(); i++) {
+        children[i].child->Hide();
+    }
+}
+
+::SizeLimits ElasticGroup::SizeLimits()
+{
+    if (IsCollapsed()) {
+        return kNoLimits;
+    }
+    const bool h = horizontal != 0;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Control* child = children[i].child;
+        ::SizeLimits limits = child->IsCollapsed() ? kNoLimits : child->SizeLimits();
+        children[i].limits = limits;
+    }
+
+    const int32_t gap = Scale(spacing);
+    int32_t minAlong = 0, maxAlong = 0, minAcross = 0, maxAcross = 0;
+    int32_t counted = 0;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        const Entry& e = children[i];
+        if (e.child->IsCollapsed()) {
+            continue;
+        }
+        minAlong += MinAlong(e.limits, h);
+        maxAlong += MaxAlong(e.limits, h);
+        minAcross = std::max(minAcross, MinAcross(e.limits, h));
+        // An unbounded weak stretcher does not make the whole group unbounded across.
+        if (!(MaxAcross(e.limits, h) >= kNoSizeLimit && e.child->HasWeakStretch())) {
+            maxAcross = std::max(maxAcross, MaxAcross(e.limits, h));
+        }
+        if (counted > 0) {
+            minAlong += gap;
+            maxAlong += gap;
+        }
+        counted++;
+    }
+    maxAlong = std::max(maxAlong, minAlong);
+    maxAcross = std::max(maxAcross, minAcross);
+
+    const int32_t marginWidth = 2 * Scale(marginX);
+    const int32_t marginHeight = 2 * Scale(marginY);
+    if (h) {
+        return {minAlong + marginWidth, minAcross + marginHeight, maxAlong + marginWidth,
+                maxAcross + marginHeight};
+    }
+    return {minAcross + marginWidth, minAlong + marginHeight, maxAcross + marginWidth,
+            maxAlong + marginHeight};
+}
+
+void ElasticGroup::SetBounds(const Rect& r)
+{
+    const bool h = horizontal != 0;
+    const int32_t mx = Scale(marginX);
+    const int32_t my = Scale(marginY);
+    const int32_t gap = Scale(spacing);
+    const Rect inner = {r.left + mx, r.top + my, r.right - mx, r.bottom - my};
+
+    for (int32_t i = 0; i < children.Count(); i++) {
+        children[i].nextInOrder = -1;
+        children[i].size = 0;
+    }
+
+    // The placing order: entries without room first, then ascending room per weight; equal
+    // ratios keep child order.
+    int32_t head = -1;
+    int64_t minSum = 0, weightSum = 0;
+    int32_t gaps = 0, counted = 0;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Entry& e = children[i];
+        if (e.child->IsCollapsed()) {
+            continue;
+        }
+        const bool room = HasRoom(e, h);
+        const int64_t ratio = room ? RoomRatio(e, h) : 0;
+        int32_t previous = -1;
+        int32_t current = head;
+        while (current != -1) {
+            const Entry& c = children[current];
+            if (HasRoom(c, h) && (!room || RoomRatio(c, h) > ratio)) {
+                break;
+            }
+            previous = current;
+            current = c.nextInOrder;
+        }
+        e.nextInOrder = current;
+        if (previous == -1) {
+            head = i;
+        } else {
+            children[previous].nextInOrder = i;
+        }
+        minSum += MinAlong(e.limits, h);
+        weightSum += e.weight;
+        if (counted > 0) {
+            gaps += gap;
+        }
+        counted++;
+    }
+
+    int64_t available = int64_t(h ? inner.Width() : inner.Height()) - gaps;
+    for (int32_t i = head; i != -1; i = children[i].nextInOrder) {
+        Entry& e = children[i];
+        const int32_t minimum = MinAlong(e.limits, h);
+        const int32_t maximum = MaxAlong(e.limits, h);
+        int64_t size = minimum;
+        if (weightSum > 0) {
+            int64_t share = (available - minSum) * e.weight / weightSum;
+            size = std::min<int64_t>(std::max<int64_t>(share, 0) + minimum, maximum);
+        }
+        e.size = int32_t(size);
+        available -= size;
+        minSum -= minimum;
+        weightSum -= e.weight;
+    }
+
+    int32_t position = h ? inner.left : inner.top;
+    if (h && available > 0) {
+        if (align == kAlignEnd) {
+            position += int32_t(available);
+        } else if (align == kAlignCenter) {
+            position += int32_t(available / 2);
+        }
+    }
+
+    bool first = true;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Control* child = children[i].child;
+        if (child->IsCollapsed()) {
+            continue;
+        }
+        if (!first) {
+            position += gap;
+        }
+        first = false;
+        const int32_t size = children[i].size;
+        Rect placed = h ? Rect{position, inner.top, position + size, inner.bottom}
+                        : Rect{inner.left, position, inner.right, position + size};
+        child->SetBounds(placed);
+        position += size;
+    }
+}
+
+Str ElasticGroup::TooltipTextAt(Point screenPoint)
+{
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Str text = children[i].child->TooltipTextAt(screenPoint);
+        if (!text.IsNull()) {
+            return text;
+        }
+    }
+    return Str();
+}
+
+int32_t ElasticGroup::IdAt(Point screenPoint)
+{
+    for (int32_t i = 0; i < children.Count(); i++) {
+        int32_t id = children[i].child->IdAt(screenPoint);
+        if (id != 0) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+void ElasticGroup::RemoveChild(Control* child)
+{
+    for (int32_t i = 0; i < children.Count(); i++) {
+        if (children[i].child == child) {
+            children.Remove(i);
+            return;
+        }
+    }
+}
+
+void ElasticGroup::AddChild(Control* child)
+{
+    const int32_t weight = child->HasWeakStretch() ? kWeakWeight : kStrongWeight;
+    children.Append(Entry{child, weight, -1, 0, kNoLimits});
+}

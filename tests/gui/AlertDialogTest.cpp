@@ -1,0 +1,214 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "core/Error.h"
+#include "gui/AlertDialog.h"
+#include "gui/AlertDriver.h"
+#include "gui/Form.h"
+
+namespace {
+
+struct ChoiceCase {
+    const char* name;
+    const wchar_t* spec;
+    std::vector<Step> inputs;
+    int expected;
+    const wchar_t* buttons;
+    const wchar_t* focused;
+    bool focusedIsDefault;
+    bool closeGreyed;
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"+OK: Enter", L"+OK", {{Input::Enter}}, 0, L"OK", L"OK", true, false},
+    {"+OK: Escape", L"+OK", {{Input::Escape}}, 0, L"OK", L"OK", true, false},
+    {"+OK: close box", L"+OK", {{Input::CloseBox}}, 0, L"OK", L"OK", true, false},
+    {"+OK: WM_CLOSE", L"+OK", {{Input::CloseMessage}}, 0, L"OK", L"OK", true, false},
+    {"+Yes|-No: Enter", L"+Yes|-No", {{Input::Enter}}, 0, L"Yes|No", L"Yes", true, false},
+    {"+Yes|-No: Escape", L"+Yes|-No", {{Input::Escape}}, 1, L"Yes|No", L"Yes", true, false},
+    {"+Yes|-No: close box", L"+Yes|-No", {{Input::CloseBox}}, 1, L"Yes|No", L"Yes", true, false},
+    {"+Yes|-No: click No", L"+Yes|-No", {{Input::Click, 1}}, 1, L"Yes|No", L"Yes", true, false},
+    {"A|B: Escape and closing do nothing, B is 1",
+     L"A|B",
+     {{Input::Escape}, {Input::CloseBox}, {Input::CloseMessage}, {Input::Click, 1}},
+     1,
+     L"A|B",
+     L"A",
+     false,
+     true},
+    {"A|B: Enter does nothing, A is 0",
+     L"A|B",
+     {{Input::Enter}, {Input::Click, 0}},
+     0,
+     L"A|B",
+     L"A",
+     false,
+     true},
+    {"four plain items: D is 3", L"A|B|C|D", {{Input::Click, 3}}, 3, L"A|B|C|D", L"A", false, true},
+    {"cancel without default: focus on it, Enter does nothing",
+     L"-Cancel|Retry",
+     {{Input::Enter}, {Input::Click, 1}},
+     1,
+     L"Cancel|Retry",
+     L"Cancel",
+     false,
+     false},
+    {"marks belong to the first character only",
+     L"a+b|-c-d|+",
+     {{Input::Escape}},
+     1,
+     L"a+b|c-d|",
+     L"",
+     true,
+     false},
+    {"a later mark replaces an earlier one",
+     L"+One|+Two|-Three",
+     {{Input::Enter}},
+     1,
+     L"One|Two|Three",
+     L"Two",
+     true,
+     false},
+};
+
+TEST(AlertDialog, ButtonsEndTheAlertByTheirPosition)
+{
+    for (const ChoiceCase& c : kChoiceCases) {
+        SCOPED_TRACE(c.name);
+        AlertDriver driver(c.inputs);
+        const int result = AlertDialog::Run(nullptr, L"Choose.", L"Alert Test", c.spec, AlertIcon::Question);
+        ASSERT_FALSE(driver.timedOut);
+        EXPECT_EQ(c.expected, result);
+        EXPECT_EQ(c.buttons, driver.seen.buttons);
+        EXPECT_EQ(c.focused, driver.seen.focused);
+        EXPECT_EQ(c.focusedIsDefault, driver.seen.focusedIsDefault);
+        EXPECT_EQ(c.closeGreyed, driver.seen.closeGreyed);
+        EXPECT_EQ(L"Alert Test", driver.seen.title);
+        EXPECT_EQ(L"Choose.", driver.seen.message);
+        EXPECT_EQ(nullptr, FindAlert(false)) << "the alert is destroyed after its run";
+    }
+}
+
+TEST(AlertDialog, BadSpecificationsRaiseInternalErrorAndLeaveNoWindow)
+{
+    Form owner(kFormDialog | kFormNoTooltip, L"Alert Owner", nullptr, 1);
+    for (const wchar_t* spec : {L"", L"|OK", L"A||B", L"A|B|C|D|E", L"+1|-2|3|4|5|6"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(spec)));
+        int code = 0;
+        try {
+            AlertDialog::Run(&owner, L"Message", L"Title", spec, AlertIcon::Error);
+        } catch (const Error& e) {
+            code = e.Code();
+        }
+        EXPECT_EQ(-3, code);
+        EXPECT_EQ(nullptr, FindAlert(false));
+        EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+        EXPECT_FALSE(owner.IsBlocked());
+    }
+}
+
+TEST(AlertDialog, OwnerIsBlockedWhileTheAlertRunsOverItsMiddle)
+{
+    Form owner(kFormDialog | kFormNoTooltip, L"Alert Owner", nullptr, 1);
+    owner.SetBounds({200, 150, 900, 650});
+    owner.Show();
+    AlertDriver driver({{Input::Enter}}, owner.Handle());
+    EXPECT_EQ(0, owner.ShowAlert(L"Over the owner.", L"Owned", L"+OK", AlertIcon::Information));
+    ASSERT_TRUE(driver.seen.seen);
+    EXPECT_FALSE(driver.seen.ownerEnabled);
+    EXPECT_TRUE(IsWindowEnabled(owner.Handle()));
+    EXPECT_EQ(owner.Handle(), driver.seen.ownerWindow);
+    const RECT& r = driver.seen.windowRect;
+    EXPECT_NEAR(550, (r.left + r.right) / 2, 1);
+    EXPECT_NEAR(400, (r.top + r.bottom) / 2, 1);
+    EXPECT_TRUE(driver.seen.hasIcon);
+}
+
+TEST(AlertDialog, WithoutOwnerItIsCentredInTheWorkArea)
+{
+    AlertDriver driver({{Input::Escape}});
+    EXPECT_EQ(0, AlertDialog::Run(nullptr, L"Alone.", L"No owner", L"+OK", AlertIcon::None));
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT& r = driver.seen.windowRect;
+    EXPECT_NEAR((work.left + work.right) / 2, (r.left + r.right) / 2, 1);
+    EXPECT_NEAR((work.top + work.bottom) / 2, (r.top + r.bottom) / 2, 1);
+    EXPECT_FALSE(driver.seen.hasIcon);
+}
+
+// An owner that records the help requests passed on to it.
+class HelpOwner : public Form {
+public:
+    HelpOwner() : Form(kFormDialog | kFormNoTooltip, L"Alert Owner", nullptr, 1) {}
+    void DefaultHandler(Message& m) override
+    {
+        if (m.message == WM_HELP) {
+            const auto* help = reinterpret_cast<const HELPINFO*>(m.lParam);
+            contextType = help->iContextType;
+            controlId = help->iCtrlId;
+        }
+        Form::DefaultHandler(m);
+    }
+    int contextType = 0;
+    int controlId = 0;
+};
+
+TEST(AlertDialog, HelpGoesToTheOwnerAsTheAlertsOwnRequest)
+{
+    HelpOwner owner;
+    AlertDriver driver({{Input::Help}, {Input::Enter}}, owner.Handle());
+    owner.ShowAlert(L"Help?", L"Help", L"+OK", AlertIcon::None);
+    EXPECT_EQ(HELPINFO_MENUITEM, owner.contextType);
+    EXPECT_EQ(AlertDialog::kFormId, owner.controlId);
+}
+
+const wchar_t kSeparator[] = L"---------------------------";
+
+TEST(AlertDialog, CtrlCCopiesTheWholeAlert)
+{
+    AlertDriver driver({{Input::CtrlC}, {Input::ReadClipboard}, {Input::Escape}});
+    const int result = AlertDialog::Run(nullptr, L"Disk full.\nFree some space.", L"Copy Test",
+                                        L"+Retry|-Cancel", AlertIcon::Error);
+    ASSERT_FALSE(driver.timedOut);
+    EXPECT_EQ(1, result);
+    const std::wstring s = kSeparator;
+    EXPECT_EQ(s + L"\r\nCopy Test\r\n" + s + L"\r\nDisk full.\r\nFree some space.\r\n" + s +
+                  L"\r\nRetry   Cancel\r\n" + s + L"\r\n",
+              driver.seen.clipboard);
+}
+
+TEST(AlertDialog, CopiedLabelsStopAtAnEmptyItem)
+{
+    // Copying walks a specification as far as it can; a built alert always has a clean one, so
+    // the walk is seen through a specification with a trailing "|".
+    AlertDriver driver({{Input::CtrlC}, {Input::ReadClipboard}, {Input::Click, 1}});
+    EXPECT_EQ(1, AlertDialog::Run(nullptr, L"M", L"T", L"+Go|Stay|", AlertIcon::None));
+    const std::wstring s = kSeparator;
+    EXPECT_EQ(s + L"\r\nT\r\n" + s + L"\r\nM\r\n" + s + L"\r\nGo   Stay\r\n" + s + L"\r\n",
+              driver.seen.clipboard);
+}
+
+TEST(ClipboardText, LineEndsBecomeCrLf)
+{
+    struct Case {
+        std::wstring in;
+        std::wstring out;
+    };
+    const Case cases[] = {
+        {L"a\r\nb", L"a\r\nb"},
+        {L"a\nb\n", L"a\r\nb\r\n"},
+        {L"a\rb", L"a\r\nb"},
+        {L"\n\r", L"\r\n\r\n"},
+        {std::wstring(L"a\0b", 3), L"a\r\nb"},
+        {L"", L""},
+    };
+    Form form(kFormDialog | kFormNoTooltip, L"Clipboard Test", nullptr, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
+        ClipboardText(form.Handle(), c.in.data(), int32_t(c.in.size()));
+        EXPECT_EQ(c.out, ReadClipboardText());
+    }
+}
+
+}  // namespace
