@@ -1,5 +1,11 @@
 #include "core/Win32.h"
 #include <stdlib.h>
+#include <new>
+#include "app/AppContext.h"
+#include "app/MainFlow.h"
+#include "core/Error.h"
+#include "core/Language.h"
+#include "gui/ErrorReport.h"
 
 // The library's verbose terminate handler pulls in the demangler, tens of kilobytes that an
 // installer never needs: an exception that escapes everything ends the process quietly.
@@ -8,9 +14,68 @@ void __verbose_terminate_handler()
 {
     abort();
 }
+}  // namespace __gnu_cxx
+
+namespace {
+
+// An installer is usually started from a downloads folder, where anybody may have left a DLL named
+// like a system one: from here on DLLs come from the system folder only. On Windows 6.0 that
+// setting makes CoCreateInstance of the shell link fail, so there, as on systems without it, only
+// the current folder leaves the search.
+void KeepDllSearchInSystemFolder()
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel)
+        return;
+    DWORD version = GetVersion();
+    bool windows60 = LOBYTE(LOWORD(version)) == 6 && HIBYTE(LOWORD(version)) == 0;
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories && !windows60 && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return;
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(const wchar_t*);
+    auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+    if (setDllDirectory)
+        setDllDirectory(L"");
 }
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+struct ContextOwner {
+    AppContext* context = nullptr;
+    bool built = false;
+    ~ContextOwner()
+    {
+        if (built)
+            AppContext::Teardown(*context);
+        delete context;
+    }
+};
+
+int RunProcess(HINSTANCE instance)
 {
-    return 1;
+    int exitCode = kExitStartFailed;
+    try {
+        ContextOwner owner;
+        owner.context = new (std::nothrow) AppContext();
+        if (!owner.context)
+            throw MemoryError();
+        AppContext::Build(*owner.context, instance);
+        owner.built = true;
+        RunMainFlow();
+        exitCode = owner.context->exitCode;
+    } catch (const Error& error) {
+        ShowError(Pick(L"Nieudane uruchomienie Tarnwell.", L"Tarnwell failed to start."), nullptr, error);
+    } catch (...) {
+        // Nothing else may end the process through the terminate handler: it ends as failed to start.
+    }
+    return exitCode;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    KeepDllSearchInSystemFolder();
+    return RunProcess(instance);
 }

@@ -217,8 +217,27 @@ void Form::DefaultHandler(Message& m)
         case WM_DPICHANGED:
             OnDpiChanged(m);
             return;
+        case WM_NEXTDLGCTL:
+            MoveDialogFocus(m.wParam, m.lParam);
+            return;
     }
     GuiBase::DefaultHandler(m);
+}
+
+// IsDialogMessageW moves the focus for a label's mnemonic by sending WM_NEXTDLGCTL, which only the
+// system's dialog procedure answers; a form answers it the same way, so Alt and a label's letter
+// reach the control after the label.
+void Form::MoveDialogFocus(WPARAM wParam, LPARAM lParam)
+{
+    HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                 : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+    if (!target) {
+        return;
+    }
+    ::SetFocus(target);
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+        SendMessageW(target, EM_SETSEL, 0, -1);
+    }
 }
 
 void Form::OnDpiChanged(Message& m)

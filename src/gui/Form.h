@@ -131,6 +131,7 @@ public:
 private:
     void DetectDpi();
     void OnDpiChanged(Message& m);
+    void MoveDialogFocus(WPARAM wParam, LPARAM lParam);
 };
 
 // The fonts of a form at dpi: the message font scaled from the system DPI, and its bold variant.

@@ -1,0 +1,302 @@
+#include "core/Win32.h"
+#include "install/InstallSequence.h"
+#include <wchar.h>
+#include "app/AppContext.h"
+#include "app/ExistingInstallation.h"
+#include "app/InstallContext.h"
+#include "app/InstallScript.h"
+#include "core/Error.h"
+#include "core/Format.h"
+#include "core/Language.h"
+#include "files/Path.h"
+#include "gui/AlertDialog.h"
+#include "install/CopyEntry.h"
+#include "install/RollBack.h"
+#include "install/Shortcuts.h"
+#include "install/UninstallRegistration.h"
+#include "payload/FilePlacement.h"
+#include "payload/PayloadArchive.h"
+#include "windows/MainForm.h"
+
+namespace {
+
+bool IsFolderSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/' || c == L':';
+}
+
+bool MatchFrom(const wchar_t* name, const wchar_t* nameEnd, const wchar_t* pattern, const wchar_t* patternEnd)
+{
+    while (pattern != patternEnd) {
+        if (*pattern != L'*') {
+            if (name == nameEnd || ToUpperChar(*name) != ToUpperChar(*pattern))
+                return false;
+            name++;
+            pattern++;
+            continue;
+        }
+        // A star facing a separator stands for nothing, so a leading star stays within one folder level.
+        if (name != nameEnd && IsFolderSeparator(*name)) {
+            pattern++;
+            continue;
+        }
+        for (;;) {
+            if (MatchFrom(name, nameEnd, pattern + 1, patternEnd))
+                return true;
+            if (name == nameEnd)
+                return false;
+            name++;
+        }
+    }
+    return true;
+}
+
+void AppendUnlessListed(StrArray& list, const Str& name)
+{
+    if (list.IndexOfIgnoreCase(name) < 0)
+        list.Append(name);
+}
+
+// The two status lines of one moment of the sequence, in both languages.
+struct Status {
+    const wchar_t* textPolish;
+    const wchar_t* textEnglish;
+    const wchar_t* detailPolish;
+    const wchar_t* detailEnglish;
+};
+
+const Status kStarting = {L"Przygotowywanie instalacji, proszę czekać.", L"Initializing setup, please wait.",
+                          L"", L""};
+const Status kIncomplete = {L"Niekompletne dane instalacji.", L"Incomplete installation data.", L"", L""};
+const Status kCreatingFolder = {L"Tworzenie katalogu...", L"Creating directory...", L"", L""};
+const Status kFolderFailed = {L"Tworzenie katalogu    NIEUDANE", L"Creating directory    FAILED", L"", L""};
+const Status kCopying = {L"Kopiowanie plików...", L"Copying files...", L"", L""};
+const Status kCopied = {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS", L"", L""};
+const Status kCreatingShortcuts = {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS",
+                                   L"Tworzenie skrótów...", L"Creating shortcuts..."};
+// The English lines are of one length, so that the two words stand one under the other.
+const Status kDone = {L"Kopiowanie plików    WYKONANO", L"Copying files       SUCCESS",
+                      L"Tworzenie skrótów    WYKONANO", L"Creating shortcuts  SUCCESS"};
+
+void ShowStatus(MainForm& form, const Status& status)
+{
+    form.SetStatus(Pick(status.textPolish, status.textEnglish),
+                   Pick(status.detailPolish, status.detailEnglish));
+}
+
+// The value of the first key that has a non-empty one; null when neither has.
+Str Setting(const wchar_t* key, const wchar_t* alternative = nullptr)
+{
+    const wchar_t* value = InstallScript::Lookup(key);
+    if ((!value || !*value) && alternative)
+        value = InstallScript::Lookup(alternative);
+    return value && *value ? Str::FromText(value) : Str();
+}
+
+// folder, one backslash and name, as they stand.
+Str InFolder(const Str& folder, const Str& name)
+{
+    return Str::Concat(folder.Text(), folder.Length(), L"\\", 1, name.Text(), name.Length());
+}
+
+InstallPlan PreparePlan()
+{
+    InstallPlan plan;
+    const Str& installDir = gInstall.installDir;
+    plan.keyPath = UninstallKeyPath(gInstall.programName);
+    plan.dataFile = InFolder(installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
+    plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
+    plan.uninstallerPath = InFolder(installDir, plan.uninstallerName);
+    const wchar_t* command[] = {L"\"",  plan.uninstallerPath.Text(), L"\" \"", plan.dataFile.Text(), L"\"",
+                                nullptr};
+    plan.uninstallCommand = Str::Join(command);
+    plan.exePath = InFolder(installDir, gInstall.exeFile);
+
+    plan.publisher = Setting(L"publisher");
+    plan.version = Setting(L"version");
+    plan.deleteFiles = Setting(L"kasuj", L"delete-files");
+    plan.askDeleteFiles = Setting(L"kasuj-pytajac", L"ask-delete-files");
+    plan.deleteDirectories = Setting(L"katalogi", L"delete-directories");
+
+    plan.sources = BuildCopyList(Setting(L"kopiuj", L"copy-files"));
+    plan.targets = PrefixAll(installDir, plan.sources);
+    plan.directories = BuildDirectoryList(plan.sources);
+    plan.directoryTargets = PrefixAll(installDir, plan.directories);
+
+    if (gInstall.title.IsEmpty()) {
+        gInstall.title = UsesPolish()
+                             ? Str::Concat(Str::FromText(L"Instalator programu "), gInstall.programName)
+                             : Str::Concat(gInstall.programName, Str::FromText(L" Setup"));
+    }
+    plan.uninstallText =
+        BuildUninstallData(installDir, plan.sources, plan.directories, plan.deleteFiles, plan.askDeleteFiles,
+                           plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser);
+    return plan;
+}
+
+bool IsComplete(const InstallPlan& plan)
+{
+    return plan.sources.Count() > 0 && !gInstall.exeFile.IsEmpty() && !gInstall.programName.IsEmpty();
+}
+
+void InstallFiles(MainForm& form, const InstallPlan& plan)
+{
+    ShowStatus(form, kCopying);
+    SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
+    WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
+    CopyEntry(form, plan.uninstallerName, plan.uninstallerPath);
+    // A folder that cannot be made shows up as a failed copy of its first file.
+    for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
+        EnsureDirectory(plan.directoryTargets.At(i));
+    for (int32_t i = 0; i < plan.sources.Count(); i++)
+        CopyEntry(form, plan.sources.At(i), plan.targets.At(i));
+}
+
+void CompleteInstallation(MainForm& form, const InstallPlan& plan)
+{
+    ShowStatus(form, kCreatingShortcuts);
+    if (gInstall.wantStartMenuShortcut)
+        AddStartMenuShortcut(form, gInstall.programName, plan.exePath);
+    if (gInstall.wantDesktopShortcut)
+        AddDesktopShortcut(form, gInstall.programName, plan.exePath);
+    RegisterUninstall(form, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
+                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
+    ShowStatus(form, kDone);
+    form.ShowAlert(Pick(L"Instalacja wykonana prawidłowo.", L"Installation completed successfully."),
+                   gInstall.title.Text(), L"+OK", AlertIcon::Information);
+}
+
+// The targets that the rollback may delete: a refused name would lead it out of the folder.
+StrArray RemovableTargets(const InstallPlan& plan)
+{
+    StrArray removable;
+    removable.Create();
+    for (int32_t i = 0; i < plan.sources.Count(); i++) {
+        if (IsInstallableName(plan.sources.At(i)))
+            removable.Append(plan.targets.At(i));
+    }
+    return removable;
+}
+
+}  // namespace
+
+void RunInstall(MainForm& form)
+{
+    ShowStatus(form, kStarting);
+    InstallPlan plan = PreparePlan();
+    if (!IsComplete(plan)) {
+        ShowStatus(form, kIncomplete);
+        form.ShowAlert(Pick(L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
+                            L"Invalid installation description.\nCan not install."),
+                       gInstall.title.Text(), L"+OK", AlertIcon::Error);
+        throw Abort();
+    }
+    StrArray removable = RemovableTargets(plan);
+    ShowStatus(form, kCreatingFolder);
+    if (!EnsureDirectory(gInstall.installDir)) {
+        ShowStatus(form, kFolderFailed);
+        const wchar_t* pieces[] = {Pick(L"Nieudane tworzenie katalogu\n", L"Failed to create directory\n"),
+                                   gInstall.installDir.Text(), nullptr};
+        form.ShowAlertParts(pieces, gInstall.title.Text(), L"+OK", AlertIcon::Warning);
+        throw Abort();
+    }
+    // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
+    bool failed = false;
+    try {
+        InstallFiles(form, plan);
+        if (gInstall.updateMode)
+            ShowStatus(form, kCopied);
+        else
+            CompleteInstallation(form, plan);
+        AppContext::Current().exitCode = kExitInstalled;
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        RollBack(form, plan.keyPath, removable, plan.directoryTargets, plan.dataFile, plan.uninstallerPath);
+}
+
+bool MatchPattern(const Str& name, const Str& pattern)
+{
+    return MatchFrom(name.Text(), name.Text() + name.Length(), pattern.Text(),
+                     pattern.Text() + pattern.Length());
+}
+
+StrArray FilterNames(const StrArray& names, const Str& pattern)
+{
+    StrArray result;
+    result.Create();
+    for (int32_t i = 0; i < names.Count(); i++) {
+        Str name = names.At(i);
+        if (MatchPattern(name, pattern))
+            result.Append(name);
+    }
+    return result;
+}
+
+StrArray BuildCopyList(const StrArray& names, const Str& specification)
+{
+    StrArray result;
+    result.Create();
+    const wchar_t* text = specification.Text();
+    int32_t length = specification.Length();
+    int32_t start = 0;
+    while (start < length) {
+        int32_t end = start;
+        while (end < length && text[end] != L'|')
+            end++;
+        if (end > start) {
+            Str item = Str::FromText(text + start, end - start);
+            if (wmemchr(item.Text(), L'*', size_t(item.Length()))) {
+                StrArray selected = FilterNames(names, item);
+                for (int32_t i = 0; i < selected.Count(); i++)
+                    AppendUnlessListed(result, selected.At(i));
+            } else {
+                AppendUnlessListed(result, item);
+            }
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+StrArray BuildCopyList(const Str& specification)
+{
+    return BuildCopyList(PayloadArchive::ListNames(), specification);
+}
+
+StrArray PrefixAll(const Str& base, const StrArray& names)
+{
+    Str folder = WithTrailingSeparator(base);
+    StrArray result;
+    result.Create();
+    for (int32_t i = 0; i < names.Count(); i++)
+        result.Append(Str::Concat(folder, names.At(i)));
+    return result;
+}
+
+// A name that would lead outside the installation folder gets no folders: it fails when it is copied,
+// and nothing may have been created for it before.
+StrArray BuildDirectoryList(const StrArray& names)
+{
+    StrArray result;
+    result.Create();
+    for (int32_t i = 0; i < names.Count(); i++) {
+        Str name = names.At(i);
+        if (!IsInstallableName(name))
+            continue;
+        for (Str folder = FolderOf(name); folder.Length() > 1; folder = ParentFolder(folder))
+            AppendUnlessListed(result, folder);
+    }
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int32_t i = 0; i + 1 < result.Count(); i++) {
+            if (result.At(i).Length() > result.At(i + 1).Length()) {
+                result.Swap(i, i + 1);
+                swapped = true;
+            }
+        }
+    }
+    return result;
+}

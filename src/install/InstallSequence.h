@@ -1,0 +1,45 @@
+#pragma once
+#include "core/Array.h"
+#include "core/Str.h"
+
+class MainForm;
+
+// The working values of one installation attempt: computed before anything is written, used by the
+// copying phase and by the rollback.
+struct InstallPlan {
+    Str keyPath;
+    Str dataFile;
+    Str uninstallerName;
+    Str uninstallerPath;
+    Str uninstallCommand;
+    Str exePath;
+    Str uninstallText;
+    // Null when the script has no value.
+    Str publisher;
+    Str version;
+    Str deleteFiles;
+    Str askDeleteFiles;
+    Str deleteDirectories;
+    StrArray sources;
+    StrArray targets;
+    StrArray directories;
+    StrArray directoryTargets;
+};
+
+// One installation into gInstall.installDir, with form as the owner of every alert and the place of
+// the status lines. Returns when the installation (or, in update mode, the copy) completed; raises
+// Abort after its own message, a Cancel answer or a rollback; any other Error comes only from the
+// preparation, before anything was written.
+void RunInstall(MainForm& form);
+
+// The payload entry names that the copy specification selects, in order of first appearance.
+StrArray BuildCopyList(const Str& specification);
+// The same against a given list of entry names.
+StrArray BuildCopyList(const StrArray& names, const Str& specification);
+// The names, in their order, that MatchPattern accepts.
+StrArray FilterNames(const StrArray& names, const Str& pattern);
+bool MatchPattern(const Str& name, const Str& pattern);
+// WithTrailingSeparator(base) followed by each name.
+StrArray PrefixAll(const Str& base, const StrArray& names);
+// The relative folders that the names need, each with its separator, parents first.
+StrArray BuildDirectoryList(const StrArray& names);

@@ -1,0 +1,130 @@
+#include "install/Shortcuts.h"
+#include <shlobj.h>
+#include <shobjidl.h>
+#include "app/InstallContext.h"
+#include "core/Error.h"
+#include "core/Language.h"
+#include "gui/AlertDialog.h"
+#include "gui/Form.h"
+
+namespace {
+
+const wchar_t kLinkExtension[] = L".lnk";
+
+struct ItemList {
+    LPITEMIDLIST items = nullptr;
+    ItemList() = default;
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList() { CoTaskMemFree(items); }
+};
+
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() noexcept : pointer(nullptr) {}
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr()
+    {
+        if (pointer)
+            pointer->Release();
+    }
+    T* operator->() const noexcept { return pointer; }
+    void** Receive() noexcept { return reinterpret_cast<void**>(&pointer); }
+
+private:
+    T* pointer;
+};
+
+void NotifyShell(HWND window, int folderId) noexcept
+{
+    ItemList folder;
+    if (FAILED(SHGetSpecialFolderLocation(window, folderId, &folder.items)))
+        return;
+    SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_IDLIST, folder.items, nullptr);
+}
+
+bool SaveLink(const Str& lnk, const Str& name, const Str& target)
+{
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.Receive())))
+        throw InternalError();
+    ComPtr<IPersistFile> file;
+    return SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.Receive())) &&
+           SUCCEEDED(link->SetDescription(name.Text())) &&
+           SUCCEEDED(link->SetIconLocation(target.Text(), 0)) && SUCCEEDED(link->SetPath(target.Text())) &&
+           SUCCEEDED(link->SetShowCmd(SW_SHOW)) && SUCCEEDED(file->Save(lnk.Text(), FALSE));
+}
+
+void AddAsking(Form& form, int folderId, const Str& name, const Str& target, const wchar_t* question)
+{
+    try {
+        AddShortcut(form, folderId, name, target);
+        return;
+    } catch (...) {
+        // Whatever went wrong, the question is the only message.
+    }
+    int answer = form.ShowAlert(question, gInstall.title.Text(),
+                                Pick(L"+Kontynuuj|-Anuluj", L"+Continue|-Cancel"), AlertIcon::Error);
+    if (answer == 1)
+        throw Abort();
+}
+
+}  // namespace
+
+int StartMenuFolder(bool perUser)
+{
+    return perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU;
+}
+
+int DesktopFolder(bool perUser)
+{
+    return perUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY;
+}
+
+Str ShortcutPath(HWND window, int folderId, const Str& name)
+{
+    wchar_t path[MAX_PATH + 1];
+    {
+        ItemList folder;
+        if (FAILED(SHGetSpecialFolderLocation(window, folderId, &folder.items)))
+            throw InternalError();
+        if (!SHGetPathFromIDListW(folder.items, path))
+            throw InternalError();
+    }
+    const wchar_t* pieces[] = {path, L"\\", name.Text(), kLinkExtension, nullptr};
+    return Str::Join(pieces);
+}
+
+void AddShortcut(Form& form, int folderId, const Str& name, const Str& target)
+{
+    HWND window = form.Handle();
+    Str lnk = ShortcutPath(window, folderId, name);
+    if (!SaveLink(lnk, name, target))
+        throw InternalError();
+    NotifyShell(window, folderId);
+}
+
+void AddStartMenuShortcut(Form& form, const Str& name, const Str& target)
+{
+    AddAsking(form, StartMenuFolder(gInstall.perUser), name, target,
+              Pick(L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
+                   L"Failed to add a shortcut to the Start Menu.\nContinue installation?"));
+}
+
+void AddDesktopShortcut(Form& form, const Str& name, const Str& target)
+{
+    AddAsking(form, DesktopFolder(gInstall.perUser), name, target,
+              Pick(L"Nieudane dodanie skrótu na pulpicie.\nKontynuować?",
+                   L"Failed to add a shortcut to the Desktop.\nContinue installation?"));
+}
+
+void RemoveShortcut(Form& form, int folderId, const Str& name) noexcept
+{
+    try {
+        DeleteFileW(ShortcutPath(form.Handle(), folderId, name).Text());
+    } catch (...) {
+    }
+}

@@ -1,0 +1,130 @@
+#include "install/UninstallRegistration.h"
+#include <wchar.h>
+#include "app/InstallContext.h"
+#include "core/Error.h"
+#include "core/Language.h"
+#include "gui/AlertDialog.h"
+#include "gui/Form.h"
+
+namespace {
+
+const wchar_t kDisplayName[] = L"DisplayName";
+const wchar_t kUninstallString[] = L"UninstallString";
+const wchar_t kDisplayIcon[] = L"DisplayIcon";
+const wchar_t kPublisher[] = L"Publisher";
+const wchar_t kProductVersion[] = L"ProductVersion";
+// The list of installed programs shows the version from this value, not from ProductVersion.
+const wchar_t kDisplayVersion[] = L"DisplayVersion";
+
+const wchar_t* const kRegisteredValues[] = {kDisplayName, kUninstallString, kDisplayIcon,
+                                            kPublisher,   kProductVersion,  kDisplayVersion};
+
+class KeyOwner {
+public:
+    KeyOwner() noexcept : key(nullptr) {}
+    KeyOwner(const KeyOwner&) = delete;
+    KeyOwner& operator=(const KeyOwner&) = delete;
+    ~KeyOwner()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    HKEY* Receive() noexcept { return &key; }
+    HKEY Get() const noexcept { return key; }
+
+private:
+    HKEY key;
+};
+
+void AppendReversed(Str& text, const StrArray& list)
+{
+    for (int32_t i = list.Count() - 1; i >= 0; i--) {
+        text.Append(list.At(i));
+        if (i > 0)
+            text.Append(L"|", 1);
+    }
+}
+
+void AppendText(Str& text, const wchar_t* piece)
+{
+    text.Append(piece, int32_t(wcslen(piece)));
+}
+
+void AppendLine(Str& text, const wchar_t* key, const Str& value)
+{
+    AppendText(text, key);
+    text.Append(value);
+}
+
+bool SetText(HKEY key, const wchar_t* name, const Str& value)
+{
+    DWORD bytes = DWORD(value.Length() + 1) * sizeof(wchar_t);
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.Text()), bytes) ==
+           ERROR_SUCCESS;
+}
+
+bool WriteValues(HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher, const Str& version,
+                 const Str& uninstallCommand)
+{
+    KeyOwner key;
+    wchar_t noClass[] = L"";
+    if (RegCreateKeyExW(hive, keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    if (!SetText(key.Get(), kDisplayName, gInstall.programName) ||
+        !SetText(key.Get(), kUninstallString, uninstallCommand) || !SetText(key.Get(), kDisplayIcon, exePath))
+        return false;
+    if (!publisher.IsEmpty() && !SetText(key.Get(), kPublisher, publisher))
+        return false;
+    if (!version.IsEmpty() &&
+        (!SetText(key.Get(), kProductVersion, version) || !SetText(key.Get(), kDisplayVersion, version)))
+        return false;
+    return true;
+}
+
+}  // namespace
+
+Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
+                       const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
+                       const Str& exeFile, const Str& programName, bool perUser)
+{
+    Str text = Str::FromText(L"path=");
+    text.Append(installDir);
+    AppendText(text, L"\nauto-delete-files=");
+    AppendReversed(text, sources);
+    AppendText(text, L"\nauto-delete-directories=");
+    AppendReversed(text, directories);
+    if (!deleteFiles.IsEmpty())
+        AppendLine(text, L"\ndelete-files=", deleteFiles);
+    if (!askDeleteFiles.IsEmpty())
+        AppendLine(text, L"\nask-delete-files=", askDeleteFiles);
+    if (!deleteDirectories.IsEmpty())
+        AppendLine(text, L"\ndelete-directories=", deleteDirectories);
+    AppendLine(text, L"\nexe-file=", exeFile);
+    AppendLine(text, L"\nname=", programName);
+    if (perUser)
+        AppendText(text, L"\nprivate-install=1");
+    return text;
+}
+
+void RegisterUninstall(Form& form, HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher,
+                       const Str& version, const Str& uninstallCommand)
+{
+    if (WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand))
+        return;
+    form.ShowAlert(Pick(L"Nieudane dołączenie deistalatora.", L"Failed to register the uninstall program."),
+                   gInstall.title.Text(), L"+OK", AlertIcon::Error);
+    throw Abort();
+}
+
+void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept
+{
+    {
+        KeyOwner key;
+        if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+            return;
+        for (const wchar_t* name : kRegisteredValues)
+            RegDeleteValueW(key.Get(), name);
+    }
+    RegDeleteKeyW(hive, keyPath.Text());
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "core/Win32.h"
+#include "core/Array.h"
+#include "core/Str.h"
+
+class Form;
+
+// The uninstaller's data file, lines joined by line feeds (the text writer makes them CR LF): the
+// folder, the installed files and folders last to first, the script's delete lists when they are
+// not empty, the program file, the name, and the per-user mark.
+Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
+                       const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
+                       const Str& exeFile, const Str& programName, bool perUser);
+
+// Creates or opens the program's key in the system's list of installed programs and writes its
+// values; an empty publisher or version is not written. On failure tells the user in an alert owned
+// by form and raises Abort; values written by then stay for the rollback to remove.
+void RegisterUninstall(Form& form, HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher,
+                       const Str& version, const Str& uninstallCommand);
+// Removes the values and the key; never fails.
+void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept;

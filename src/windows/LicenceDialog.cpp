@@ -1,0 +1,71 @@
+#include "windows/LicenceDialog.h"
+#include <new>
+#include "core/Error.h"
+#include "core/Language.h"
+#include "gui/Button.h"
+#include "gui/ButtonsBar.h"
+#include "gui/EditText.h"
+#include "gui/ElasticGroup.h"
+
+namespace {
+
+constexpr int32_t kLines = 20;
+
+template <typename T, typename... Args>
+T* Make(Args... args)
+{
+    T* made = new (std::nothrow) T(args...);
+    if (!made)
+        throw MemoryError();
+    return made;
+}
+
+struct DialogOwner {
+    LicenceDialog* dialog;
+    ~DialogOwner() { delete dialog; }
+};
+
+}  // namespace
+
+LicenceDialog::LicenceDialog(Form* owner) : Dialog(owner, kFormId) {}
+
+LicenceDialog::~LicenceDialog() = default;
+
+int32_t LicenceDialog::Run(Form* owner, const wchar_t* title, const wchar_t* text)
+{
+    DialogOwner owned{new (std::nothrow) LicenceDialog(owner)};
+    if (!owned.dialog)
+        throw MemoryError();
+    LicenceDialog& dialog = *owned.dialog;
+    dialog.SetTitle(title);
+
+    ElasticGroup* group = Make<ElasticGroup>(false, &dialog);
+    group->marginX = 8;
+    group->marginY = 8;
+    group->spacing = 8;
+    EditText* box = Make<EditText>(group, Pick(L"&Licencja programu", L"&Licence"));
+    ButtonsBar* bar = Make<ButtonsBar>(group);
+    Button* ok = Make<Button>(bar, L"OK", IDOK, Pick(L"Naciśnij, aby zamknąć okno.", L"Closes the window."));
+
+    dialog.preferredWidth = 500;
+    box->SetText(text);
+    box->minLines = kLines;
+    box->maxLines = kLines;
+    dialog.RunModal(ok);
+    return dialog.resultKind;
+}
+
+void LicenceDialog::OnCommand(Message& m)
+{
+    int32_t id = LOWORD(m.wParam);
+    if (id != IDOK && id != IDCANCEL)
+        return;
+    resultKind = id;
+    EndLoop();
+}
+
+void LicenceDialog::OnClose(Message&)
+{
+    resultKind = IDCANCEL;
+    EndLoop();
+}

@@ -1,0 +1,370 @@
+#include "windows/MainForm.h"
+#include <commctrl.h>
+#include <shlobj.h>
+#include <new>
+#include "app/AppContext.h"
+#include "app/Elevation.h"
+#include "app/InstallContext.h"
+#include "core/Error.h"
+#include "core/Language.h"
+#include "files/Path.h"
+#include "gui/AlertDialog.h"
+#include "gui/Button.h"
+#include "gui/CheckMark.h"
+#include "gui/EditLine.h"
+#include "gui/ElasticGroup.h"
+#include "gui/ErrorReport.h"
+#include "gui/Label.h"
+#include "gui/Space.h"
+#include "install/InstallSequence.h"
+#include "payload/PayloadArchive.h"
+#include "windows/LicenceDialog.h"
+
+namespace {
+
+constexpr int32_t kFormId = 104;
+// The folder dialog's result buffer, in characters.
+constexpr int32_t kFolderBufferLength = 5260;
+
+template <typename T, typename... Args>
+T* Make(Args... args)
+{
+    T* made = new (std::nothrow) T(args...);
+    if (!made)
+        throw MemoryError();
+    return made;
+}
+
+ElasticGroup* MakeGroup(bool horizontal, ControlGroup* parent, int32_t marginX, int32_t marginY,
+                        int32_t spacing)
+{
+    ElasticGroup* group = Make<ElasticGroup>(horizontal, parent);
+    group->marginX = marginX;
+    group->marginY = marginY;
+    group->spacing = spacing;
+    return group;
+}
+
+const wchar_t* ErrorTitle()
+{
+    return Pick(L"Błąd - Tarnwell", L"Error - Tarnwell");
+}
+
+Str ConcatTitle(const wchar_t* polishPrefix, const wchar_t* englishSuffix)
+{
+    const Str& name = gInstall.programName;
+    if (UsesPolish())
+        return Str::Concat(polishPrefix, -1, name.Text(), name.Length());
+    return Str::Concat(name.Text(), name.Length(), englishSuffix, -1);
+}
+
+// A system callback: nothing may be thrown through it.
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM startFolder) noexcept
+{
+    if (message == BFFM_INITIALIZED)
+        SendMessageW(window, BFFM_SETSELECTIONW, TRUE, startFolder);
+    return 0;
+}
+
+struct ItemList {
+    LPITEMIDLIST items;
+    ~ItemList() { CoTaskMemFree(items); }
+};
+
+bool IsChecked(CheckMark* box)
+{
+    return box && box->SendMsg(BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+}  // namespace
+
+Str MainTitle()
+{
+    if (!gInstall.title.IsEmpty())
+        return gInstall.title;
+    return ConcatTitle(L"Instalator programu ", L" Setup");
+}
+
+Str BrowseStartFolder(const Str& folderText)
+{
+    Str folder = FolderOf(folderText);
+    return folder.IsNull() ? Str::FromText(L"") : folder;
+}
+
+Str FolderWithProgram(const Str& chosen, const Str& programName)
+{
+    if (chosen.IsEmpty())
+        return Str();
+    bool hasSeparator = chosen.Text()[chosen.Length() - 1] == L'\\';
+    int32_t length = chosen.Length() + (hasSeparator ? 0 : 1) + programName.Length();
+    if (length >= kFolderBufferLength)
+        throw IndexError();
+    return Str::Concat(chosen.Text(), chosen.Length(), L"\\", hasSeparator ? 0 : 1, programName.Text(),
+                       programName.Length());
+}
+
+MainForm::MainForm() : Form(kFormDialog, L"Main Form", nullptr, kFormId) {}
+
+MainForm::~MainForm()
+{
+    // The controls go before the fonts that some of them draw with.
+    delete content;
+    if (backgroundBrush)
+        DeleteObject(backgroundBrush);
+    statusDetail.Release();
+    statusText.Release();
+    logoBitmap.Release();
+    subtitleFont.Release();
+    titleFont.Release();
+}
+
+void MainForm::Build()
+{
+    backgroundBrush = nullptr;
+    backgroundValid = false;
+    CheckSettings();
+    LoadResourceBitmap(logoBitmap, AppContext::Instance());
+    SetTitle(MainTitle().Text());
+    SetIcon(kIconInstaller);
+
+    // Placed first on some monitor, so that the fonts are made for its DPI.
+    SetBounds(Rect{60, 60, 610, 510});
+    SetDpi(0);
+    RebuildFonts(Dpi());
+    MakeBoldFont(titleFont, L"Arial CE", MulDiv(24, Dpi(), 96));
+    MakeBoldFont(subtitleFont, L"Arial CE", MulDiv(18, Dpi(), 96));
+
+    BuildLayout();
+    if (gInstall.updateMode)
+        middleGroup->Hide();
+    SizeToContent();
+
+    if (gInstall.updateMode) {
+        mainGroup->Hide();
+        RunInstallation();
+        Hide();
+        return;
+    }
+    Show();
+    installButton->SetFocus();
+    EnableDialogKeys();
+}
+
+void MainForm::CheckSettings()
+{
+    const wchar_t* missing = nullptr;
+    if (gInstall.programName.IsEmpty()) {
+        missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy programu.",
+                       L"There is no program name in the \"INSTALL.SCRIPT\" file.");
+    } else if (gInstall.exeFile.IsEmpty()) {
+        missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
+                       L"There is no executable file name in the \"INSTALL.SCRIPT\" file.");
+    }
+    if (!missing)
+        return;
+    ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
+    throw Abort();
+}
+
+void MainForm::BuildLayout()
+{
+    mainGroup = MakeGroup(false, this, 12, 12, 12);
+    Make<Space>(mainGroup, Space::kAny, 60);
+
+    middleGroup = MakeGroup(false, mainGroup, 64, 0, 12);
+    Make<Label>(middleGroup, Pick(L"&Katalog docelowy instalacji:", L"Install &directory:"));
+    ElasticGroup* directoryRow = MakeGroup(true, middleGroup, 0, 0, 0);
+    Make<Space>(directoryRow, 32, Space::kAny);
+    directoryEdit = Make<EditLine>(directoryRow);
+    directoryEdit->SetText(gInstall.installDir.Text());
+    Make<Button>(directoryRow, Pick(L"&Przeglądaj...", L"&Browse"), kIdBrowse, nullptr);
+
+    if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
+        !gInstall.sendToShortcut.IsEmpty())
+        BuildShortcutSection();
+
+    Make<Space>(middleGroup, Space::kAny, 10);
+    ElasticGroup* installRow = MakeGroup(true, middleGroup, 0, 12, 0);
+    installRow->align = kAlignCenter;
+    installButton =
+        Make<Button>(installRow, Pick(L"    &Instaluj    ", L"    &Install    "), kIdInstall, nullptr);
+    installButton->SendMsg(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    installButton->SetFont(titleFont);
+
+    if (gInstall.offerAllUsers) {
+        ElasticGroup* allUsersRow = MakeGroup(true, middleGroup, 0, 12, 0);
+        allUsersRow->align = kAlignCenter;
+        Button* allUsers = Make<Button>(
+            allUsersRow, Pick(L"Instalator dla &wszytkich użytkowników", L"Installer for &all users"),
+            kIdAllUsers, nullptr);
+        allUsers->padX = 24;
+        allUsers->padY = 0;
+        allUsers->SendMsg(BCM_SETSHIELD, 0, 1);
+    } else {
+        Make<Space>(middleGroup, 0, 50);
+    }
+
+    ElasticGroup* bottomRow = MakeGroup(true, mainGroup, 0, 0, 8);
+    Make<Space>(bottomRow);
+    Make<Button>(bottomRow, Pick(L"&Licencja", L"&Licence"), kIdLicence, nullptr);
+    Make<Button>(bottomRow, Pick(L"&Nie instaluj", L"&Exit"), kIdExit, nullptr);
+}
+
+// The Send To setting only makes the section appear: there is no box for it.
+void MainForm::BuildShortcutSection()
+{
+    Make<Label>(middleGroup, Pick(L"Utwórz skróty:", L"Create shortcuts:"));
+    ElasticGroup* row = MakeGroup(true, middleGroup, 0, 0, 0);
+    Make<Space>(row, 32, Space::kAny);
+    ElasticGroup* column = MakeGroup(false, row, 0, 0, 12);
+    if (!gInstall.startMenuShortcut.IsEmpty()) {
+        startMenuCheck = Make<CheckMark>(column, Pick(L"w Menu &Start", L"in the &Start Menu"),
+                                         kIdStartMenuCheck, gInstall.wantStartMenuShortcut);
+    }
+    if (!gInstall.desktopShortcut.IsEmpty()) {
+        desktopCheck = Make<CheckMark>(column, Pick(L"&na Pulpicie", L"&on Desktop"), kIdDesktopCheck,
+                                       gInstall.wantDesktopShortcut);
+    }
+    Make<Space>(row);
+}
+
+void MainForm::SizeToContent()
+{
+    ::SizeLimits limits = SizeLimits();
+    int32_t d = Dpi();
+    Rect r;
+    r.left = MulDiv(60, d, 96);
+    r.top = MulDiv(60, d, 96);
+    r.right = MulDiv(610, d, 96);
+    r.bottom = r.top + limits.minHeight;
+    if (r.right - r.left < limits.minWidth)
+        r.right = r.left + limits.minWidth;
+    CenterInWorkArea(r);
+    SetBounds(r);
+}
+
+void MainForm::SetStatus(const wchar_t* text, const wchar_t* detail)
+{
+    statusText = Str::FromText(text);
+    statusDetail = Str::FromText(detail);
+    Invalidate();
+    Update();
+}
+
+void MainForm::RunInstallation()
+{
+    try {
+        RunInstall(*this);
+    } catch (const Abort&) {
+    } catch (const Error& error) {
+        const wchar_t* failed = Pick(L"Nieudana instalacja.", L"Failed instalation");
+        SetStatus(failed, L"");
+        ShowError(failed, this, error);
+    }
+}
+
+void MainForm::Install()
+{
+    try {
+        gInstall.installDir = directoryEdit->GetText();
+        gInstall.wantStartMenuShortcut = IsChecked(startMenuCheck);
+        gInstall.wantDesktopShortcut = IsChecked(desktopCheck);
+        mainGroup->Hide();
+        RunInstallation();
+    } catch (...) {
+        EndLoop();
+        throw;
+    }
+    EndLoop();
+}
+
+void MainForm::ConfirmCancel()
+{
+    int answer = ShowAlert(Pick(L"Chcesz zrezygnować z instalacji programu?",
+                                L"Do you want to cancel the program installation?"),
+                           L"Tarnwell", Pick(L"+Tak|-Nie", L"+Yes|-No"), AlertIcon::Warning);
+    if (answer == 0)
+        EndLoop();
+}
+
+void MainForm::Browse()
+{
+    Str start = BrowseStartFolder(directoryEdit->GetText());
+    wchar_t displayName[MAX_PATH];
+    BROWSEINFOW info = {};
+    info.hwndOwner = hwnd;
+    info.pszDisplayName = displayName;
+    info.lpszTitle =
+        Pick(L"Wybierz katalog docelowy instalacji.", L"Select the installation destination directory");
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(start.Text());
+    ItemList chosen{SHBrowseForFolderW(&info)};
+    if (!chosen.items)
+        return;
+    wchar_t path[kFolderBufferLength] = {};
+    if (!SHGetPathFromIDListW(chosen.items, path))
+        return;
+    Str folder = FolderWithProgram(Str::FromText(path), gInstall.programName);
+    if (!folder.IsEmpty())
+        directoryEdit->SetText(folder.Text());
+}
+
+void MainForm::ShowLicence()
+{
+    Str text = PayloadArchive::ReadText(gInstall.licenceEntry.Text());
+    Str title = ConcatTitle(L"Licencja programu ", L" Licence");
+    LicenceDialog::Run(this, title.Text(), text.Text());
+}
+
+void MainForm::RelaunchForAllUsers()
+{
+    try {
+        RelaunchElevated(nullptr, this);
+    } catch (...) {
+        EndLoop();
+        throw;
+    }
+    EndLoop();
+}
+
+void MainForm::RunCommand(int32_t id)
+{
+    switch (id) {
+        case kIdBrowse:
+            Browse();
+            break;
+        case kIdInstall:
+            Install();
+            break;
+        case kIdExit:
+            ConfirmCancel();
+            break;
+        case kIdLicence:
+            ShowLicence();
+            break;
+        case kIdAllUsers:
+            RelaunchForAllUsers();
+            break;
+    }
+}
+
+void MainForm::OnCommand(Message& m)
+{
+    try {
+        RunCommand(LOWORD(m.wParam));
+    } catch (const Abort&) {
+    } catch (const Error& error) {
+        ShowError(ErrorTitle(), this, error);
+    }
+}
+
+void MainForm::OnClose(Message&)
+{
+    try {
+        ConfirmCancel();
+    } catch (const Abort&) {
+    } catch (const Error& error) {
+        ShowError(ErrorTitle(), this, error);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include "core/Win32.h"
+#include "core/Str.h"
+#include "gui/Form.h"
+#include "gui/GdiObj.h"
+#include "gui/GuiBase.h"
+
+class Button;
+class CheckMark;
+class EditLine;
+class ElasticGroup;
+
+// Command ids of the main window.
+constexpr int32_t kIdInstall = 1;
+constexpr int32_t kIdExit = 2;
+constexpr int32_t kIdDirectoryEdit = 40004;
+constexpr int32_t kIdBrowse = 40005;
+constexpr int32_t kIdLicence = 40006;
+constexpr int32_t kIdAllUsers = 40007;
+constexpr int32_t kIdStartMenuCheck = 40008;
+constexpr int32_t kIdDesktopCheck = 40009;
+
+constexpr int32_t kIconInstaller = 101;
+
+// The installer's only top-level window: destination folder, shortcut choices, Install, the
+// all-users restart, Licence and Exit over a painted background with two status lines. In update
+// mode it is built hidden and runs the installation at once.
+class MainForm : public Form {
+public:
+    MainForm();
+    ~MainForm() override;
+
+    // Raises Abort after its own message when the script names no program or no program file.
+    void Build();
+    // Stores both lines and repaints at once: the install sequence runs inside a command, where
+    // the message loop does not.
+    void SetStatus(const wchar_t* text, const wchar_t* detail);
+
+    void DefaultHandler(Message& m) override;
+    void OnPaint(Message& m) override;
+    void OnClose(Message& m) override;
+    void OnCommand(Message& m) override;
+
+    // The whole background picture: header, gradient, bottom band, credit, status, logo.
+    void PaintBackground(const DCRef& dc);
+    // Turns the picture at the current client size into backgroundBrush; never throws.
+    void RebuildBackground() noexcept;
+
+    GdiObj titleFont;
+    GdiObj subtitleFont;
+    GdiObj logoBitmap;
+    ElasticGroup* mainGroup = nullptr;
+    EditLine* directoryEdit = nullptr;
+    Str statusText;
+    Str statusDetail;
+    CheckMark* startMenuCheck = nullptr;
+    CheckMark* desktopCheck = nullptr;
+    HBRUSH backgroundBrush = nullptr;
+    bool backgroundValid = false;
+
+    // The folder and shortcut part, hidden in update mode.
+    ElasticGroup* middleGroup = nullptr;
+    Button* installButton = nullptr;
+
+private:
+    void CheckSettings();
+    void BuildLayout();
+    void BuildShortcutSection();
+    void SizeToContent();
+    void RunInstallation();
+    void Install();
+    void ConfirmCancel();
+    void Browse();
+    void ShowLicence();
+    void RelaunchForAllUsers();
+    void RunCommand(int32_t id);
+    void AnswerControlColour(Message& m);
+};
+
+// The window title: the script's title, else the program name in the interface language.
+Str MainTitle();
+// Where the folder dialog starts: the text up to and including its last "\", "/" or ":".
+Str BrowseStartFolder(const Str& folderText);
+// The folder chosen in the dialog with the program name: empty for an empty choice; IndexError
+// when the result would not fit the dialog's buffer.
+Str FolderWithProgram(const Str& chosen, const Str& programName);

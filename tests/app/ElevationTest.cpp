@@ -1,0 +1,86 @@
+#include "app/Elevation.h"
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <stdlib.h>
+#include <string>
+#include "app/AppContext.h"
+#include "app/MainFlow.h"
+
+namespace {
+
+constexpr wchar_t kProbeVariable[] = L"TARNWELL_RELAUNCH_PROBE";
+constexpr UINT kProbeExitCode = 7;
+
+// Started again by RelaunchElevated, this test program is the copy: before any test runs it
+// writes the arguments it received, one a line, to the file that the variable names, and ends
+// with a code of its own.
+const bool gRanAsCopy = [] {
+    wchar_t out[MAX_PATH];
+    if (!GetEnvironmentVariableW(kProbeVariable, out, MAX_PATH))
+        return false;
+    int count = 0;
+    LPWSTR* items = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::wstring text;
+    for (int i = 1; i < count; i++)
+        text += std::wstring(items[i]) + L"\n";
+    HANDLE file = CreateFileW(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), DWORD(text.size() * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(file);
+    ExitProcess(kProbeExitCode);
+}();
+
+class Relaunch : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppContext::Build(context, GetModuleHandleW(nullptr));
+        context.exitCode = 1;
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        probeFile =
+            std::wstring(temp) + L"tarnwell-relaunch-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+        SetEnvironmentVariableW(kProbeVariable, probeFile.c_str());
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(kProbeVariable, nullptr);
+        DeleteFileW(probeFile.c_str());
+        AppContext::Teardown(context);
+    }
+
+    std::wstring ArgumentsOfTheCopy() const
+    {
+        HANDLE file = CreateFileW(probeFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return L"(the copy wrote nothing)";
+        wchar_t buffer[1024];
+        DWORD got = 0;
+        ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(file);
+        return std::wstring(buffer, got / sizeof(wchar_t));
+    }
+
+    AppContext context = {};
+    std::wstring probeFile;
+};
+
+}  // namespace
+
+// wine has no elevation prompt: "runas" starts the copy at once, which is all these need.
+TEST_F(Relaunch, WaitsForTheCopyAndTakesOverItsExitCode)
+{
+    RelaunchElevated(nullptr, nullptr);
+    EXPECT_EQ(int32_t(kProbeExitCode), context.exitCode);
+    EXPECT_EQ(L"", ArgumentsOfTheCopy());
+}
+
+TEST_F(Relaunch, HandsTheUpdateFormToTheCopy)
+{
+    for (const wchar_t* folder : {L"C:\\Apps\\X\\", L"C:\\Program Files\\X"}) {
+        Str line = BuildUpdateLine(Str::FromText(folder));
+        RelaunchElevated(line.Text(), nullptr);
+        EXPECT_EQ(std::wstring(L"--UPDATE\n") + folder + L"\n", ArgumentsOfTheCopy());
+        EXPECT_EQ(int32_t(kProbeExitCode), context.exitCode);
+    }
+}

@@ -1,0 +1,598 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <string>
+#include <utility>
+#include <vector>
+#include "app/AppContext.h"
+#include "app/InstallContext.h"
+#include "app/InstallScript.h"
+#include "core/Error.h"
+#include "core/Language.h"
+#include "install/CopyEntry.h"
+#include "install/InstallSequence.h"
+#include "install/InstallTesting.h"
+#include "install/TestPayload.h"
+#include "payload/PayloadArchive.h"
+#include "windows/MainForm.h"
+
+using namespace installtest;
+
+namespace {
+
+const wchar_t kProgram[] = L"Tarnwell Engine Test";
+const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const std::wstring kProgramKey = std::wstring(kUninstallKey) + L"\\" + kProgram;
+const int kLinkFolders[] = {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU,
+                            CSIDL_COMMON_DESKTOPDIRECTORY};
+
+const testpayload::Entry& PayloadEntry(const std::wstring& name)
+{
+    for (const testpayload::Entry& entry : testpayload::kEntries) {
+        if (name == entry.name)
+            return entry;
+    }
+    throw std::string("no such test entry");
+}
+
+// A registry text as stored, with its terminator.
+std::wstring Stored(const std::wstring& text)
+{
+    return text + L'\0';
+}
+
+std::wstring LinkPath(int csidl)
+{
+    return SpecialFolder(csidl) + L"\\" + kProgram + L".lnk";
+}
+
+struct Outcome {
+    bool aborted = false;
+    int32_t errorCode = 0;
+    bool completed = false;
+    std::vector<SeenAlert> alerts;
+    std::wstring status;
+    std::wstring detail;
+};
+
+class InstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+        AppContext::Build(context, GetModuleHandleW(nullptr));
+        PayloadArchive::Open();
+    }
+
+    static void TearDownTestSuite()
+    {
+        PayloadArchive::Release();
+        AppContext::Teardown(context);
+        CoUninitialize();
+    }
+
+    void SetUp() override
+    {
+        root = TempFolder() + L"\\tarnwell-engine-tests";
+        installDir = root + L"\\Prog";
+        Clean();
+        ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+        gUiLanguage = kEnglish;
+        gInstall.programName = Str::FromText(kProgram);
+        gInstall.exeFile = Str::FromText(L"app.exe");
+        gInstall.installDir = Str::FromText(installDir.c_str());
+        gInstall.title = Str();
+        gInstall.perUser = true;
+        gInstall.updateMode = false;
+        gInstall.wantStartMenuShortcut = true;
+        gInstall.wantDesktopShortcut = true;
+        Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt");
+    }
+
+    void TearDown() override
+    {
+        Clean();
+        InstallScript::Release();
+    }
+
+    void Clean()
+    {
+        RemoveTree(root);
+        RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey.c_str());
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProgramKey.c_str());
+        for (int folder : kLinkFolders) {
+            DeleteFileW(LinkPath(folder).c_str());
+            RemoveDirectoryW(LinkPath(folder).c_str());
+        }
+    }
+
+    static void Script(const wchar_t* text)
+    {
+        InstallScript::Release();
+        InstallScript::Parse(Str::FromText(text));
+    }
+
+    std::wstring In(const std::wstring& name) const { return installDir + L"\\" + name; }
+    std::wstring DataFile() const { return In(std::wstring(kProgram) + L".uns"); }
+
+    // Installs with a main window that stays hidden, answering its alerts in turn.
+    Outcome Run(std::vector<Answer> answers = {{VK_RETURN, nullptr}})
+    {
+        Outcome outcome;
+        AppContext::Current().exitCode = kExitOther;
+        MainForm form;
+        form.Build();
+        form.Hide();
+        AlertResponder responder(form, std::move(answers));
+        try {
+            RunInstall(form);
+            outcome.completed = true;
+        } catch (const Abort&) {
+            outcome.aborted = true;
+        } catch (const Error& error) {
+            outcome.errorCode = error.Code();
+        }
+        outcome.alerts = responder.Seen();
+        outcome.status = Text(form.statusText);
+        outcome.detail = Text(form.statusDetail);
+        return outcome;
+    }
+
+    void ExpectInstalled(const std::wstring& name, const std::wstring& entryName)
+    {
+        const testpayload::Entry& entry = PayloadEntry(entryName);
+        EXPECT_EQ(ReadFileBytes(In(name)), entry.content) << name;
+        EXPECT_EQ(LastWriteTime(In(name)), entry.modified) << name;
+        // Wine keeps no archive bit and reports it for every plain file.
+        EXPECT_EQ(Attributes(In(name)), DWORD(RunsOnWine() ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL))
+            << name;
+    }
+
+    void ExpectInstalled(const std::wstring& name) { ExpectInstalled(name, name); }
+
+    void ExpectLink(int csidl)
+    {
+        LinkContent link = ReadLink(LinkPath(csidl));
+        ASSERT_TRUE(link.loaded) << LinkPath(csidl);
+        EXPECT_EQ(link.path, In(L"app.exe"));
+        EXPECT_EQ(link.description, kProgram);
+        EXPECT_EQ(link.iconFile, In(L"app.exe"));
+        EXPECT_EQ(link.iconIndex, 0);
+        EXPECT_EQ(link.workingDirectory, L"");
+    }
+
+    // Nothing of the program is left: no key, no shortcut, no folder.
+    void ExpectNothingLeft()
+    {
+        EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+        EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
+        for (int folder : kLinkFolders)
+            EXPECT_FALSE(Exists(LinkPath(folder))) << folder;
+        EXPECT_FALSE(Exists(installDir));
+    }
+
+    static AppContext context;
+    std::wstring root;
+    std::wstring installDir;
+};
+
+AppContext InstallTest::context;
+
+const wchar_t kCompleted[] = L"Installation completed successfully.";
+const wchar_t kFailed[] = L"The program could not be installed properly.";
+const wchar_t kCleaning[] = L"Cleaning after a failed installation";
+
+TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
+{
+    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2");
+    Outcome outcome = Run();
+
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitInstalled);
+    ASSERT_EQ(outcome.alerts.size(), 1u);
+    EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
+    EXPECT_TRUE(outcome.alerts[0].Shows(kCompleted));
+    EXPECT_EQ(outcome.alerts[0].status, L"Copying files       SUCCESS");
+    EXPECT_EQ(outcome.alerts[0].detail, L"Creating shortcuts  SUCCESS");
+    EXPECT_EQ(Text(gInstall.title), L"Tarnwell Engine Test Setup");
+
+    for (const wchar_t* name :
+         {L"app.exe", L"bin\\a.dll", L"bin\\sub\\b.dll", L"docs\\readme.txt", L"_unsetupu.exe"})
+        ExpectInstalled(name);
+    for (const wchar_t* name : {L"_unsetup.exe", L"install.script", L"licence.txt", L"corrupt.dat"})
+        EXPECT_FALSE(Exists(In(name))) << name;
+
+    EXPECT_EQ(ReadFileBytes(DataFile()),
+              "path=" + std::string(root.begin(), root.end()) +
+                  "\\Prog\r\n"
+                  "auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|app.exe\r\n"
+                  "auto-delete-directories=bin\\sub\\|docs\\|bin\\\r\n"
+                  "exe-file=app.exe\r\n"
+                  "name=Tarnwell Engine Test\r\n"
+                  "private-install=1");
+
+    const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey), (RegistryContent{
+                                                                  {L"DisplayName", Stored(kProgram)},
+                                                                  {L"UninstallString", Stored(command)},
+                                                                  {L"DisplayIcon", Stored(In(L"app.exe"))},
+                                                                  {L"ProductVersion", Stored(L"1.2")},
+                                                                  {L"DisplayVersion", Stored(L"1.2")},
+                                                              }));
+    EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
+
+    ExpectLink(CSIDL_STARTMENU);
+    ExpectLink(CSIDL_DESKTOPDIRECTORY);
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_STARTMENU)));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
+}
+
+TEST_F(InstallTest, AllUsersInstallationInPolish)
+{
+    gUiLanguage = kPolish;
+    gInstall.perUser = false;
+    gInstall.wantDesktopShortcut = false;
+    Script(L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\");
+    Outcome outcome = Run();
+
+    ASSERT_TRUE(outcome.completed);
+    ASSERT_EQ(outcome.alerts.size(), 1u);
+    EXPECT_EQ(outcome.alerts[0].title, L"Instalator programu Tarnwell Engine Test");
+    EXPECT_TRUE(outcome.alerts[0].Shows(L"Instalacja wykonana prawidłowo."));
+    EXPECT_EQ(outcome.alerts[0].status, L"Kopiowanie plików    WYKONANO");
+    EXPECT_EQ(outcome.alerts[0].detail, L"Tworzenie skrótów    WYKONANO");
+
+    ExpectInstalled(L"_unsetup.exe");
+    // The other uninstaller comes only because the copy list names it.
+    ExpectInstalled(L"_unsetupu.exe");
+    EXPECT_FALSE(Exists(In(L"licence.txt")));
+    EXPECT_EQ(ReadFileBytes(DataFile()), "path=" + std::string(root.begin(), root.end()) +
+                                             "\\Prog\r\n"
+                                             "auto-delete-files=_unsetupu.exe|app.exe\r\n"
+                                             "auto-delete-directories=\r\n"
+                                             "delete-files=*.log\r\n"
+                                             "delete-directories=cache\\\r\n"
+                                             "exe-file=app.exe\r\n"
+                                             "name=Tarnwell Engine Test");
+
+    const std::wstring command = L"\"" + In(L"_unsetup.exe") + L"\" \"" + DataFile() + L"\"";
+    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey), (RegistryContent{
+                                                                   {L"DisplayName", Stored(kProgram)},
+                                                                   {L"UninstallString", Stored(command)},
+                                                                   {L"DisplayIcon", Stored(In(L"app.exe"))},
+                                                               }));
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+    ExpectLink(CSIDL_COMMON_STARTMENU);
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_STARTMENU)));
+}
+
+TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
+    RegCloseKey(key);
+    gInstall.title = Str::FromText(L"Own title");
+    // A shortcut of the same name is replaced without a question.
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "not a link"));
+
+    Outcome outcome = Run();
+
+    ASSERT_TRUE(outcome.completed);
+    ASSERT_EQ(outcome.alerts.size(), 1u);
+    EXPECT_EQ(outcome.alerts[0].title, L"Own title");
+    RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[L"Publisher"], Stored(L"Old"));
+    EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
+    ExpectLink(CSIDL_STARTMENU);
+}
+
+TEST_F(InstallTest, UpdateModeCopiesFilesOnly)
+{
+    gInstall.updateMode = true;
+    Script(L"copy-files=app.exe|bin\\*\npublisher=P\nversion=2");
+    Outcome outcome = Run({});
+
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitInstalled);
+    EXPECT_TRUE(outcome.alerts.empty());
+    EXPECT_EQ(outcome.status, L"Copying files    SUCCESS");
+    EXPECT_EQ(outcome.detail, L"");
+    ExpectInstalled(L"app.exe");
+    ExpectInstalled(L"bin\\sub\\b.dll");
+    EXPECT_TRUE(Exists(DataFile()));
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+    for (int folder : kLinkFolders)
+        EXPECT_FALSE(Exists(LinkPath(folder))) << folder;
+}
+
+// A file held open without sharing, as a running program holds its own executable.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle(
+              CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr))
+    {
+    }
+    ~HeldFile() { Close(); }
+    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    void Close()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle;
+};
+
+std::wstring InUseQuestion(const std::wstring& path)
+{
+    return L"The file \"" + path +
+           L"\"\nis currently in use, or you do not have write access to the directory.\n\nPlease close all "
+           L"programs and press the Retry button  or cancel installation by pressing the Cancel button.";
+}
+
+TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"bin").c_str(), nullptr));
+    HeldFile held(In(L"bin\\a.dll"));
+    ASSERT_TRUE(held.IsOpen());
+
+    Outcome outcome =
+        Run({{VK_RETURN, nullptr}, {VK_RETURN, [&held] { held.Close(); }}, {VK_RETURN, nullptr}});
+
+    ASSERT_TRUE(outcome.completed);
+    // The first Retry finds the file still open and asks again.
+    ASSERT_EQ(outcome.alerts.size(), 3u);
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(outcome.alerts[i].title, L"Tarnwell Engine Test Setup");
+        EXPECT_TRUE(outcome.alerts[i].Shows(InUseQuestion(In(L"bin\\a.dll"))));
+        EXPECT_TRUE(outcome.alerts[i].Shows(L"Retry") && outcome.alerts[i].Shows(L"Cancel"));
+        EXPECT_EQ(outcome.alerts[i].status, L"Copying files...");
+    }
+    EXPECT_TRUE(outcome.alerts[2].Shows(kCompleted));
+    ExpectInstalled(L"bin\\a.dll");
+    EXPECT_FALSE(Exists(In(L"bin\\a.dll$$")));
+}
+
+TEST_F(InstallTest, CancelOnFileInUseRollsBack)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    HeldFile held(In(L"app.exe"));
+    ASSERT_TRUE(held.IsOpen());
+
+    Outcome outcome = Run({{VK_ESCAPE, nullptr}, {VK_RETURN, nullptr}});
+
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
+    ASSERT_EQ(outcome.alerts.size(), 2u);
+    EXPECT_TRUE(outcome.alerts[0].Shows(InUseQuestion(In(L"app.exe"))));
+    EXPECT_TRUE(outcome.alerts[1].Shows(kFailed));
+    EXPECT_EQ(outcome.alerts[1].status, kCleaning);
+    EXPECT_FALSE(Exists(DataFile()));
+    EXPECT_FALSE(Exists(In(L"_unsetupu.exe")));
+    EXPECT_FALSE(Exists(In(L"app.exe$$")));
+    held.Close();
+}
+
+TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
+{
+    // What an earlier installation of the program and the user left.
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"docs").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"own").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"docs\\readme.txt"), "old"));
+    ASSERT_TRUE(WriteFileBytes(In(L"docs\\notes.txt"), "the user's"));
+    ASSERT_TRUE(WriteFileBytes(In(L"keep.txt"), "the user's"));
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
+    RegCloseKey(key);
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "old link"));
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_DESKTOPDIRECTORY), "old link"));
+    // The missing entry fails before docs\readme.txt is reached.
+    Script(L"copy-files=app.exe|bin\\*|missing.dll|docs\\readme.txt");
+
+    Outcome outcome = Run();
+
+    EXPECT_TRUE(outcome.aborted);
+    ASSERT_EQ(outcome.alerts.size(), 1u);
+    EXPECT_TRUE(outcome.alerts[0].Shows(kFailed));
+    EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
+    EXPECT_EQ(outcome.alerts[0].status, kCleaning);
+    EXPECT_EQ(outcome.alerts[0].detail, L"");
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_STARTMENU)));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_DESKTOPDIRECTORY)));
+    for (const wchar_t* name : {L"app.exe", L"bin", L"docs\\readme.txt", L"_unsetupu.exe"})
+        EXPECT_FALSE(Exists(In(name))) << name;
+    EXPECT_FALSE(Exists(DataFile()));
+    EXPECT_EQ(ReadFileBytes(In(L"docs\\notes.txt")), "the user's");
+    EXPECT_EQ(ReadFileBytes(In(L"keep.txt")), "the user's");
+    EXPECT_TRUE(Exists(In(L"own")));
+}
+
+TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
+{
+    // A file of the user's where "..\escape.txt" would lead.
+    const std::wstring outside = root + L"\\escape.txt";
+    const wchar_t* const lists[] = {L"copy-files=app.exe|corrupt.dat", L"copy-files=app.exe|..\\escape.txt",
+                                    L"copy-files=app.exe|*escape.txt"};
+    for (const wchar_t* list : lists) {
+        ASSERT_TRUE(WriteFileBytes(outside, "the user's"));
+        Script(list);
+        Outcome outcome = Run();
+
+        EXPECT_TRUE(outcome.aborted) << list;
+        ASSERT_EQ(outcome.alerts.size(), 1u) << list;
+        EXPECT_TRUE(outcome.alerts[0].Shows(kFailed)) << list;
+        ExpectNothingLeft();
+        EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
+    }
+}
+
+// Each of these would write outside the folder, into a device or a stream, or somewhere else than
+// it says once Windows has dropped its trailing dots and blanks.
+TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
+{
+    const wchar_t* const names[] = {
+        L"",
+        L"..\\escape.txt",
+        L"bin\\..\\..\\escape.txt",
+        L"C:\\x",
+        L"\\x",
+        L"/x",
+        L"\\\\?\\C:\\x",
+        L"\\\\server\\share\\x",
+        L"x:stream",
+        L"a\\.\\b",
+        L"...",
+        L". .",
+        L"a.\\b",
+        L"a \\b",
+        L"a\\",
+        L"a\\\\b",
+        L"nul",
+        L"bin\\COM1.txt",
+        L"LPT9",
+        L"aux.dll",
+        L"a*b",
+        L"a?b",
+        L"a\"b",
+        L"a<b",
+        L"a>b",
+        L"a|b",
+        L"a\x01"
+        L"b",
+    };
+    MainForm form;
+    form.Build();
+    form.Hide();
+    AlertResponder responder(form, {});
+    const std::wstring destination = root + L"\\destination.bin";
+    for (const wchar_t* name : names) {
+        int32_t code = 0;
+        std::wstring subject;
+        try {
+            CopyEntry(form, Str::FromText(name), Str::FromText(destination.c_str()));
+        } catch (const Error& error) {
+            code = error.Code();
+            subject = error.Text() ? error.Text() : L"";
+        }
+        EXPECT_EQ(code, -300) << name;
+        EXPECT_EQ(subject, name);
+        EXPECT_FALSE(Exists(destination)) << name;
+    }
+    EXPECT_TRUE(responder.Seen().empty());
+    EXPECT_FALSE(Exists(root + L"\\escape.txt"));
+    CopyEntry(form, Str::FromText(L"bin\\a.dll"), Str::FromText(destination.c_str()));
+    EXPECT_EQ(ReadFileBytes(destination), PayloadEntry(L"bin\\a.dll").content);
+}
+
+TEST_F(InstallTest, UpdateModeFailureLeavesEverythingAndSaysNothing)
+{
+    gInstall.updateMode = true;
+    Script(L"copy-files=app.exe|corrupt.dat");
+    Outcome outcome = Run({});
+
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_TRUE(outcome.alerts.empty());
+    EXPECT_EQ(outcome.status, L"Copying files...");
+    EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
+    ExpectInstalled(L"app.exe");
+    EXPECT_TRUE(Exists(DataFile()));
+    EXPECT_TRUE(Exists(In(L"_unsetupu.exe")));
+}
+
+TEST_F(InstallTest, MissingParentFolderStopsBeforeAnythingIsWritten)
+{
+    installDir = root + L"\\missing\\Prog";
+    gInstall.installDir = Str::FromText(installDir.c_str());
+    Outcome outcome = Run();
+
+    EXPECT_TRUE(outcome.aborted);
+    ASSERT_EQ(outcome.alerts.size(), 1u);
+    EXPECT_TRUE(outcome.alerts[0].Shows(L"Failed to create directory\n" + installDir));
+    EXPECT_EQ(outcome.alerts[0].status, L"Creating directory    FAILED");
+    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+}
+
+TEST_F(InstallTest, IncompleteDescriptionStopsBeforeAnythingIsWritten)
+{
+    for (const wchar_t* script : {L"copy-files=||", L"copy-files="}) {
+        Script(script);
+        Outcome outcome = Run();
+
+        EXPECT_TRUE(outcome.aborted) << script;
+        ASSERT_EQ(outcome.alerts.size(), 1u) << script;
+        EXPECT_TRUE(outcome.alerts[0].Shows(L"Invalid installation description.\nCan not install."))
+            << script;
+        EXPECT_EQ(outcome.alerts[0].status, L"Incomplete installation data.") << script;
+        EXPECT_FALSE(Exists(installDir)) << script;
+    }
+}
+
+TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
+{
+    // A folder of the shortcut's name makes saving it fail.
+    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
+    const wchar_t question[] = L"Failed to add a shortcut to the Start Menu.\nContinue installation?";
+
+    Outcome outcome = Run({{VK_RETURN, nullptr}, {VK_RETURN, nullptr}});
+    ASSERT_TRUE(outcome.completed);
+    ASSERT_EQ(outcome.alerts.size(), 2u);
+    EXPECT_TRUE(outcome.alerts[0].Shows(question));
+    EXPECT_TRUE(outcome.alerts[0].Shows(L"Continue") && outcome.alerts[0].Shows(L"Cancel"));
+    EXPECT_TRUE(outcome.alerts[1].Shows(kCompleted));
+    ExpectLink(CSIDL_DESKTOPDIRECTORY);
+    EXPECT_TRUE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+
+    Clean();
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
+    outcome = Run({{VK_ESCAPE, nullptr}, {VK_RETURN, nullptr}});
+    EXPECT_TRUE(outcome.aborted);
+    ASSERT_EQ(outcome.alerts.size(), 2u);
+    EXPECT_TRUE(outcome.alerts[0].Shows(question));
+    EXPECT_TRUE(outcome.alerts[1].Shows(kFailed));
+    EXPECT_FALSE(Exists(installDir));
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+}
+
+// The registry refuses a lasting key below a volatile one: the per-user list of installed programs
+// is made volatile for this test.
+TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
+{
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey) == ERROR_SUCCESS ||
+                  !KeyPresent(HKEY_CURRENT_USER, kUninstallKey),
+              true);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    Outcome outcome = Run({{VK_RETURN, nullptr}, {VK_RETURN, nullptr}});
+    RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey);
+
+    EXPECT_TRUE(outcome.aborted);
+    ASSERT_EQ(outcome.alerts.size(), 2u);
+    EXPECT_TRUE(outcome.alerts[0].Shows(L"Failed to register the uninstall program."));
+    EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
+    EXPECT_TRUE(outcome.alerts[1].Shows(kFailed));
+    ExpectNothingLeft();
+}
+
+}  // namespace

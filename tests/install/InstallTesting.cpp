@@ -1,0 +1,260 @@
+#include "install/InstallTesting.h"
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <utility>
+#include "windows/MainForm.h"
+
+namespace installtest {
+
+namespace {
+
+AlertResponder* gResponder = nullptr;
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t buffer[4096];
+    int length = GetWindowTextW(window, buffer, 4096);
+    return std::wstring(buffer, size_t(length > 0 ? length : 0));
+}
+
+struct AlertSearch {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindAlert(HWND window, LPARAM parameter)
+{
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && wcscmp(name, L"Tarnwell Dialog") == 0 && IsWindowVisible(window)) {
+        reinterpret_cast<AlertSearch*>(parameter)->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND window, LPARAM parameter)
+{
+    std::wstring text = WindowText(window);
+    if (!text.empty())
+        reinterpret_cast<std::vector<std::wstring>*>(parameter)->push_back(text);
+    return TRUE;
+}
+
+struct ComRelease {
+    IUnknown* object;
+    ~ComRelease()
+    {
+        if (object)
+            object->Release();
+    }
+};
+
+}  // namespace
+
+bool SeenAlert::Shows(const std::wstring& text) const
+{
+    for (const std::wstring& t : texts) {
+        if (t == text)
+            return true;
+    }
+    return false;
+}
+
+AlertResponder::AlertResponder(MainForm& form, std::vector<Answer> answers)
+    : form(form), answers(std::move(answers)), timer(0), answered(nullptr)
+{
+    gResponder = this;
+    timer = SetTimer(nullptr, 0, 30, OnTimer);
+}
+
+AlertResponder::~AlertResponder()
+{
+    KillTimer(nullptr, timer);
+    gResponder = nullptr;
+}
+
+void CALLBACK AlertResponder::OnTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (gResponder)
+        gResponder->Respond();
+}
+
+void AlertResponder::Respond()
+{
+    AlertSearch search;
+    EnumThreadWindows(GetCurrentThreadId(), FindAlert, reinterpret_cast<LPARAM>(&search));
+    HWND focus = GetFocus();
+    // The key posted last may not have been read yet; an alert is answered once.
+    if (!search.found || search.found == answered || !focus || !IsChild(search.found, focus))
+        return;
+    SeenAlert alert;
+    alert.title = WindowText(search.found);
+    EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&alert.texts));
+    alert.status = Text(form.statusText);
+    alert.detail = Text(form.statusDetail);
+    Answer answer{VK_ESCAPE, nullptr};
+    if (seen.size() < answers.size())
+        answer = answers[seen.size()];
+    seen.push_back(alert);
+    if (answer.action)
+        answer.action();
+    answered = search.found;
+    PostMessageW(focus, WM_KEYDOWN, answer.key, 1);
+    PostMessageW(focus, WM_KEYUP, answer.key, 0xC0000001);
+}
+
+std::wstring TempFolder()
+{
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
+    std::wstring folder(buffer, length);
+    if (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return folder;
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFileBytes(const std::wstring& path)
+{
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    if (!bytes.empty())
+        ReadFile(file, &bytes[0], DWORD(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok =
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    return CloseHandle(file) && ok;
+}
+
+uint64_t LastWriteTime(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+DWORD Attributes(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str());
+}
+
+std::wstring SpecialFolder(int csidl)
+{
+    wchar_t buffer[MAX_PATH + 1];
+    if (!SHGetSpecialFolderPathW(nullptr, buffer, csidl, TRUE))
+        return L"<no folder>";
+    return buffer;
+}
+
+RegistryContent RegistryValues(HKEY hive, const std::wstring& path)
+{
+    RegistryContent values;
+    HKEY key;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; i++) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        wchar_t data[2048];
+        DWORD dataBytes = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                          &dataBytes) != ERROR_SUCCESS)
+            break;
+        std::wstring text =
+            type == REG_SZ ? std::wstring(data, dataBytes / sizeof(wchar_t)) : L"<not REG_SZ>";
+        values[name] = text;
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+bool RunsOnWine()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+bool KeyPresent(HKEY hive, const std::wstring& path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+LinkContent ReadLink(const std::wstring& lnk)
+{
+    LinkContent content;
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return content;
+    ComRelease linkOwner{link};
+    IPersistFile* file = nullptr;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        return content;
+    ComRelease fileOwner{file};
+    if (FAILED(file->Load(lnk.c_str(), STGM_READ)))
+        return content;
+    content.loaded = true;
+    wchar_t buffer[MAX_PATH + 1] = L"";
+    if (SUCCEEDED(link->GetPath(buffer, MAX_PATH + 1, nullptr, 0)))
+        content.path = buffer;
+    buffer[0] = 0;
+    if (SUCCEEDED(link->GetDescription(buffer, MAX_PATH + 1)))
+        content.description = buffer;
+    buffer[0] = 0;
+    int index = -1;
+    if (SUCCEEDED(link->GetIconLocation(buffer, MAX_PATH + 1, &index))) {
+        content.iconFile = buffer;
+        content.iconIndex = index;
+    }
+    buffer[0] = 0;
+    if (SUCCEEDED(link->GetWorkingDirectory(buffer, MAX_PATH + 1)))
+        content.workingDirectory = buffer;
+    return content;
+}
+
+}  // namespace installtest

@@ -1,0 +1,65 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "install/UninstallRegistration.h"
+
+namespace {
+
+StrArray ArrayOf(std::initializer_list<const wchar_t*> names)
+{
+    StrArray array;
+    array.Create();
+    for (const wchar_t* name : names)
+        array.Append(name);
+    return array;
+}
+
+Str S(const wchar_t* text)
+{
+    return Str::FromText(text);
+}
+
+std::wstring Text(const Str& text)
+{
+    return std::wstring(text.Text(), size_t(text.Length()));
+}
+
+TEST(BuildUninstallData, FiveLinesWithoutDeleteLists)
+{
+    Str text = BuildUninstallData(S(L"C:\\Apps\\X"), ArrayOf({L"a.exe", L"data\\b.dat"}),
+                                  ArrayOf({L"data\\"}), Str(), Str(), Str(), S(L"a.exe"), S(L"X"), false);
+    EXPECT_EQ(Text(text),
+              L"path=C:\\Apps\\X\n"
+              L"auto-delete-files=data\\b.dat|a.exe\n"
+              L"auto-delete-directories=data\\\n"
+              L"exe-file=a.exe\n"
+              L"name=X");
+}
+
+TEST(BuildUninstallData, DeleteListsAndPerUserLine)
+{
+    Str text = BuildUninstallData(S(L"D:\\P\\"), ArrayOf({L"p.exe", L"x\\y\\z", L"x\\w"}),
+                                  ArrayOf({L"x\\", L"x\\y\\"}), S(L"*.log|a|b"), S(L"cfg.ini"), S(L"cache\\"),
+                                  S(L"p.exe"), S(L"P"), true);
+    EXPECT_EQ(Text(text),
+              L"path=D:\\P\\\n"
+              L"auto-delete-files=x\\w|x\\y\\z|p.exe\n"
+              L"auto-delete-directories=x\\y\\|x\\\n"
+              L"delete-files=*.log|a|b\n"
+              L"ask-delete-files=cfg.ini\n"
+              L"delete-directories=cache\\\n"
+              L"exe-file=p.exe\n"
+              L"name=P\n"
+              L"private-install=1");
+}
+
+TEST(BuildUninstallData, EachDeleteLineOnItsOwnAndEmptyLists)
+{
+    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), S(L"ask"), Str(), S(L"x.exe"),
+                                  S(L"X"), false);
+    EXPECT_EQ(Text(text),
+              L"path=C:\\X\nauto-delete-files=\nauto-delete-directories=\nask-delete-files=ask\n"
+              L"exe-file=x.exe\nname=X");
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Shows the installer's main window (and on request its licence window) for a made-up program, so
+// that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE.
+// FILE receives the main window's client area in screen pixels: left top width height.
+#include "core/Win32.h"
+#include <objbase.h>
+#include <shellapi.h>
+#include <string.h>
+#include <wchar.h>
+#include "app/AppContext.h"
+#include "app/InstallContext.h"
+#include "core/Language.h"
+#include "files/Path.h"
+#include "payload/ArchiveBuilder.h"
+#include "payload/PayloadArchive.h"
+#include "windows/MainForm.h"
+
+namespace {
+
+const char kLicence[] =
+    "\xEF\xBB\xBF"
+    "NOTATNIK PLUS \xE2\x80\x93 LICENCE\r\n\r\n"
+    "1. You may install and use this program on any number of computers.\r\n"
+    "2. You may copy it for friends, as long as this text goes with it.\r\n"
+    "3. The program comes as it is: whatever it does, it does at your own risk.\r\n"
+    "4. Nothing here takes away the rights that the law gives you.\r\n\r\n"
+    "Zasady po polsku: wolno instalowa\xC4\x87, kopiowa\xC4\x87 i u\xC5\xBCywa\xC4\x87 bez op\xC5\x82"
+    "at.\r\n";
+
+void WriteClientArea(MainForm& form, const wchar_t* path)
+{
+    POINT origin = {0, 0};
+    ClientToScreen(form.Handle(), &origin);
+    Rect client = form.ClientRect();
+    char line[64];
+    int length = wsprintfA(line, "%d %d %d %d\n", int(origin.x), int(origin.y), int(client.Width()),
+                           int(client.Height()));
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, line, DWORD(length), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool Is(const wchar_t* argument, const wchar_t* value)
+{
+    return argument && wcscmp(argument, value) == 0;
+}
+
+void Fill(bool polish, bool admin)
+{
+    gUiLanguage = polish ? kPolish : kEnglish;
+    gInstall.isAdmin = admin;
+    gInstall.perUser = gInstall.offerAllUsers = !admin;
+    gInstall.programName = Str::FromText(L"Notatnik Plus");
+    gInstall.exeFile = Str::FromText(L"notatnik.exe");
+    gInstall.copyright =
+        Str::FromText(polish ? L"Copyright \u00a9 2024 Pracownia \u017b\u00f3\u0142tego Notesu"
+                             : L"Copyright \u00a9 2024 Yellow Notebook Works");
+    gInstall.licenceEntry = Str::FromText(L"licence.txt");
+    gInstall.startMenuShortcut = Str::FromText(L"tak");
+    gInstall.wantStartMenuShortcut = true;
+    gInstall.desktopShortcut = Str::FromText(L"nie");
+    gInstall.wantDesktopShortcut = false;
+    Str base = admin ? Str::FromText(L"C:\\Program Files\\") : LocalAppDataFolder();
+    gInstall.installDir = Str::Concat(base, gInstall.programName);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (count != 5)
+        return 2;
+    static const test::Bytes archive = test::ArchiveBuilder().Raw(L"licence.txt", kLicence).End().bytes;
+    PayloadArchive::archiveData = archive.data();
+    PayloadArchive::archiveSize = uint32_t(archive.size());
+
+    AppContext context = {};
+    AppContext::Build(context, instance);
+    CoInitialize(nullptr);
+    Fill(Is(arguments[1], L"pl"), Is(arguments[2], L"admin"));
+    int result = 0;
+    try {
+        MainForm form;
+        form.Build();
+        WriteClientArea(form, arguments[4]);
+        if (Is(arguments[3], L"licence"))
+            PostMessageW(form.Handle(), WM_COMMAND, kIdLicence, 0);
+        form.RunLoop();
+    } catch (...) {
+        result = 3;
+    }
+    CoUninitialize();
+    AppContext::Teardown(context);
+    LocalFree(arguments);
+    return result;
+}
