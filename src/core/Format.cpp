@@ -18,8 +18,10 @@ int32_t FormatNumber(const FormatArg& argument, wchar_t* buffer)
         memcpy(buffer, digits.Text(), size_t(digits.Length()) * sizeof(wchar_t));
         return digits.Length();
     }
-    int written = swprintf(buffer, kNumberBufferSize, L"%g", argument.real);
-    if (written < 0 || written >= kNumberBufferSize) {
+    // The system runtime's own formatter: the C99 one that the compiler would bring in for swprintf
+    // adds tens of kilobytes to every installer.
+    int written = _snwprintf(buffer, kNumberBufferSize - 1, L"%g", argument.real);
+    if (written < 0) {
         throw IndexError();
     }
     return written;
