@@ -1,4 +1,5 @@
 #include <string.h>
+#include <algorithm>
 #include <functional>
 #include "PackTestSupport.h"
 #include "pack/PackError.h"
@@ -78,7 +79,10 @@ TEST(ResourceForm, KeepsTheStubsResourcesAndAddsThePayloadInANewLastSection)
     const PeSection& added = after.Sections().back();
     EXPECT_EQ(0, memcmp(added.name, ".rsrc2\0\0", 8));
     EXPECT_EQ(0x40000040u, added.characteristics);
-    EXPECT_EQ(stub.size(), added.rawOffset);
+    // The new section starts on the first file page after the stub, so the payload maps from the file.
+    EXPECT_EQ(AlignUp(uint64_t(stub.size()), 4096), added.rawOffset);
+    EXPECT_TRUE(std::all_of(installer.begin() + stub.size(), installer.begin() + added.rawOffset,
+                            [](uint8_t byte) { return byte == 0; }));
     EXPECT_EQ(0u, added.rawSize % after.FileAlignment());
     EXPECT_EQ(installer.size(), size_t(added.rawOffset) + added.rawSize);
     EXPECT_EQ(before.EndOfImage(), added.virtualAddress);

@@ -13,6 +13,7 @@ using ArchiveFormat::WriteU32;
 namespace {
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+constexpr uint64_t kPageSize = 4096;
 constexpr uint32_t kPayloadSectionFlags = 0x40000040u;  // initialised data, readable
 constexpr char kPayloadSectionName[8] = {'.', 'r', 's', 'r', 'c', '2', 0, 0};
 
@@ -83,7 +84,10 @@ void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteCha
     ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
     SetResource(tree, kRcdataType, ArchiveFormat::kResourceId, 0, archive);
 
-    uint64_t rawOffset = AlignUp(stub.size(), image.FileAlignment());
+    // The section starts on a page of the file as well as of the image: the loader can then map
+    // the payload straight from the file, where it would otherwise copy the whole of it into
+    // private memory (wine does; it costs the installer tens of megabytes).
+    uint64_t rawOffset = AlignUp(stub.size(), std::max<uint64_t>(image.FileAlignment(), kPageSize));
     uint64_t rva = image.EndOfImage();
     if (rva > kMaxFileSize)
         throw PackError(stubName + ": the stub's image is too large");

@@ -16,6 +16,12 @@ void PrintSummary(const Options& options, const PackReport& report, std::ostream
     out << report.entries << " entries, " << FormatSize(report.inputBytes) << " in, payload "
         << FormatSize(report.archiveSize) << " " << figures << ", installer " << FormatSize(report.outputSize)
         << ", " << seconds << ": " << options.output.u8string() << "\n";
+    if (report.addedUninstallers.empty())
+        return;
+    out << "added";
+    for (size_t i = 0; i < report.addedUninstallers.size(); ++i)
+        out << (i ? " and " : " ") << report.addedUninstallers[i];
+    out << " from " << report.uninstallerFolder.u8string() << " (not in the source folder)\n";
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include "pack/EntryEncoder.h"
 #include "pack/FileBytes.h"
 #include "pack/OutputFile.h"
+#include "pack/PackError.h"
 #include "pack/ScriptCheck.h"
 #include "pack/SourceTree.h"
+#include "pack/Text.h"
 #include "payload/format/ArchiveWriter.h"
 #include <stdio.h>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -53,6 +56,35 @@ void BuildArchive(ByteChain& archive, const std::vector<SourceFile>& files,
     std::vector<uint8_t> end;
     ArchiveFormat::AppendEndRecord(end);
     archive.AddOwned(std::move(end));
+}
+
+// Each uninstaller goes in at its place in name order, as if the folder had brought it.
+std::vector<std::string> AddUninstallers(std::vector<SourceFile>& files, const fs::path& folder)
+{
+    static const char* const kNames[] = {"_unsetup.exe", "_unsetupu.exe"};
+    std::vector<std::string> added;
+    for (const char* name : kNames) {
+        std::u16string entryName = Utf8ToUtf16Lenient(name);
+        auto brought = [&](const SourceFile& file) { return EqualsIgnoreCase(file.name, entryName); };
+        std::error_code error;
+        fs::path path = folder / name;
+        if (std::any_of(files.begin(), files.end(), brought) || !fs::is_regular_file(path, error))
+            continue;
+        SourceFile file;
+        file.path = path;
+        file.name = entryName;
+        file.displayName = name;
+        file.size = fs::file_size(path, error);
+        if (error)
+            throw PackError(path.u8string() + ": " + error.message());
+        file.modified = FileModificationTime(path);
+        auto place =
+            std::find_if(files.begin() + (files.empty() ? 0 : 1), files.end(),
+                         [&](const SourceFile& other) { return LessIgnoreCase(entryName, other.name); });
+        files.insert(place, std::move(file));
+        added.push_back(name);
+    }
+    return added;
 }
 
 class ProgressLine {
@@ -107,6 +139,8 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     auto start = std::chrono::steady_clock::now();
     std::vector<SourceFile> files = CollectSourceFiles(options.source);
     CheckSourceFiles(files);
+    fs::path uninstallerFolder = defaultStub.parent_path();
+    std::vector<std::string> addedUninstallers = AddUninstallers(files, uninstallerFolder);
 
     std::vector<uint8_t> stub;
     fs::path stubPath = options.stub.empty() ? defaultStub : options.stub;
@@ -151,5 +185,7 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     report.archiveSize = archive.Size();
     report.outputSize = installer.Size();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.addedUninstallers = addedUninstallers;
+    report.uninstallerFolder = uninstallerFolder;
     return report;
 }

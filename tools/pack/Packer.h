@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 #include "pack/CommandLine.h"
 
 // Limits of the payload format: every size and offset is 32 bits.
@@ -19,10 +20,13 @@ struct PackReport {
     uint64_t archiveSize = 0;
     uint64_t outputSize = 0;
     double seconds = 0;
+    std::vector<std::string> addedUninstallers;  // taken from beside the packer
+    std::filesystem::path uninstallerFolder;
 };
 
-// Builds the installer that the options describe. Warnings and, when progress is set, a progress
-// line go to messages. Every refusal raises PackError before anything is written, and a failure
-// while writing leaves no output behind.
+// Builds the installer that the options describe. An uninstaller that the source folder does not
+// bring is taken from the folder of the default stub, where the build puts both. Warnings and,
+// when progress is set, a progress line go to messages. Every refusal raises PackError before
+// anything is written, and a failure while writing leaves no output behind.
 PackReport Pack(const Options& options, const std::filesystem::path& defaultStub, bool progress,
                 std::ostream& messages, const PackLimits& limits = PackLimits());

@@ -1,0 +1,168 @@
+#include "core/Win32.h"
+#include "uninstall/UninstallAlerts.h"
+#include "core/Format.h"
+#include "core/Language.h"
+#include "gui/AlertDialog.h"
+#include "gui/ErrorReport.h"
+
+namespace {
+
+constexpr int32_t kListedItems = 15;
+
+struct Pair {
+    const wchar_t* polish;
+    const wchar_t* english;
+    const wchar_t* Text() const { return Pick(polish, english); }
+};
+
+const Pair kUninstaller = {L"Deinstalator", L"Uninstaller"};
+const Pair kTitle = {L"Odinstalowanie programu []", L"Uninstall []"};
+const Pair kConfirm = {L"Czy usunąć program [] ze wszystkimi jego składnikami?",
+                       L"Remove [] and all of its components?"};
+const Pair kUserFiles = {L"Te pliki mogą zawierać Twoje dane:\n\n[]\n\nCzy usunąć je również?",
+                         L"These files may hold your own data:\n\n[]\n\nRemove them too?"};
+const Pair kLocked = {
+    L"Nie mogę usunąć \"[]\".\nJest używany przez inny program albo nie masz prawa go usunąć.\n\n"
+    L"Zamknij ten program i wybierz Ponów albo wybierz Pomiń.",
+    L"Cannot remove \"[]\".\nIt is in use by another program, or you may not delete it.\n\n"
+    L"Close that program and choose Retry, or choose Skip."};
+const Pair kRefused = {
+    L"Nie mogę odinstalować programu: plik danych deinstalacji jest nieprawidłowy.\n[]\n\n"
+    L"Nic nie zostało usunięte.",
+    L"The program cannot be uninstalled: its uninstall data file is not valid.\n[]\n\n"
+    L"Nothing was removed."};
+const Pair kRemoved = {L"Program [] został usunięty.", L"[] has been removed."};
+const Pair kRemovedButSome = {L"Program [] został usunięty, ale tego nie udało się usunąć:\n\n[]",
+                              L"[] has been removed, but these could not be removed:\n\n[]"};
+const Pair kMore = {L"... i [] innych", L"... and [] more"};
+const Pair kNoDataFile = {
+    L"Nie podano pliku danych deinstalacji.\n"
+    L"Uruchom deinstalację z listy zainstalowanych programów.",
+    L"No uninstall data file was given.\n"
+    L"Start the uninstallation from the list of installed programs."};
+const Pair kNeedsRights = {L"Usunięcie programu wymaga uprawnień administratora.",
+                           L"Removing the program needs administrator rights."};
+const Pair kRelaunchFailed = {L"Nie udało się uruchomić deinstalatora z uprawnieniami administratora.",
+                              L"The uninstaller could not be started with administrator rights."};
+const Pair kYesNo = {L"+Tak|-Nie", L"+Yes|-No"};
+// No is the default: the user's data stays unless Yes is chosen, and this question has no quiet
+// way out that a hasty Escape could take.
+const Pair kYesOrKeep = {L"Tak|+Nie", L"Yes|+No"};
+const Pair kRetrySkip = {L"+Ponów|-Pomiń", L"+Retry|-Skip"};
+
+struct FaultText {
+    DataFault fault;
+    Pair text;
+};
+
+const FaultText kFaults[] = {
+    {DataFault::NoName, {L"Nie podaje nazwy programu.", L"It names no program."}},
+    {DataFault::BadName,
+     {L"Nazwa programu nie jest poprawną nazwą pliku: []",
+      L"The program's name is not a valid file name: []"}},
+    {DataFault::NoFolder, {L"Nie podaje katalogu instalacji.", L"It names no installation folder."}},
+    {DataFault::FolderForm,
+     {L"Katalog instalacji nie jest pełną ścieżką: []", L"The installation folder is not a full path: []"}},
+    {DataFault::FolderIsRoot,
+     {L"Katalog instalacji jest katalogiem głównym dysku: []",
+      L"The installation folder is the root of a drive: []"}},
+    {DataFault::ProtectedFolder,
+     {L"Katalog instalacji jest katalogiem systemu albo użytkownika: []",
+      L"The installation folder is a folder of the system or of the user: []"}},
+    {DataFault::FolderIsLink,
+     {L"Katalog instalacji jest dowiązaniem do innego miejsca: []",
+      L"The installation folder is a link to another place: []"}},
+    {DataFault::DataFileElsewhere,
+     {L"Plik danych nie leży w katalogu instalacji: []",
+      L"The data file is not in the installation folder: []"}},
+    {DataFault::BadItem,
+     {L"Ta pozycja nie leży wewnątrz katalogu instalacji: []",
+      L"This item does not lie inside the installation folder: []"}},
+};
+
+Str FaultMessage(const DataCheck& check)
+{
+    for (const FaultText& entry : kFaults) {
+        if (entry.fault == check.fault)
+            return StrFormat(entry.text.Text(), FormatArg::Text(check.subject));
+    }
+    return Str();
+}
+
+}  // namespace
+
+Str ListForMessage(const StrArray& items)
+{
+    Str text = Str::FromText(L"");
+    int32_t shown = items.Count() < kListedItems ? items.Count() : kListedItems;
+    for (int32_t i = 0; i < shown; i++) {
+        if (i > 0)
+            text.Append(L"\n", 1);
+        text.Append(items.At(i));
+    }
+    if (shown < items.Count()) {
+        text.Append(L"\n", 1);
+        text.Append(StrFormat(kMore.Text(), FormatArg::Int(items.Count() - shown)));
+    }
+    return text;
+}
+
+UninstallAlerts::UninstallAlerts() : title(Str::FromText(kUninstaller.Text())) {}
+
+int UninstallAlerts::Ask(const Str& message, const wchar_t* spec, AlertIcon icon)
+{
+    return AlertDialog::Run(nullptr, message.Text(), title.Text(), spec, icon);
+}
+
+bool UninstallAlerts::ConfirmUninstall(const Str& name)
+{
+    title = StrFormat(kTitle.Text(), FormatArg::Text(name));
+    return Ask(StrFormat(kConfirm.Text(), FormatArg::Text(name)), kYesNo.Text(), AlertIcon::Question) == 0;
+}
+
+bool UninstallAlerts::ConfirmUserFiles(const StrArray& files)
+{
+    Str message = StrFormat(kUserFiles.Text(), FormatArg::Text(ListForMessage(files)));
+    return Ask(message, kYesOrKeep.Text(), AlertIcon::Question) == 0;
+}
+
+bool UninstallAlerts::RetryLocked(const Str& path)
+{
+    return Ask(StrFormat(kLocked.Text(), FormatArg::Text(path)), kRetrySkip.Text(), AlertIcon::Warning) == 0;
+}
+
+void UninstallAlerts::ReportUnreadable(const Error& error)
+{
+    ShowError(title.Text(), nullptr, error);
+}
+
+void UninstallAlerts::ReportRefused(const DataCheck& check)
+{
+    Ask(StrFormat(kRefused.Text(), FormatArg::Text(FaultMessage(check))), L"+OK", AlertIcon::Error);
+}
+
+void UninstallAlerts::ReportResult(const Str& name, const StrArray& remaining)
+{
+    if (remaining.Count() == 0) {
+        Ask(StrFormat(kRemoved.Text(), FormatArg::Text(name)), L"+OK", AlertIcon::Information);
+        return;
+    }
+    Str message =
+        StrFormat(kRemovedButSome.Text(), FormatArg::Text(name), FormatArg::Text(ListForMessage(remaining)));
+    Ask(message, L"+OK", AlertIcon::Warning);
+}
+
+void UninstallAlerts::ReportNoDataFile()
+{
+    Ask(Str::FromText(kNoDataFile.Text()), L"+OK", AlertIcon::Error);
+}
+
+void UninstallAlerts::ReportRelaunchFailure(bool refused)
+{
+    Ask(Str::FromText(refused ? kNeedsRights.Text() : kRelaunchFailed.Text()), L"+OK", AlertIcon::Error);
+}
+
+void UninstallAlerts::ReportFailure(const Error& error)
+{
+    ShowError(title.Text(), nullptr, error);
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include "core/Array.h"
+#include "core/Str.h"
+
+// What the installer leaves for the uninstaller in the installation folder: key=value lines in
+// UTF-8. The lists are the items of their lines split at "|"; every item is relative to path.
+struct UninstallData {
+    Str path;                        // the installation folder
+    StrArray autoDeleteFiles;        // the installed files, last installed first
+    StrArray autoDeleteDirectories;  // the installed folders, each ending with a separator
+    StrArray deleteFiles;            // the script's files to delete; the last part may hold "*"
+    StrArray askDeleteFiles;         // the same, but the user's own data: deleted only when asked
+    StrArray deleteDirectories;      // the script's folders to delete with everything in them
+    Str exeFile;
+    Str name;                     // the program's name: its uninstall key and its shortcuts
+    bool privateInstall = false;  // installed for the current user only
+
+    // Lines end with LF or CR LF; a line is split at its first "=", so a value may hold more; a
+    // missing key leaves its field empty; unknown keys and lines without "=" are ignored.
+    static UninstallData Parse(const Str& text);
+    // Reads and parses a data file (a byte-order mark is skipped). The file's errors, or WinError
+    // ERROR_FILE_TOO_LARGE for a file far larger than any installer writes.
+    static UninstallData Read(const Str& file);
+};
+
+// The items of a "|"-separated list, in order; empty items are dropped, nothing is trimmed.
+StrArray SplitList(const wchar_t* text, int32_t length);

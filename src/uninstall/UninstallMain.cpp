@@ -1,0 +1,212 @@
+#include "uninstall/UninstallMain.h"
+#include <objbase.h>
+#include <shellapi.h>
+#include <new>
+#include "app/AppContext.h"
+#include "core/Error.h"
+#include "core/Format.h"
+#include "core/Language.h"
+#include "files/Path.h"
+#include "uninstall/RemovalRules.h"
+#include "uninstall/SelfRemoval.h"
+#include "uninstall/UninstallAlerts.h"
+#include "uninstall/Uninstaller.h"
+
+namespace {
+
+constexpr int32_t kIsUserAnAdminOrdinal = 680;
+constexpr int32_t kFirstVersionWithElevation = 6;
+constexpr int32_t kExitRemoved = 0;
+constexpr int32_t kExitNotRemoved = 1;
+
+// Imported by ordinal at run time, as the installer does: older shells export it only by number.
+bool UserIsAdmin()
+{
+    HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    if (!shell)
+        return false;
+    using IsUserAnAdminFunction = BOOL(WINAPI*)();
+    auto isUserAnAdmin = reinterpret_cast<IsUserAnAdminFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(kIsUserAnAdminOrdinal))));
+    return isUserAnAdmin && isUserAnAdmin() != 0;
+}
+
+bool NeedsElevation()
+{
+    return LOBYTE(LOWORD(GetVersion())) >= kFirstVersionWithElevation && !UserIsAdmin();
+}
+
+Str RunningProgram()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        ThrowLastError();
+    return Str::FromText(path, int32_t(length));
+}
+
+// The registered command names the data file in full; one typed by hand may be relative.
+Str FullPathOf(const Str& path)
+{
+    DWORD needed = GetFullPathNameW(path.Text(), 0, nullptr, nullptr);
+    if (needed == 0)
+        ThrowLastError(path.Text());
+    Str full = Str::Allocate(int32_t(needed - 1));
+    DWORD written = GetFullPathNameW(path.Text(), needed, full.Buffer(), nullptr);
+    if (written == 0 || written >= needed)
+        ThrowLastError(path.Text());
+    return Str::FromText(full.Text(), int32_t(written));
+}
+
+struct ProcessHandle {
+    HANDLE handle;
+    ~ProcessHandle()
+    {
+        if (handle)
+            CloseHandle(handle);
+    }
+};
+
+// The parameters that give an elevated copy the same run: the data file's full path in quotes,
+// then "/S" when silent.
+Str BuildRelaunchParameters(const UninstallCommand& command)
+{
+    return StrFormat(command.silent ? L"\"[]\" /S" : L"\"[]\"",
+                     FormatArg::Text(FullPathOf(command.dataFile)));
+}
+
+// The uninstaller's language follows the user's: Polish for a Polish interface, English otherwise.
+int32_t UninstallerLanguage()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_POLISH ? kPolish : kEnglish;
+}
+
+int32_t RelaunchElevated(const UninstallCommand& command, UninstallAlerts* alerts)
+{
+    Str program = RunningProgram();
+    Str parameters = BuildRelaunchParameters(command);
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | (alerts ? 0 : SEE_MASK_FLAG_NO_UI);
+    info.lpVerb = L"runas";
+    info.lpFile = program.Text();
+    info.lpParameters = parameters.Text();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        DWORD code = GetLastError();
+        if (alerts)
+            alerts->ReportRelaunchFailure(code == ERROR_CANCELLED);
+        return kExitNotRemoved;
+    }
+    ProcessHandle process{info.hProcess};
+    if (!process.handle)
+        return kExitNotRemoved;
+    WaitForSingleObject(process.handle, INFINITE);
+    DWORD code = kExitNotRemoved;
+    if (!GetExitCodeProcess(process.handle, &code))
+        code = kExitNotRemoved;
+    return int32_t(code);
+}
+
+class ComScope {
+public:
+    ComScope() noexcept : initialized(SUCCEEDED(CoInitialize(nullptr))) {}
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    ~ComScope()
+    {
+        if (initialized)
+            CoUninitialize();
+    }
+
+private:
+    bool initialized;
+};
+
+int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
+{
+    SilentAnswers silentAnswers;
+    UninstallQuestions& questions = alerts ? static_cast<UninstallQuestions&>(*alerts) : silentAnswers;
+    Str self = RunningProgram();
+    UninstallResult result = RunUninstall(FullPathOf(command.dataFile), self, questions);
+    if (result.outcome != UninstallOutcome::Removed)
+        return result.ExitCode();
+    // An uninstaller started from elsewhere is not part of the installation and stays.
+    if (SamePath(FolderOf(self), result.data.path)) {
+        try {
+            StartSelfRemoval(self);
+        } catch (const MemoryError&) {
+            throw;
+        } catch (const Error&) {
+            result.remaining.Append(self);
+        }
+    }
+    if (alerts)
+        alerts->ReportResult(result.data.name, result.remaining);
+    return result.ExitCode();
+}
+
+struct ContextOwner {
+    AppContext* context = nullptr;
+    bool built = false;
+    ~ContextOwner()
+    {
+        if (built)
+            AppContext::Teardown(*context);
+        delete context;
+    }
+};
+
+}  // namespace
+
+UninstallCommand ParseUninstallCommand(const StrArray& arguments)
+{
+    UninstallCommand command;
+    for (int32_t i = 0; i < arguments.Count(); i++) {
+        Str argument = arguments.At(i);
+        if (argument.EqualsIgnoreCase(L"/S"))
+            command.silent = true;
+        else if (command.dataFile.IsEmpty() && argument.Text()[0] != L'/')
+            command.dataFile = argument;
+    }
+    return command;
+}
+
+int32_t RunUninstallerProcess(HINSTANCE instance, bool elevates)
+{
+    gUiLanguage = UninstallerLanguage();
+    bool silent = true;
+    try {
+        ContextOwner owner;
+        owner.context = new (std::nothrow) AppContext();
+        if (!owner.context)
+            throw MemoryError();
+        AppContext::Build(*owner.context, instance);
+        owner.built = true;
+        StrArray arguments = AppContext::Arguments();
+        if (IsSelfRemovalCommand(arguments)) {
+            RunSelfRemoval(RunningProgram(), arguments);
+            return kExitRemoved;
+        }
+        UninstallCommand command = ParseUninstallCommand(arguments);
+        silent = command.silent;
+        UninstallAlerts shownAlerts;
+        UninstallAlerts* alerts = silent ? nullptr : &shownAlerts;
+        if (command.dataFile.IsEmpty()) {
+            if (alerts)
+                alerts->ReportNoDataFile();
+            return kExitNotRemoved;
+        }
+        if (elevates && NeedsElevation())
+            return RelaunchElevated(command, alerts);
+        ComScope com;
+        return Uninstall(command, alerts);
+    } catch (const Error& error) {
+        if (!silent) {
+            UninstallAlerts failureAlerts;
+            failureAlerts.ReportFailure(error);
+        }
+    } catch (const Abort&) {
+    }
+    return kExitNotRemoved;
+}

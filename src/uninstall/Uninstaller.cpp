@@ -1,0 +1,460 @@
+#include "core/Win32.h"
+#include "uninstall/Uninstaller.h"
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include "app/AppContext.h"
+#include "app/ExistingInstallation.h"
+#include "files/Path.h"
+#include "install/Shortcuts.h"
+#include "install/UninstallRegistration.h"
+
+namespace {
+
+class KeyOwner {
+public:
+    KeyOwner() noexcept : key(nullptr) {}
+    KeyOwner(const KeyOwner&) = delete;
+    KeyOwner& operator=(const KeyOwner&) = delete;
+    ~KeyOwner()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    HKEY* Receive() noexcept { return &key; }
+    HKEY Get() const noexcept { return key; }
+
+private:
+    HKEY key;
+};
+
+class FindOwner {
+public:
+    explicit FindOwner(HANDLE handle) noexcept : handle(handle) {}
+    FindOwner(const FindOwner&) = delete;
+    FindOwner& operator=(const FindOwner&) = delete;
+    ~FindOwner()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            FindClose(handle);
+    }
+    HANDLE Get() const noexcept { return handle; }
+
+private:
+    HANDLE handle;
+};
+
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() noexcept : pointer(nullptr) {}
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr()
+    {
+        if (pointer)
+            pointer->Release();
+    }
+    T* operator->() const noexcept { return pointer; }
+    void** Receive() noexcept { return reinterpret_cast<void**>(&pointer); }
+
+private:
+    T* pointer;
+};
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool IsMissing(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+bool IsLocked(DWORD code)
+{
+    return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+}
+
+Str ReadRegistryText(HKEY hive, const Str& keyPath, const wchar_t* name)
+{
+    KeyOwner key;
+    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return Str();
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key.Get(), name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
+        return Str();
+    Str text = Str::Allocate(int32_t(bytes / sizeof(wchar_t)) + 1);
+    wchar_t* buffer = text.Buffer();
+    buffer[0] = 0;
+    DWORD room = bytes;
+    if (RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &room) !=
+        ERROR_SUCCESS)
+        return Str();
+    // The stored value need not end with its terminator.
+    buffer[room / sizeof(wchar_t)] = 0;
+    return Str::FromText(buffer);
+}
+
+// The target of a shortcut file; empty when it cannot be read.
+Str ShortcutTarget(const Str& lnk)
+{
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.Receive())))
+        return Str();
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.Receive())) ||
+        FAILED(file->Load(lnk.Text(), STGM_READ)))
+        return Str();
+    wchar_t target[MAX_PATH + 1] = {};
+    if (FAILED(link->GetPath(target, MAX_PATH, nullptr, 0)))
+        return Str();
+    return Str::FromText(target);
+}
+
+// Items nested deeper come first, so that a folder goes after the folders inside it.
+int32_t Depth(const Str& item)
+{
+    int32_t depth = 0;
+    int32_t length = item.Length();
+    if (length > 0 && IsSeparator(item.Text()[length - 1]))
+        length--;
+    for (int32_t i = 0; i < length; i++)
+        depth += IsSeparator(item.Text()[i]) ? 1 : 0;
+    return depth;
+}
+
+StrArray DeepestFirst(const StrArray& items)
+{
+    StrArray sorted;
+    sorted.Create();
+    for (int32_t i = 0; i < items.Count(); i++)
+        sorted.Append(items.At(i));
+    for (int32_t i = 1; i < sorted.Count(); i++) {
+        for (int32_t j = i; j > 0 && Depth(sorted.At(j - 1)) < Depth(sorted.At(j)); j--)
+            sorted.Swap(j - 1, j);
+    }
+    return sorted;
+}
+
+class Uninstaller {
+public:
+    Uninstaller(const UninstallData& data, const Str& dataFile, const Str& self,
+                UninstallQuestions& questions)
+        : data(data), dataFile(dataFile), self(self), questions(questions)
+    {
+        folder = WithTrailingSeparator(NormalizePath(data.path.Text()));
+        remaining.Create();
+        kept.Create();
+    }
+
+    StrArray Run()
+    {
+        RemoveRegistration();
+        RemoveShortcut(StartMenuFolder(data.privateInstall));
+        RemoveShortcut(DesktopFolder(data.privateInstall));
+        RemoveFiles(data.autoDeleteFiles);
+        RemoveMatches(data.deleteFiles);
+        RemoveUserFiles();
+        for (int32_t i = 0; i < data.deleteDirectories.Count(); i++)
+            RemoveListedTree(data.deleteDirectories.At(i));
+        StrArray folders = DeepestFirst(FoldersToRemoveWhenEmpty());
+        for (int32_t i = 0; i < folders.Count(); i++)
+            RemoveEmptyFolder(folders.At(i));
+        RemoveFile(NormalizePath(dataFile.Text()));
+        // Not empty while the uninstaller is in it: the self-removal takes it then.
+        RemoveDirectoryW(folder.Text());
+        return remaining;
+    }
+
+private:
+    Str FullPath(const Str& relative) const { return NormalizePath(Str::Concat(folder, relative).Text()); }
+
+    // Only the key that this installation registered: a later installation of the same name
+    // elsewhere owns the key now.
+    void RemoveRegistration()
+    {
+        HKEY hive = data.privateInstall ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        Str keyPath = UninstallKeyPath(data.name);
+        if (!KeyExists(hive, keyPath))
+            return;
+        StrArray command = SplitCommandLine(ReadRegistryText(hive, keyPath, L"UninstallString").Text());
+        if (command.Count() < 1 || !SamePath(command.At(0), dataFile))
+            return;
+        UnregisterUninstall(hive, keyPath);
+        if (KeyExists(hive, keyPath)) {
+            const wchar_t* hiveName = data.privateInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\";
+            remaining.Append(Str::Concat(Str::FromText(hiveName), keyPath));
+        }
+    }
+
+    // Only a shortcut to something in the installation folder: one of the same name that points
+    // elsewhere belongs to another program.
+    void RemoveShortcut(int folderId)
+    {
+        Str lnk;
+        try {
+            lnk = ShortcutPath(nullptr, folderId, data.name);
+        } catch (const Error&) {
+            return;
+        }
+        if (GetFileAttributesW(lnk.Text()) == INVALID_FILE_ATTRIBUTES)
+            return;
+        Str target = ShortcutTarget(lnk);
+        if (!target.IsEmpty() && IsInsideFolder(target, folder))
+            RemoveFile(lnk);
+    }
+
+    // Whether a folder on the way from the installation folder to the item is a link: what lies
+    // behind it is not the installation's and is never entered.
+    bool LeadsThroughLink(const Str& relative) const
+    {
+        const wchar_t* text = relative.Text();
+        int32_t length = relative.Length();
+        if (length > 0 && IsSeparator(text[length - 1]))
+            length--;
+        for (int32_t i = 0; i < length; i++) {
+            if (!IsSeparator(text[i]))
+                continue;
+            DWORD attributes = GetFileAttributesW(FullPath(Str::FromText(text, i)).Text());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                return true;
+        }
+        return false;
+    }
+
+    bool IsSpared(const Str& path) const { return SamePath(path, self) || kept.IndexOfIgnoreCase(path) >= 0; }
+
+    // Deletes a file or an empty folder (or a link, whichever it points to), asking about one that
+    // is in use. False when it is still there.
+    bool Delete(const Str& path, bool isFolder)
+    {
+        for (;;) {
+            if (isFolder ? RemoveDirectoryW(path.Text()) : DeleteFileW(path.Text()))
+                return true;
+            DWORD code = GetLastError();
+            if (IsMissing(code))
+                return true;
+            if (isFolder && code == ERROR_DIR_NOT_EMPTY)
+                return false;
+            if (IsLocked(code) && questions.RetryLocked(path))
+                continue;
+            remaining.Append(path);
+            return false;
+        }
+    }
+
+    void RemoveFile(const Str& path)
+    {
+        DWORD attributes = GetFileAttributesW(path.Text());
+        if (attributes == INVALID_FILE_ATTRIBUTES || IsSpared(path))
+            return;
+        bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink)
+            return;
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesW(path.Text(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+        Delete(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    }
+
+    void RemoveFiles(const StrArray& items)
+    {
+        for (int32_t i = 0; i < items.Count(); i++) {
+            Str item = items.At(i);
+            if (!LeadsThroughLink(item))
+                RemoveFile(FullPath(item));
+        }
+    }
+
+    // The existing files that the items name, as relative names: a pattern in the last part of
+    // an item matches the files (not folders) of its folder.
+    StrArray Expand(const StrArray& items) const
+    {
+        StrArray found;
+        found.Create();
+        for (int32_t i = 0; i < items.Count(); i++) {
+            Str item = items.At(i);
+            if (LeadsThroughLink(item))
+                continue;
+            if (!HasPattern(item)) {
+                DWORD attributes = GetFileAttributesW(FullPath(item).Text());
+                if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    found.IndexOfIgnoreCase(item) < 0)
+                    found.Append(item);
+                continue;
+            }
+            AppendMatches(item, found);
+        }
+        return found;
+    }
+
+    void AppendMatches(const Str& item, StrArray& found) const
+    {
+        Str prefix = FolderOf(item);
+        const wchar_t* pattern = item.Text() + prefix.Length();
+        int32_t patternLength = item.Length() - prefix.Length();
+        Str search = Str::Concat(FullPath(prefix), Str::FromText(L"\\*"));
+        WIN32_FIND_DATAW entry;
+        FindOwner find(FindFirstFileW(search.Text(), &entry));
+        if (find.Get() == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            int32_t length = int32_t(wcslen(entry.cFileName));
+            if (!MatchesFilePattern(entry.cFileName, length, pattern, patternLength))
+                continue;
+            Str name = Str::Concat(prefix, Str::FromText(entry.cFileName, length));
+            if (found.IndexOfIgnoreCase(name) < 0)
+                found.Append(name);
+        } while (FindNextFileW(find.Get(), &entry));
+    }
+
+    void RemoveMatches(const StrArray& items)
+    {
+        StrArray files = Expand(items);
+        for (int32_t i = 0; i < files.Count(); i++)
+            RemoveFile(FullPath(files.At(i)));
+    }
+
+    // The user's own data goes only when the user says so; what is kept also stays inside the
+    // folders that are deleted with their contents.
+    void RemoveUserFiles()
+    {
+        StrArray files = Expand(data.askDeleteFiles);
+        if (files.Count() == 0)
+            return;
+        bool remove = questions.ConfirmUserFiles(files);
+        for (int32_t i = 0; i < files.Count(); i++) {
+            Str path = FullPath(files.At(i));
+            if (remove)
+                RemoveFile(path);
+            else
+                kept.Append(path);
+        }
+    }
+
+    void RemoveListedTree(const Str& item)
+    {
+        if (!LeadsThroughLink(item))
+            RemoveTree(FullPath(item));
+    }
+
+    // A folder with everything in it. A link inside is removed as a link; what it points to is
+    // never entered.
+    void RemoveTree(const Str& path)
+    {
+        DWORD attributes = GetFileAttributesW(path.Text());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            StrArray children = ListFolder(path);
+            for (int32_t i = 0; i < children.Count(); i++) {
+                Str child = children.At(i);
+                DWORD childAttributes = GetFileAttributesW(child.Text());
+                if (childAttributes != INVALID_FILE_ATTRIBUTES &&
+                    (childAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    !(childAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                    RemoveTree(child);
+                else
+                    RemoveFile(child);
+            }
+        }
+        Delete(path, true);
+    }
+
+    // Read in full before anything is deleted, so that no search handle holds the folder.
+    StrArray ListFolder(const Str& path) const
+    {
+        StrArray children;
+        children.Create();
+        Str prefix = WithTrailingSeparator(path);
+        WIN32_FIND_DATAW entry;
+        FindOwner find(FindFirstFileW(Str::Concat(prefix, Str::FromText(L"*")).Text(), &entry));
+        if (find.Get() == INVALID_HANDLE_VALUE)
+            return children;
+        do {
+            const wchar_t* name = entry.cFileName;
+            if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+                continue;
+            children.Append(Str::Concat(prefix, Str::FromText(name)));
+        } while (FindNextFileW(find.Get(), &entry));
+        return children;
+    }
+
+    // The installed folders, and the folders of the files deleted by name or pattern, which the
+    // program made for them and which would otherwise stay behind empty.
+    StrArray FoldersToRemoveWhenEmpty() const
+    {
+        StrArray folders;
+        folders.Create();
+        for (int32_t i = 0; i < data.autoDeleteDirectories.Count(); i++)
+            folders.Append(data.autoDeleteDirectories.At(i));
+        const StrArray* lists[] = {&data.deleteFiles, &data.askDeleteFiles};
+        for (const StrArray* items : lists) {
+            for (int32_t i = 0; i < items->Count(); i++) {
+                for (Str parent = FolderOf(items->At(i)); !parent.IsEmpty();
+                     parent = FolderOf(Str::FromText(parent.Text(), parent.Length() - 1))) {
+                    if (folders.IndexOfIgnoreCase(parent) < 0)
+                        folders.Append(parent);
+                }
+            }
+        }
+        return folders;
+    }
+
+    // A folder that still holds something not installed stays as it is.
+    void RemoveEmptyFolder(const Str& item)
+    {
+        if (LeadsThroughLink(item))
+            return;
+        Str path = FullPath(item);
+        DWORD attributes = GetFileAttributesW(path.Text());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            Delete(path, true);
+    }
+
+    const UninstallData& data;
+    Str dataFile;
+    Str self;
+    UninstallQuestions& questions;
+    Str folder;
+    StrArray remaining;
+    StrArray kept;
+};
+
+}  // namespace
+
+int32_t UninstallResult::ExitCode() const
+{
+    return outcome == UninstallOutcome::Removed && remaining.Count() == 0 ? 0 : 1;
+}
+
+UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQuestions& questions)
+{
+    UninstallResult result;
+    try {
+        result.data = UninstallData::Read(dataFile);
+    } catch (const MemoryError&) {
+        throw;
+    } catch (const Error& error) {
+        questions.ReportUnreadable(error);
+        return result;
+    }
+    DataCheck check = CheckInstallation(result.data, dataFile);
+    if (!check.Passed()) {
+        result.outcome = UninstallOutcome::Refused;
+        questions.ReportRefused(check);
+        return result;
+    }
+    if (!questions.ConfirmUninstall(result.data.name)) {
+        result.outcome = UninstallOutcome::Cancelled;
+        return result;
+    }
+    result.remaining = Uninstaller(result.data, dataFile, self, questions).Run();
+    result.outcome = UninstallOutcome::Removed;
+    return result;
+}

@@ -1,0 +1,208 @@
+# Installations that meet a fault: a full disk, a file held by another program, a damaged payload,
+# a damaged installer. Each ends by checking that nothing was lost and nothing left behind.
+
+kFailed="The program could not be installed properly."
+holder_pid=
+
+# Types DIR over the text of the directory field, clicked into with the mouse: it lies 64 + 32
+# units in from the left and 12 + 60 + 12 below the header's top, under its label.
+choose_folder() {
+    click "$1" 200 120
+    press "$1" End shift+Home
+    type_text "$1" "$2"
+}
+
+# A 4 MiB disk T: whose last free page goes to the uninstaller: the program file, the first of the
+# copy list, then meets a disk that is full to the last byte. (A disk with a little room left would
+# take a part of the file: wine then reports a short write, code 29, which is never asked about.)
+mount_full_disk() {
+    local disk=$work/disk reserve
+    mkdir -p "$disk"
+    mount -t tmpfs -o size=4m,mode=0777 tarnwell-e2e-disk "$disk" || fail "cannot mount a tmpfs (needs root)"
+    mounted=$disk
+    ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
+    # One page for the data file, the uninstaller's pages; tmpfs folders take none.
+    reserve=$(((1 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
+    head -c "$reserve" /dev/zero >"$disk/reserve"
+    dd if=/dev/zero of="$disk/filler" bs=4096 status=none 2>/dev/null || true
+    [ "$(df --output=avail -B1 "$disk" | tail -1 | tr -d ' ')" = 0 ] || fail "could not fill the disk"
+    rm "$disk/reserve"
+}
+
+disk_full_case() {
+    local answer=$1 dir='T:\Hello' main question end
+    pack "$build/examples/hello" "$work/setup.exe"
+    mount_full_disk
+    start_installer "$work/setup.exe"
+    main=$(window "Hello Setup")
+    choose_folder "$main" "$dir"
+    press "$main" Return
+    question=$(window "Hello Setup" "$main")
+    shot "$question" disk-full-question
+    expect_alert "$question" "Hello Setup" "There is no space on the destination disk.
+
+You can try to delete some unused files and press the Retry button or cancel installation by pressing the Cancel button." "Retry   Cancel"
+    if [ "$answer" = retry ]; then
+        rm "$work/disk/filler"
+        press "$question" Return
+        wait_gone "$question"
+        end=$(window "Hello Setup" "$main")
+        expect_alert "$end" "Hello Setup" "Installation completed successfully." OK
+        press "$end" Return
+        expect_exit 0
+        expect_hello_installed "$build/examples/hello" en "$dir" yes
+    else
+        press "$question" Escape
+        wait_gone "$question"
+        end=$(window "Hello Setup" "$main")
+        expect_alert "$end" "Hello Setup" "$kFailed" OK
+        press "$end" Return
+        expect_exit 1
+        [ "$(ls -A "$work/disk")" = filler ] || fail "left on the disk: $(ls -A "$work/disk")"
+        expect_no_key "$kHelloKey"
+        expect_no_shortcuts Hello
+    fi
+}
+
+case_disk_full_retry() {
+    disk_full_case retry
+}
+
+case_disk_full_cancel() {
+    disk_full_case cancel
+}
+
+# Another program holds FILE open without sharing until hold_release.
+hold_file() {
+    local deadline=$((SECONDS + kTimeout))
+    wine_run "$holder" "$1" 'C:\held.ready' 'C:\held.release' >>"$work/holder.log" 2>&1 &
+    holder_pid=$!
+    until [ -e "$(unix_path 'C:\held.ready')" ]; do
+        kill -0 "$holder_pid" 2>/dev/null || fail "the file holder could not open $1"
+        [ $SECONDS -lt $deadline ] || fail "the file holder did not start"
+        sleep 0.2
+    done
+}
+
+hold_release() {
+    local deadline=$((SECONDS + kTimeout))
+    touch "$(unix_path 'C:\held.release')"
+    while kill -0 "$holder_pid" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || fail "the file holder did not end"
+        sleep 0.2
+    done
+    wait "$holder_pid" || fail "the file holder failed"
+    holder_pid=
+    rm -f "$(unix_path 'C:\held.ready')" "$(unix_path 'C:\held.release')"
+}
+
+# An earlier hello.exe, running (held open without sharing) while the installer replaces it.
+in_use_case() {
+    local answer=$1 target="$kHelloDir\\hello.exe" main question end
+    pack "$build/examples/hello" "$work/setup.exe"
+    mkdir -p "$(unix_path "$kHelloDir")"
+    printf 'an earlier hello\r\n' >"$(unix_path "$target")"
+    cp -p "$(unix_path "$target")" "$work/earlier-hello.exe"
+    hold_file "$target"
+    start_installer "$work/setup.exe"
+    main=$(window "Hello Setup")
+    press "$main" Return
+    question=$(window "Hello Setup" "$main")
+    shot "$question" in-use-question
+    expect_alert "$question" "Hello Setup" "The file \"$target\"
+is currently in use, or you do not have write access to the directory.
+
+Please close all programs and press the Retry button  or cancel installation by pressing the Cancel button." "Retry   Cancel"
+    if [ "$answer" = retry ]; then
+        hold_release
+        press "$question" Return
+        wait_gone "$question"
+        end=$(window "Hello Setup" "$main")
+        expect_alert "$end" "Hello Setup" "Installation completed successfully." OK
+        press "$end" Return
+        expect_exit 0
+        expect_hello_installed "$build/examples/hello" en "$kHelloDir" yes
+    else
+        press "$question" Escape
+        wait_gone "$question"
+        end=$(window "Hello Setup" "$main")
+        expect_alert "$end" "Hello Setup" "$kFailed" OK
+        press "$end" Return
+        expect_exit 1
+        hold_release
+        # The held file could be neither replaced nor removed: the earlier program is all that stays.
+        expect_only "$kHelloDir" hello.exe
+        cmp -s "$work/earlier-hello.exe" "$(unix_path "$target")" || fail "the earlier hello.exe was changed"
+        expect_no_key "$kHelloKey"
+        expect_no_shortcuts Hello
+    fi
+}
+
+case_in_use_retry() {
+    in_use_case retry
+}
+
+case_in_use_cancel() {
+    in_use_case cancel
+}
+
+# A payload that fails half-way through the copy: everything written is taken back, and what the
+# user had in the folder before stays.
+rollback_case() {
+    local kind=$1 folder=$work/payload main failure
+    copy_example hello "$folder"
+    if [ "$kind" = missing ]; then
+        set_script_key "$folder" copy-files 'hello.exe|readme.txt|docs\missing.txt|licence.txt|data\*'
+    fi
+    pack "$folder" "$work/setup.exe" --form append
+    if [ "$kind" = corrupted ]; then
+        corrupt_entry "$work/setup.exe" 'data\greeting.txt'
+    fi
+    mkdir -p "$(unix_path "$kHelloDir\\data")"
+    printf 'my notes\r\n' >"$(unix_path "$kHelloDir\\notes.txt")"
+    printf 'mine\r\n' >"$(unix_path "$kHelloDir\\data\\mine.txt")"
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe"
+    main=$(window "Hello Setup")
+    press "$main" Return
+    failure=$(window "Hello Setup" "$main")
+    shot "$failure" failure-message
+    expect_alert "$failure" "Hello Setup" "$kFailed" OK
+    press "$failure" Return
+    expect_exit 1
+    expect_same_snapshot "$work/before.txt"
+}
+
+case_corrupted_entry() {
+    rollback_case corrupted
+}
+
+case_missing_entry() {
+    rollback_case missing
+}
+
+# Installers whose payload cannot be found: the start-up failure, in Polish because no script was
+# read, naming the installer itself.
+case_damaged_installer() {
+    local variant exe archive size alert title="Nieudane uruchomienie programu Tarnwell."
+    pack "$build/examples/hello" "$work/setup.exe" --form append
+    size=$(stat -c %s "$work/setup.exe")
+    archive=$(od -An -tu4 -j $((size - 12)) -N4 "$work/setup.exe" | tr -d ' ')
+    for variant in without-trailer truncated; do
+        exe=$work/$variant.exe
+        cp "$work/setup.exe" "$exe"
+        if [ "$variant" = without-trailer ]; then
+            truncate -s $((size - 16)) "$exe"
+        else
+            truncate -s $((archive + (size - 16 - archive) / 2)) "$exe"
+        fi
+        snapshot "$work/before.txt"
+        start_installer "$exe"
+        alert=$(window "$title")
+        shot "$alert" "$variant"
+        expect_alert "$alert" "$title" "Uszkodzony plik \"Z:${exe//\//\\}\"." OK
+        press "$alert" Return
+        expect_exit 1
+        expect_same_snapshot "$work/before.txt"
+    done
+}

@@ -1,0 +1,387 @@
+# The end-to-end tests' tools, sourced by tests/e2e/run. A case runs in its own folder
+# BUILD/tests/e2e/CASE with a wine prefix cloned from the template and an X server of its own;
+# everything it started is ended when it ends, whatever the outcome.
+
+kTimeout=${TARNWELL_E2E_TIMEOUT:-120}  # seconds that any one wait may take on a slow machine
+kProgramFiles='C:\Program Files'
+kStartMenu='C:\ProgramData\Microsoft\Windows\Start Menu'
+kDesktop='C:\users\Public\Desktop'
+kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+installer=
+display_pid=
+mounted=
+
+fail() {
+    echo "FAIL [$case_name]: $*" >&2
+    exit 1
+}
+
+# The template prefix that every case clones: made once by the e2e_prefix test.
+make_template() {
+    local template=$build/tests/e2e/prefix-template
+    rm -rf "$template"
+    mkdir -p "$(dirname "$template")"
+    WINEPREFIX=$template "$source/cmake/wine-run" cmd /c exit 0
+    WINEPREFIX=$template wineserver -w
+    [ -f "$template/.tarnwell-ready" ] || fail "wine made no prefix at $template"
+}
+
+# A prefix of the case's own. Wine's hundreds of megabytes of DLLs are shared as hard links; what
+# wine or an installer may rewrite in place is copied.
+clone_prefix() {
+    local template=$build/tests/e2e/prefix-template part
+    [ -f "$template/.tarnwell-ready" ] || fail "no template prefix: run the e2e_prefix test first"
+    cp -al "$template" "$WINEPREFIX"
+    for part in drive_c/users drive_c/ProgramData "drive_c/Program Files"; do
+        rm -rf "${WINEPREFIX:?}/$part"
+        cp -a "$template/$part" "$WINEPREFIX/$part"
+    done
+    for part in "$template"/*.reg "$template"/drive_c/windows/*.ini; do
+        cp --remove-destination "$part" "$WINEPREFIX/${part#"$template"/}"
+    done
+}
+
+# An X server of the case's own: no other test moves its keyboard focus or reads its clipboard.
+start_display() {
+    local tries=0
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+    display_pid=$!
+    while [ ! -s "$work/display" ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 300 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.1
+    done
+    export DISPLAY=:$(cat "$work/display")
+}
+
+begin_case() {
+    work=$build/tests/e2e/$case_name
+    rm -rf "$work"
+    mkdir -p "$work"
+    export WINEPREFIX=$work/prefix TARNWELL_BUILD_DIR=$build
+    # The same interface language on every machine: English, which detect-lang then picks.
+    export LANG=C.UTF-8
+    unset LC_ALL LANGUAGE LC_MESSAGES
+    trap end_case EXIT
+    clone_prefix
+    start_display
+}
+
+end_case() {
+    local status=$?
+    local pid
+    for pid in "$installer" "${holder_pid:-}"; do
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    done
+    wineserver -k 2>/dev/null || true
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    if [ -n "$mounted" ]; then
+        umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
+    fi
+    # A passed case leaves only its pictures and logs; a failed one its prefix too, to look at.
+    [ $status -eq 0 ] && rm -rf "$WINEPREFIX"
+    if [ $status -eq 0 ]; then echo "PASS: $case_name"; fi
+}
+
+wine_run() {
+    "$source/cmake/wine-run" "$@"
+}
+
+# The Linux path of a path in the prefix: C:\Program Files\Hello -> .../drive_c/Program Files/Hello.
+unix_path() {
+    local path=${1//\\//} letter
+    [[ $path == [A-Za-z]:* ]] || fail "not a path with a drive: '$1'"
+    letter=${path:0:1}
+    echo "$(readlink -f "$WINEPREFIX/dosdevices/${letter,,}:")${path:2}"
+}
+
+# A copy of an example's installer folder, to change before packing.
+copy_example() {
+    cp -a "$build/examples/$1" "$2"
+}
+
+# Sets KEY=VALUE in a folder's install.script (the line replaced, or added).
+set_script_key() {
+    local script=$1/install.script key=$2 value=$3
+    if grep -q "^$key=" "$script"; then
+        KEY=$key VALUE=$value perl -pi -e 's/^\Q$ENV{KEY}\E=.*?(\r?)$/$ENV{KEY}=$ENV{VALUE}$1/' "$script"
+    else
+        printf '%s=%s\r\n' "$key" "$value" >>"$script"
+    fi
+}
+
+pack() {
+    "$build/bin/tarnwell-pack" "$1" -o "$2" --quiet "${@:3}" >>"$work/pack.log" 2>&1 ||
+        fail "tarnwell-pack $1 failed: $(cat "$work/pack.log")"
+}
+
+# Starts an installer in the background, its output in the case's log.
+start_installer() {
+    wine_run "$@" >>"$work/wine.log" 2>&1 &
+    installer=$!
+}
+
+installer_running() {
+    [ -n "$installer" ] && kill -0 "$installer" 2>/dev/null
+}
+
+expect_exit() {
+    local expected=$1 deadline=$((SECONDS + kTimeout)) code=0
+    while installer_running; do
+        [ $SECONDS -lt $deadline ] || fail "the installer did not end (windows: $(visible_windows))"
+        sleep 0.2
+    done
+    wait "$installer" || code=$?
+    installer=
+    [ "$code" = "$expected" ] || fail "exit code $code, expected $expected"
+}
+
+visible_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        printf "'%s' " "$(xdotool getwindowname "$id" 2>/dev/null)"
+    done
+}
+
+# Waits for a visible window whose whole title is TITLE, other than EXCEPT; prints its id.
+window() {
+    local title=$1 except=${2:-} deadline=$((SECONDS + kTimeout)) pattern id
+    pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$"
+    while :; do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vx "${except:-none}" | head -1 || true)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return
+        fi
+        installer_running || fail "the installer ended before a window '$title' appeared"
+        [ $SECONDS -lt $deadline ] || fail "no window '$title' appeared (windows: $(visible_windows))"
+        sleep 0.2
+    done
+}
+
+wait_gone() {
+    local deadline=$((SECONDS + kTimeout))
+    while xdotool getwindowname "$1" >/dev/null 2>&1 &&
+          xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do
+        [ $SECONDS -lt $deadline ] || fail "the window '$(xdotool getwindowname "$1")' stayed"
+        sleep 0.2
+    done
+}
+
+expect_visible() {
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || fail "$2"
+}
+
+# Keys as a person types them, into the window given.
+press() {
+    local id=$1
+    shift
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.4
+    xdotool key --delay 120 "$@"
+    sleep 0.3
+}
+
+type_text() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    sleep 0.4
+    xdotool type --delay 60 "$2"
+    sleep 0.3
+}
+
+# The first of ten white pixels in a row, in a line of pixels given as ImageMagick's text.
+first_white_run() {
+    awk -F'[,: ]+' -v along="$1" '
+        / #FFFFFF / { if (run == 0) start = (along == "x") ? $1 : $2; if (++run == 10) { print start; exit } next }
+        { run = 0 }'
+}
+
+# Where the client area of the main window begins inside its X window: the frame that wine draws
+# has no run of white, the header at the client's top edge does.
+client_origin() {
+    local picture=$work/origin.png x y
+    import -window "$1" "$picture"
+    y=$(convert "$picture" -crop "1x200+$(($(identify -format %w "$picture") / 2))+0" +repage -depth 8 txt:- |
+        first_white_run y)
+    x=$(convert "$picture" -crop "200x1+0+$((y + 4))" +repage -depth 8 txt:- | first_white_run x)
+    [ -n "$x" ] && [ -n "$y" ] || fail "cannot find the client area of window $1"
+    echo "$x $y"
+}
+
+# A click at X, Y of the main window's client area.
+click() {
+    local dx dy
+    read -r dx dy <<<"$(client_origin "$1")"
+    xdotool mousemove --window "$1" $((dx + $2)) $((dy + $3))
+    sleep 0.3
+    xdotool click 1
+    sleep 0.3
+}
+
+# What Ctrl+C puts on the clipboard in an alert: its title, message and buttons.
+alert_text() {
+    press "$1" ctrl+c
+    timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true
+}
+
+# Checks an alert's whole content: TITLE, MESSAGE and its button labels.
+expect_alert() {
+    local id=$1 title=$2 message=$3 buttons=$4 separator=--------------------------- expected actual
+    expected=$(printf '%s\n%s\n%s\n%s\n%s\n%s\n%s' "$separator" "$title" "$separator" "$message" \
+        "$separator" "$buttons" "$separator")
+    # On a busy machine wine may hand the copy to X late, and the clipboard still holds the last one.
+    for _ in $(seq 10); do
+        actual=$(alert_text "$id")
+        [ "$actual" = "$expected" ] && return 0
+        sleep 0.5
+    done
+    fail "alert '$title' reads:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+}
+
+shot() {
+    sleep 0.5
+    import -window "$1" "$work/$2.png" || fail "no picture of window $1"
+}
+
+# Every file and folder of the prefix's drive C: except wine's own Windows folder, files with size
+# and time, and the lists of uninstall entries: what "nothing written" is compared by.
+snapshot() {
+    (cd "$WINEPREFIX/drive_c" &&
+        find . -path ./windows -prune -o -type d -printf '%y %p\n' -o -printf '%y %s %T@ %p\n' | sort) >"$1"
+    reg_query "$kUninstallKey" >>"$1" || true
+    reg_query "${kUninstallKey/HKLM/HKCU}" >>"$1" || true
+}
+
+expect_same_snapshot() {
+    snapshot "$work/after.txt"
+    diff "$1" "$work/after.txt" >"$work/snapshot.diff" ||
+        fail "the prefix changed:"$'\n'"$(cat "$work/snapshot.diff")"
+}
+
+reg_query() {
+    local output code=0
+    output=$(wine_run reg query "$1" 2>/dev/null) || code=$?
+    printf '%s\n' "$output" | tr -d '\r' | sed 's/^ *//; s/  */ /g' | grep -v '^$'
+    return $code
+}
+
+# Each installed ENTRY (payload names, backslashes) of FOLDER is byte-identical to the file packed
+# from SOURCE and carries its modification time to the 100 ns that a file time holds.
+expect_installed() {
+    local source_folder=$1 folder entry from to
+    folder=$(unix_path "$2")
+    shift 2
+    for entry; do
+        from=$source_folder/${entry//\\//}
+        to=$folder/${entry//\\//}
+        [ -f "$to" ] || fail "'$entry' was not installed"
+        cmp -s "$from" "$to" || fail "'$entry' differs from the packed file"
+        [ "$(stat -c %.7Y "$from")" = "$(stat -c %.7Y "$to")" ] ||
+            fail "'$entry' has the time $(stat -c %y "$to"), the packed file $(stat -c %y "$from")"
+    done
+}
+
+# Nothing but the named entries (and the uninstaller's two files) in the installation folder.
+expect_only() {
+    local folder actual expected
+    folder=$(unix_path "$1")
+    shift
+    actual=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+    expected=$(printf '%s\n' "$@" | tr '\\' / | sort)
+    [ "$actual" = "$expected" ] || fail "the folder $1 holds:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+}
+
+# The data file, byte for byte: LINES joined with CR LF, no line end after the last.
+expect_data_file() {
+    local file=$1 expected
+    shift
+    expected=$(printf '%s\r\n' "$@")
+    printf '%s' "${expected%$'\r'}" >"$work/expected.uns"
+    cmp -s "$work/expected.uns" "$(unix_path "$file")" ||
+        fail "the data file $file reads:"$'\n'"$(od -c "$(unix_path "$file")" | head -20)"
+}
+
+# The string values of a registry key as NAME=VALUE lines, read losslessly from an export (wine's
+# reg query prints through the console's code page). Other values keep their exported form.
+reg_values() {
+    local file=$work/export.reg
+    rm -f "$file"
+    wine_run regedit /E "Z:${file//\//\\}" "$1" >/dev/null 2>&1 && [ -s "$file" ] || return 1
+    iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | perl -ne '
+        next unless /^"((?:[^"\\]|\\.)*)"=(.*)$/;
+        my ($name, $value) = ($1, $2);
+        $name =~ s/\\(.)/$1/g;
+        $value =~ s/\\(.)/$1/g if $value =~ s/^"(.*)"$/$1/;
+        print "$name=$value\n";' | sort
+}
+
+# The uninstall entry holds exactly the values NAME=DATA given.
+expect_uninstall_entry() {
+    local key=$1 actual expected value
+    shift
+    actual=$(reg_values "${key/#HKLM/HKEY_LOCAL_MACHINE}") || fail "no uninstall entry $key"
+    expected=$(for value; do echo "$value"; done | sort)
+    [ "$actual" = "$expected" ] || fail "the entry $key holds:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+}
+
+expect_no_key() {
+    if reg_query "$1" >/dev/null; then fail "the key $1 exists"; fi
+}
+
+# A shortcut named NAME.lnk in FOLDER that starts TARGET.
+expect_shortcut() {
+    local lnk
+    lnk=$(unix_path "$1\\$2.lnk")
+    [ -f "$lnk" ] || fail "no shortcut $1\\$2.lnk"
+    strings -a "$lnk" | grep -qxF "$3" || fail "the shortcut $2.lnk does not start $3"
+    strings -a -el "$lnk" | grep -qxF "$2" || fail "the shortcut $2.lnk is not described as $2"
+}
+
+expect_no_shortcuts() {
+    local found
+    found=$(find "$WINEPREFIX/drive_c" -path "$WINEPREFIX/drive_c/windows" -prune -o -iname "$1.lnk" -print)
+    [ -z "$found" ] || fail "shortcuts left: $found"
+}
+
+# The temporary "$$" files of a replacement never outlive it.
+expect_no_temporaries() {
+    local found
+    found=$(find "$(unix_path "$1")" -name '*$$' 2>/dev/null)
+    [ -z "$found" ] || fail "temporary files left: $found"
+}
+
+# Byte offset of the stored data of the archive entry NAME in an installer of the appended form.
+entry_data_offset() {
+    local file=$1 name=$2 size trailer archive end at name_length stored text
+    size=$(stat -c %s "$file")
+    trailer=$((size - 16))
+    archive=$(od -An -tu4 -j $((trailer + 4)) -N4 "$file" | tr -d ' ')
+    end=$((archive + $(od -An -tu4 -j $((trailer + 8)) -N4 "$file" | tr -d ' ')))
+    at=$archive
+    while [ $at -lt $end ]; do
+        [ "$(od -An -tx4 -j $at -N4 "$file" | tr -d ' ')" != e1d2c3b4 ] || break
+        stored=$(od -An -tu4 -j $((at + 4)) -N4 "$file" | tr -d ' ')
+        name_length=$(od -An -tu4 -j $((at + 24)) -N4 "$file" | tr -d ' ')
+        text=$(dd if="$file" bs=1 skip=$((at + 28)) count=$((2 * name_length)) status=none | iconv -f UTF-16LE -t UTF-8)
+        if [ "$text" = "$name" ]; then
+            echo $((at + 28 + 2 * name_length))
+            return
+        fi
+        at=$((at + 28 + 2 * name_length + stored))
+    done
+    fail "no entry '$name' in $file"
+}
+
+# Flips the bits of one byte of an entry's stored data, which its CRC then no longer matches.
+corrupt_entry() {
+    local file=$1 at old
+    at=$(($(entry_data_offset "$file" "$2") + ${3:-0}))
+    old=$(od -An -tu1 -j "$at" -N1 "$file" | tr -d ' ')
+    printf "\\x$(printf %02x $((old ^ 0xFF)))" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+}

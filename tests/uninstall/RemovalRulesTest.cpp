@@ -1,0 +1,201 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "uninstall/RemovalRules.h"
+#include "uninstall/UninstallTesting.h"
+
+using namespace uninstalltest;
+
+namespace {
+
+StrArray Folders(std::initializer_list<const wchar_t*> paths)
+{
+    StrArray folders;
+    folders.Create();
+    for (const wchar_t* path : paths)
+        folders.Append(path);
+    return folders;
+}
+
+UninstallData Data(const wchar_t* path, const wchar_t* name = L"X")
+{
+    UninstallData data;
+    data.path = Str::FromText(path);
+    data.name = Str::FromText(name);
+    return data;
+}
+
+}  // namespace
+
+TEST(RemovalRules, InstallationFolderForms)
+{
+    const StrArray protectedFolders = Folders({L"C:\\Windows", L"C:\\Program Files", L"C:\\Users\\ann"});
+    struct Case {
+        const wchar_t* path;
+        DataFault fault;
+    };
+    const Case cases[] = {
+        {L"C:\\Apps\\X", DataFault::None},
+        {L"C:\\Apps\\X\\", DataFault::None},
+        {L"c:/Apps/X", DataFault::None},
+        {L"C:\\Program Files\\X", DataFault::None},
+        {L"C:\\Program FilesX", DataFault::None},
+        {L"C:\\Users\\ann\\AppData\\Local\\X", DataFault::None},
+        {L"\\\\server\\share\\X", DataFault::None},
+        {L"", DataFault::NoFolder},
+        {L"Apps\\X", DataFault::FolderForm},
+        {L"\\Apps\\X", DataFault::FolderForm},
+        {L"C:", DataFault::FolderForm},
+        {L"C:Apps\\X", DataFault::FolderForm},
+        {L"C:\\Apps\\..\\Windows", DataFault::FolderForm},
+        {L"C:\\Apps\\.\\X", DataFault::FolderForm},
+        {L"C:\\Apps\\\\X", DataFault::FolderForm},
+        {L"C:\\Apps\\X.", DataFault::FolderForm},
+        {L"C:\\Apps\\NUL", DataFault::FolderForm},
+        {L"C:\\Apps\\X*", DataFault::FolderForm},
+        {L"\\\\?\\C:\\Apps\\X", DataFault::FolderForm},
+        {L"\\\\.\\C:\\Apps\\X", DataFault::FolderForm},
+        {L"C:\\", DataFault::FolderIsRoot},
+        {L"d:/", DataFault::FolderIsRoot},
+        {L"\\\\server\\share", DataFault::FolderIsRoot},
+        {L"\\\\server\\share\\", DataFault::FolderIsRoot},
+        {L"C:\\Windows", DataFault::ProtectedFolder},
+        {L"c:\\WINDOWS\\", DataFault::ProtectedFolder},
+        {L"C:/Program Files", DataFault::ProtectedFolder},
+        {L"C:\\Users\\ann", DataFault::ProtectedFolder},
+        {L"C:\\Users", DataFault::ProtectedFolder},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckInstallFolder(Str::FromText(c.path), protectedFolders), c.fault)
+            << "path \"" << c.path << "\"";
+}
+
+TEST(RemovalRules, ItemsMustNameSomethingInsideTheFolder)
+{
+    struct Case {
+        const wchar_t* item;
+        ItemKind kind;
+        bool safe;
+    };
+    const Case cases[] = {
+        {L"a.exe", ItemKind::File, true},
+        {L"bin\\sub\\a.dll", ItemKind::File, true},
+        {L"bin/a.dll", ItemKind::File, true},
+        {L"", ItemKind::File, false},
+        {L"..\\..\\x.txt", ItemKind::File, false},
+        {L"bin\\..\\..\\x.txt", ItemKind::File, false},
+        {L"\\x.txt", ItemKind::File, false},
+        {L"C:\\x.txt", ItemKind::File, false},
+        {L"C:x.txt", ItemKind::File, false},
+        {L"bin\\", ItemKind::File, false},
+        {L"*.log", ItemKind::File, false},
+        {L"x.txt:stream", ItemKind::File, false},
+        {L"data\\", ItemKind::Folder, true},
+        {L"data\\sub", ItemKind::Folder, true},
+        {L"\\", ItemKind::Folder, false},
+        {L"..\\", ItemKind::Folder, false},
+        {L"data\\\\", ItemKind::Folder, false},
+        {L"*\\", ItemKind::Folder, false},
+        {L"*.log", ItemKind::Pattern, true},
+        {L"logs\\*", ItemKind::Pattern, true},
+        {L"logs\\run*.txt", ItemKind::Pattern, true},
+        {L"logs\\plain.txt", ItemKind::Pattern, true},
+        {L"*\\x.log", ItemKind::Pattern, false},
+        {L"..\\*", ItemKind::Pattern, false},
+        {L"logs\\", ItemKind::Pattern, false},
+        {L"*.", ItemKind::Pattern, false},
+        {L"?.log", ItemKind::Pattern, false},
+        {L"\\\\server\\share\\*", ItemKind::Pattern, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSafeItem(Str::FromText(c.item), c.kind), c.safe) << "item \"" << c.item << "\"";
+}
+
+TEST(RemovalRules, DeleteFilesPatterns)
+{
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {L"run.log", L"*.log", true},
+        {L"RUN.LOG", L"*.log", true},
+        {L".log", L"*.log", true},
+        {L"run.log.bak", L"*.log", false},
+        {L"run.lo", L"*.log", false},
+        {L"anything", L"*", true},
+        {L"readme.txt", L"readme.txt", true},
+        {L"readme.txt.old", L"readme.txt", false},
+        {L"ab", L"a*b", true},
+        {L"axxbyyb", L"a*b", true},
+        {L"axxbyy", L"a*b", false},
+        {L"zażółć.txt", L"ZAŻÓŁĆ*", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchesFilePattern(c.name, int32_t(wcslen(c.name)), c.pattern, int32_t(wcslen(c.pattern))),
+                  c.matches)
+            << "\"" << c.name << "\" against \"" << c.pattern << "\"";
+    }
+}
+
+TEST(RemovalRules, EveryPartOfTheDataFileIsChecked)
+{
+    const StrArray none = Folders({});
+    const Str dataFile = Str::FromText(L"C:\\Apps\\X\\X.uns");
+    EXPECT_TRUE(CheckUninstallData(Data(L"C:\\Apps\\X"), dataFile, none).Passed());
+    EXPECT_TRUE(CheckUninstallData(Data(L"c:\\apps\\x\\"), dataFile, none).Passed());
+
+    EXPECT_EQ(CheckUninstallData(Data(L"C:\\Apps\\X", L""), dataFile, none).fault, DataFault::NoName);
+    EXPECT_EQ(CheckUninstallData(Data(L"C:\\Apps\\X", L"..\\X"), dataFile, none).fault, DataFault::BadName);
+    EXPECT_EQ(CheckUninstallData(Data(L"C:\\Apps\\X", L"Start\\X"), dataFile, none).fault,
+              DataFault::BadName);
+    EXPECT_EQ(CheckUninstallData(Data(L"C:\\"), Str::FromText(L"C:\\X.uns"), none).fault,
+              DataFault::FolderIsRoot);
+    EXPECT_EQ(CheckUninstallData(Data(L"C:\\Apps"), dataFile, none).fault, DataFault::DataFileElsewhere);
+    EXPECT_EQ(CheckUninstallData(Data(L"C:\\Apps\\X\\sub"), dataFile, none).fault,
+              DataFault::DataFileElsewhere);
+
+    struct ListCase {
+        StrArray UninstallData::*list;
+        const wchar_t* badItem;
+    };
+    const ListCase lists[] = {
+        {&UninstallData::autoDeleteFiles, L"..\\..\\boot.ini"},
+        {&UninstallData::autoDeleteDirectories, L"..\\"},
+        {&UninstallData::deleteFiles, L"..\\*"},
+        {&UninstallData::askDeleteFiles, L"C:\\Users\\*"},
+        {&UninstallData::deleteDirectories, L"\\"},
+    };
+    for (const ListCase& c : lists) {
+        UninstallData data = Data(L"C:\\Apps\\X");
+        (data.*c.list).Create();
+        (data.*c.list).Append(L"fine.txt");
+        (data.*c.list).Append(c.badItem);
+        DataCheck check = CheckUninstallData(data, dataFile, none);
+        EXPECT_EQ(check.fault, DataFault::BadItem) << c.badItem;
+        EXPECT_EQ(W(check.subject), c.badItem);
+    }
+}
+
+TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
+{
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring programFiles = SpecialFolder(CSIDL_PROGRAM_FILES);
+    const std::wstring profile = SpecialFolder(CSIDL_PROFILE);
+    const std::wstring profiles = profile.substr(0, profile.rfind(L'\\'));
+    wchar_t shortProgramFiles[MAX_PATH] = {};
+    GetShortPathNameW(programFiles.c_str(), shortProgramFiles, MAX_PATH);
+    ASSERT_NE(std::wstring(shortProgramFiles), programFiles)
+        << "the test needs a short name of Program Files";
+
+    for (const std::wstring& folder : {std::wstring(windows), programFiles, profile, profiles,
+                                       std::wstring(shortProgramFiles), SpecialFolder(CSIDL_LOCAL_APPDATA)}) {
+        UninstallData data = Data(folder.c_str());
+        DataCheck check = CheckInstallation(data, S(folder + L"\\X.uns"));
+        EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();
+    }
+    std::wstring below = programFiles + L"\\Example";
+    EXPECT_TRUE(CheckInstallation(Data(below.c_str()), S(below + L"\\X.uns")).Passed());
+}

@@ -1,0 +1,120 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "core/Language.h"
+#include "gui/AlertDriver.h"
+#include "uninstall/UninstallAlerts.h"
+#include "uninstall/UninstallMain.h"
+#include "uninstall/UninstallTesting.h"
+
+using namespace uninstalltest;
+
+namespace {
+
+class UninstallAlertsTest : public testing::Test {
+protected:
+    void SetUp() override { gUiLanguage = kEnglish; }
+    void TearDown() override { gUiLanguage = kPolish; }
+
+    static StrArray Files(int count)
+    {
+        StrArray files;
+        files.Create();
+        for (int i = 0; i < count; i++)
+            files.Append(S(L"saves\\game" + std::to_wstring(i) + L".sav"));
+        return files;
+    }
+};
+
+}  // namespace
+
+TEST_F(UninstallAlertsTest, UserFilesStayUnlessYesIsChosen)
+{
+    struct Case {
+        Input input;
+        int button;
+        bool removes;
+    };
+    for (const Case& c :
+         {Case{Input::Enter, 0, false}, Case{Input::Click, 1, false}, Case{Input::Click, 0, true}}) {
+        UninstallAlerts alerts;
+        AlertDriver driver({{c.input, c.button}});
+        EXPECT_EQ(alerts.ConfirmUserFiles(Files(2)), c.removes);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(driver.seen.buttons, L"Yes|No");
+        EXPECT_EQ(driver.seen.focused, L"No");
+        EXPECT_TRUE(driver.seen.closeGreyed);
+        EXPECT_NE(driver.seen.message.find(L"saves\\game0.sav\nsaves\\game1.sav"), std::wstring::npos)
+            << driver.seen.message.c_str();
+    }
+}
+
+TEST_F(UninstallAlertsTest, QuestionsNameTheProgramAndTheFile)
+{
+    UninstallAlerts alerts;
+    {
+        AlertDriver driver({{Input::Enter}});
+        EXPECT_TRUE(alerts.ConfirmUninstall(S(L"Example")));
+        EXPECT_EQ(driver.seen.title, L"Uninstall Example");
+        EXPECT_EQ(driver.seen.message, L"Remove Example and all of its components?");
+        EXPECT_EQ(driver.seen.buttons, L"Yes|No");
+    }
+    {
+        AlertDriver driver({{Input::Escape}});
+        EXPECT_FALSE(alerts.ConfirmUninstall(S(L"Example")));
+    }
+    for (Input input : {Input::Enter, Input::Escape}) {
+        AlertDriver driver({{input}});
+        EXPECT_EQ(alerts.RetryLocked(S(L"C:\\Apps\\Example\\app.exe")), input == Input::Enter);
+        EXPECT_EQ(driver.seen.title, L"Uninstall Example");
+        EXPECT_EQ(driver.seen.buttons, L"Retry|Skip");
+        EXPECT_NE(driver.seen.message.find(L"\"C:\\Apps\\Example\\app.exe\""), std::wstring::npos);
+    }
+}
+
+TEST_F(UninstallAlertsTest, ARefusalSaysWhyAndThatNothingWasRemoved)
+{
+    UninstallAlerts alerts;
+    DataCheck check;
+    check.fault = DataFault::BadItem;
+    check.subject = S(L"..\\..\\boot.ini");
+    AlertDriver driver({{Input::Enter}});
+    alerts.ReportRefused(check);
+    EXPECT_EQ(
+        driver.seen.message,
+        L"The program cannot be uninstalled: its uninstall data file is not valid.\n"
+        L"This item does not lie inside the installation folder: ..\\..\\boot.ini\n\nNothing was removed.");
+}
+
+TEST_F(UninstallAlertsTest, LongListsAreCut)
+{
+    EXPECT_EQ(W(ListForMessage(Files(2))), L"saves\\game0.sav\nsaves\\game1.sav");
+    std::wstring list = W(ListForMessage(Files(20)));
+    EXPECT_EQ(std::count(list.begin(), list.end(), L'\n'), 15);
+    EXPECT_EQ(list.substr(list.rfind(L'\n') + 1), L"... and 5 more");
+}
+
+TEST(UninstallCommand, DataFileAndSilentSwitchInAnyOrder)
+{
+    struct Case {
+        std::vector<const wchar_t*> arguments;
+        const wchar_t* dataFile;
+        bool silent;
+    };
+    const Case cases[] = {
+        {{L"C:\\Apps\\X\\X.uns"}, L"C:\\Apps\\X\\X.uns", false},
+        {{L"C:\\Apps\\X\\X.uns", L"/S"}, L"C:\\Apps\\X\\X.uns", true},
+        {{L"/s", L"X.uns", L"extra"}, L"X.uns", true},
+        {{L"/S"}, L"", true},
+        {{}, L"", false},
+    };
+    for (const Case& c : cases) {
+        StrArray arguments;
+        arguments.Create();
+        for (const wchar_t* argument : c.arguments)
+            arguments.Append(argument);
+        UninstallCommand command = ParseUninstallCommand(arguments);
+        EXPECT_EQ(W(command.dataFile), c.dataFile);
+        EXPECT_EQ(command.silent, c.silent);
+    }
+}

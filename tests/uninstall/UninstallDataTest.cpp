@@ -1,0 +1,83 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "core/Error.h"
+#include "uninstall/UninstallData.h"
+#include "uninstall/UninstallTesting.h"
+
+using namespace uninstalltest;
+
+namespace {
+
+std::wstring Items(const StrArray& items)
+{
+    std::wstring joined;
+    for (int32_t i = 0; i < items.Count(); i++)
+        joined += (i ? L"|" : L"") + W(items.At(i));
+    return joined;
+}
+
+}  // namespace
+
+TEST(UninstallData, ReadsEveryKeyWithEitherLineEnd)
+{
+    for (const wchar_t* end : {L"\r\n", L"\n"}) {
+        std::wstring e = end;
+        UninstallData data = UninstallData::Parse(
+            S(L"path=C:\\Apps\\X" + e + L"auto-delete-files=data\\b.dat|a.exe" + e +
+              L"auto-delete-directories=data\\" + e + L"delete-files=*.log|cache\\*.tmp" + e +
+              L"ask-delete-files=saves\\*.sav" + e + L"delete-directories=cache\\" + e + L"exe-file=a.exe" +
+              e + L"name=X" + e + L"private-install=1"));
+        EXPECT_EQ(W(data.path), L"C:\\Apps\\X");
+        EXPECT_EQ(Items(data.autoDeleteFiles), L"data\\b.dat|a.exe");
+        EXPECT_EQ(Items(data.autoDeleteDirectories), L"data\\");
+        EXPECT_EQ(Items(data.deleteFiles), L"*.log|cache\\*.tmp");
+        EXPECT_EQ(Items(data.askDeleteFiles), L"saves\\*.sav");
+        EXPECT_EQ(Items(data.deleteDirectories), L"cache\\");
+        EXPECT_EQ(W(data.exeFile), L"a.exe");
+        EXPECT_EQ(W(data.name), L"X");
+        EXPECT_TRUE(data.privateInstall);
+    }
+}
+
+TEST(UninstallData, MissingKeysStayEmpty)
+{
+    UninstallData data =
+        UninstallData::Parse(S(L"name=X\r\nauto-delete-files=\r\nno equals sign\r\nsomething=else"));
+    EXPECT_EQ(W(data.name), L"X");
+    EXPECT_TRUE(data.path.IsEmpty());
+    EXPECT_TRUE(data.exeFile.IsEmpty());
+    EXPECT_EQ(data.autoDeleteFiles.Count(), 0);
+    EXPECT_EQ(data.deleteDirectories.Count(), 0);
+    EXPECT_FALSE(data.privateInstall);
+}
+
+TEST(UninstallData, ValuesKeepTheirEqualsSignsAndListsLoseEmptyItems)
+{
+    UninstallData data = UninstallData::Parse(
+        S(L"name=a=b=\r\npath=C:\\x=y\r\nauto-delete-files=|a||b c|\r\nprivate-install=yes"));
+    EXPECT_EQ(W(data.name), L"a=b=");
+    EXPECT_EQ(W(data.path), L"C:\\x=y");
+    EXPECT_EQ(Items(data.autoDeleteFiles), L"a|b c");
+    EXPECT_FALSE(data.privateInstall) << "only the installer's own \"1\" marks a per-user installation";
+}
+
+TEST(UninstallData, ReadDecodesUtf8AfterAByteOrderMark)
+{
+    std::wstring folder = ScratchFolder(L"data-file");
+    std::wstring file = folder + L"\\Zażółć.uns";
+    PutFile(file,
+            "\xEF\xBB\xBFpath=C:\\Programy\\Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\nname="
+            "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87");
+    UninstallData data = UninstallData::Read(S(file));
+    EXPECT_EQ(W(data.path), L"C:\\Programy\\Zażółć");
+    EXPECT_EQ(W(data.name), L"Zażółć");
+
+    try {
+        UninstallData::Read(S(folder + L"\\missing.uns"));
+        FAIL() << "a missing data file was read";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Code(), ERROR_FILE_NOT_FOUND);
+    }
+    RemoveTree(folder);
+}

@@ -1,0 +1,17 @@
+# The uninstallers' tests: the sequence, its rules and its alerts in process, and both programs
+# end to end under wine, started through the command that the installer registers.
+tarnwell_subsystem_tests(uninstall_tests uninstall LIBRARIES tw_uninstall)
+
+# The end-to-end tests: installations made by the real installer (for all users) or laid out as it
+# lays them out (for the current user, which wine, whose user is always an administrator, never
+# installs), removed by the real uninstallers through the registered command.
+add_executable(uninstall_probe ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/probe/UninstallProbe.cpp)
+target_include_directories(uninstall_probe PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(uninstall_probe PRIVATE shell32 ole32 uuid advapi32)
+target_link_options(uninstall_probe PRIVATE -municode)
+foreach(case all-users per-user hostile)
+    add_test(NAME uninstall_e2e_${case}
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/drive-uninstaller ${case} ${CMAKE_BINARY_DIR}
+            ${PROJECT_SOURCE_DIR} $<TARGET_FILE:uninstall_probe>)
+    set_tests_properties(uninstall_e2e_${case} PROPERTIES TIMEOUT 600)
+endforeach()

@@ -1,0 +1,257 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "uninstall/Uninstaller.h"
+#include "uninstall/UninstallTesting.h"
+
+using namespace uninstalltest;
+
+namespace {
+
+const wchar_t kName[] = L"Tarnwell Uninstall Test";
+
+// An installation as the installer leaves it, with what the program and its user added later,
+// in a scratch folder beside a file that no uninstallation may touch.
+class UninstallerTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        perUser = GetParam();
+        base = ScratchFolder(perUser ? L"per-user" : L"all-users");
+        folder = base + L"\\Example";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        dataFile = In(L"Example.uns");
+        self = In(L"_unsetupu.exe");
+        outside = base + L"\\outside.txt";
+        PutFile(outside);
+        for (const wchar_t* file :
+             {L"app.exe", L"readme.txt", L"bin\\a.dll", L"bin\\sub\\b.dll", L"_unsetupu.exe",
+              L"logs\\run.log", L"logs\\old.LOG", L"logs\\keep.txt", L"x.tmp", L"saves\\game.sav",
+              L"cache\\index.bin", L"cache\\deep\\blob.bin", L"bin\\user-note.txt"})
+            PutFile(In(file));
+        lines = {L"path=" + folder,
+                 L"auto-delete-files=bin\\sub\\b.dll|bin\\a.dll|readme.txt|app.exe",
+                 L"auto-delete-directories=bin\\sub\\|bin\\",
+                 L"delete-files=logs\\*.log|*.tmp",
+                 L"ask-delete-files=saves\\*.sav",
+                 L"delete-directories=cache\\",
+                 L"exe-file=app.exe",
+                 std::wstring(L"name=") + kName};
+        if (perUser)
+            lines.push_back(L"private-install=1");
+        WriteData();
+        RegisterProgram(Hive(), kName, L"\"" + self + L"\" \"" + dataFile + L"\"", In(L"app.exe"));
+        for (const std::wstring& lnk : Shortcuts())
+            ASSERT_TRUE(MakeShortcut(lnk, In(L"app.exe")));
+    }
+
+    void TearDown() override
+    {
+        DeleteKey(Hive(), kName);
+        for (const std::wstring& lnk : Shortcuts())
+            DeleteFileW(lnk.c_str());
+        RemoveTree(base);
+    }
+
+    std::wstring In(const std::wstring& relative) const { return folder + L"\\" + relative; }
+    HKEY Hive() const { return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+    std::vector<std::wstring> Shortcuts() const
+    {
+        std::wstring lnk = std::wstring(L"\\") + kName + L".lnk";
+        return {SpecialFolder(perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU) + lnk,
+                SpecialFolder(perUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY) + lnk};
+    }
+
+    void WriteData()
+    {
+        std::string text;
+        for (const std::wstring& line : lines) {
+            char utf8[2048];
+            int length = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), utf8, sizeof utf8,
+                                             nullptr, nullptr);
+            text += (text.empty() ? "" : "\r\n") + std::string(utf8, size_t(length));
+        }
+        PutFile(dataFile, text);
+    }
+
+    UninstallResult Run(const std::wstring& selfPath)
+    {
+        return RunUninstall(S(dataFile), S(selfPath), answers);
+    }
+
+    void ExpectUntouched()
+    {
+        for (const wchar_t* file : {L"app.exe", L"bin\\sub\\b.dll", L"logs\\run.log", L"saves\\game.sav",
+                                    L"cache\\deep\\blob.bin", L"Example.uns"})
+            EXPECT_TRUE(Exists(In(file))) << file;
+        EXPECT_TRUE(Exists(outside));
+        EXPECT_TRUE(KeyPresent(Hive(), kName));
+        for (const std::wstring& lnk : Shortcuts())
+            EXPECT_TRUE(Exists(lnk));
+    }
+
+    bool perUser = false;
+    std::wstring base, folder, dataFile, self, outside;
+    std::vector<std::wstring> lines;
+    RecordedAnswers answers;
+};
+
+INSTANTIATE_TEST_SUITE_P(Scopes, UninstallerTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PerUser" : "AllUsers";
+                         });
+
+}  // namespace
+
+TEST_P(UninstallerTest, RemovesWhatTheInstallationMadeAndKeepsWhatItDidNot)
+{
+    UninstallResult result = Run(self);
+
+    EXPECT_EQ(result.outcome, UninstallOutcome::Removed);
+    EXPECT_EQ(result.remaining.Count(), 0);
+    EXPECT_EQ(result.ExitCode(), 0);
+    EXPECT_EQ(answers.log,
+              (std::vector<std::wstring>{std::wstring(L"confirm ") + kName, L"user files saves\\game.sav"}));
+    EXPECT_FALSE(KeyPresent(Hive(), kName));
+    for (const std::wstring& lnk : Shortcuts())
+        EXPECT_FALSE(Exists(lnk)) << lnk.c_str();
+    for (const wchar_t* gone : {L"app.exe", L"readme.txt", L"bin\\a.dll", L"bin\\sub", L"logs\\run.log",
+                                L"logs\\old.LOG", L"x.tmp", L"cache", L"Example.uns"})
+        EXPECT_FALSE(Exists(In(gone))) << gone;
+    // The user's note keeps its folder; the user's saved game was kept by the answer; the running
+    // uninstaller is left for its own removal.
+    for (const wchar_t* kept :
+         {L"bin\\user-note.txt", L"logs\\keep.txt", L"saves\\game.sav", L"_unsetupu.exe"})
+        EXPECT_TRUE(Exists(In(kept))) << kept;
+    EXPECT_TRUE(Exists(outside));
+}
+
+TEST_P(UninstallerTest, UserFilesGoOnlyWhenTheUserSaysSoAndKeepTheirFolder)
+{
+    lines[4] = L"ask-delete-files=saves\\*.sav|cache\\index.bin|saves\\none.sav";
+    WriteData();
+    UninstallResult kept = Run(self);
+    EXPECT_EQ(answers.log.back(), L"user files saves\\game.sav cache\\index.bin");
+    EXPECT_EQ(kept.ExitCode(), 0);
+    EXPECT_TRUE(Exists(In(L"cache\\index.bin")));
+    EXPECT_FALSE(Exists(In(L"cache\\deep")));
+    EXPECT_TRUE(Exists(In(L"saves\\game.sav")));
+
+    WriteData();
+    answers.removeUserFiles = true;
+    Run(self);
+    EXPECT_FALSE(Exists(In(L"cache")));
+    EXPECT_FALSE(Exists(In(L"saves"))) << "the folder of the deleted user files stays behind empty";
+}
+
+TEST_P(UninstallerTest, TheFolderGoesWhenNothingIsLeftInIt)
+{
+    for (const wchar_t* file :
+         {L"bin\\user-note.txt", L"logs\\keep.txt", L"saves\\game.sav", L"_unsetupu.exe"})
+        DeleteFileW(In(file).c_str());
+    lines[5] = L"delete-directories=cache\\|logs\\|saves\\";
+    WriteData();
+    UninstallResult result = Run(base + L"\\elsewhere\\_unsetupu.exe");
+    EXPECT_EQ(result.ExitCode(), 0);
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(Exists(outside));
+}
+
+TEST_P(UninstallerTest, AFileInUseIsRetriedOrSkippedAndReported)
+{
+    for (bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "skip");
+        WriteData();
+        PutFile(In(L"app.exe"));
+        HANDLE open = CreateFileW(In(L"app.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(open, INVALID_HANDLE_VALUE);
+        answers.log.clear();
+        answers.retry = retry;
+        // Retrying after the program has closed the file succeeds.
+        answers.onLocked = [&] {
+            if (retry)
+                CloseHandle(open);
+        };
+        UninstallResult result = Run(self);
+        if (!retry)
+            CloseHandle(open);
+        EXPECT_EQ(std::count(answers.log.begin(), answers.log.end(), L"locked " + In(L"app.exe")), 1);
+        EXPECT_EQ(Exists(In(L"app.exe")), !retry);
+        EXPECT_EQ(result.remaining.Count(), retry ? 0 : 1);
+        if (!retry) {
+            EXPECT_EQ(W(result.remaining.At(0)), In(L"app.exe"));
+        }
+        EXPECT_EQ(result.ExitCode(), retry ? 0 : 1);
+        EXPECT_FALSE(Exists(In(L"readme.txt"))) << "the rest goes on after the question";
+    }
+}
+
+TEST_P(UninstallerTest, NoRemovesNothing)
+{
+    answers.confirm = false;
+    UninstallResult result = Run(self);
+    EXPECT_EQ(result.outcome, UninstallOutcome::Cancelled);
+    EXPECT_EQ(result.ExitCode(), 1);
+    ExpectUntouched();
+}
+
+TEST_P(UninstallerTest, TheKeyAndShortcutsOfAnotherInstallationStay)
+{
+    std::wstring other = base + L"\\Other";
+    RegisterProgram(Hive(), kName, L"\"" + other + L"\\_unsetupu.exe\" \"" + other + L"\\Example.uns\"",
+                    other);
+    for (const std::wstring& lnk : Shortcuts())
+        ASSERT_TRUE(MakeShortcut(lnk, other + L"\\app.exe"));
+    UninstallResult result = Run(self);
+    EXPECT_EQ(result.ExitCode(), 0);
+    EXPECT_TRUE(KeyPresent(Hive(), kName));
+    for (const std::wstring& lnk : Shortcuts())
+        EXPECT_TRUE(Exists(lnk));
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+}
+
+TEST_P(UninstallerTest, AHostileDataFileRemovesNothing)
+{
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    struct Case {
+        size_t line;
+        std::wstring text;
+        DataFault fault;
+    };
+    const Case cases[] = {
+        {0, L"path=C:\\", DataFault::FolderIsRoot},
+        {0, L"path=" + std::wstring(windows), DataFault::ProtectedFolder},
+        {0, L"path=" + base, DataFault::DataFileElsewhere},
+        {1, L"auto-delete-files=app.exe|..\\outside.txt", DataFault::BadItem},
+        {3, L"delete-files=..\\..\\*", DataFault::BadItem},
+        {5, L"delete-directories=bin\\..\\..\\", DataFault::BadItem},
+        {7, L"name=..\\..\\Example", DataFault::BadName},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> saved = lines;
+        lines[c.line] = c.text;
+        WriteData();
+        lines = saved;
+        answers.log.clear();
+        UninstallResult result = Run(self);
+        EXPECT_EQ(result.outcome, UninstallOutcome::Refused) << c.text.c_str();
+        EXPECT_EQ(result.ExitCode(), 1);
+        ASSERT_EQ(answers.log.size(), 1u);
+        EXPECT_EQ(answers.log[0].substr(0, 10), L"refused " + std::to_wstring(int(c.fault)) + L" ")
+            << c.text.c_str();
+        ExpectUntouched();
+    }
+}
+
+TEST_P(UninstallerTest, AnUnreadableDataFileIsReported)
+{
+    DeleteFileW(dataFile.c_str());
+    UninstallResult result = Run(self);
+    EXPECT_EQ(result.outcome, UninstallOutcome::Unreadable);
+    EXPECT_EQ(result.ExitCode(), 1);
+    EXPECT_EQ(answers.log, std::vector<std::wstring>{L"unreadable 2"});
+    EXPECT_TRUE(Exists(In(L"app.exe")));
+}
