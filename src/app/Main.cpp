@@ -5,6 +5,7 @@
 #include "app/MainFlow.h"
 #include "core/Error.h"
 #include "core/Language.h"
+#include "core/SystemLibrary.h"
 #include "gui/ErrorReport.h"
 
 // The library's verbose terminate handler pulls in the demangler, tens of kilobytes that an
@@ -17,29 +18,6 @@ void __verbose_terminate_handler()
 }  // namespace __gnu_cxx
 
 namespace {
-
-// An installer is usually started from a downloads folder, where anybody may have left a DLL named
-// like a system one: from here on DLLs come from the system folder only. On Windows 6.0 that
-// setting makes CoCreateInstance of the shell link fail, so there, as on systems without it, only
-// the current folder leaves the search.
-void KeepDllSearchInSystemFolder()
-{
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (!kernel)
-        return;
-    DWORD version = GetVersion();
-    bool windows60 = LOBYTE(LOWORD(version)) == 6 && HIBYTE(LOWORD(version)) == 0;
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (setDefaultDllDirectories && !windows60 && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
-        return;
-    using SetDllDirectoryFunction = BOOL(WINAPI*)(const wchar_t*);
-    auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
-    if (setDllDirectory)
-        setDllDirectory(L"");
-}
 
 struct ContextOwner {
     AppContext* context = nullptr;
@@ -76,6 +54,8 @@ int RunProcess(HINSTANCE instance)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    // An installer is usually started from a downloads folder, where anybody may have left a DLL
+    // named like a system one.
     KeepDllSearchInSystemFolder();
     return RunProcess(instance);
 }

@@ -24,3 +24,34 @@ FARPROC FindSystemFunction(const wchar_t* library, const char* function)
     HMODULE module = LoadSystemLibrary(library);
     return module ? GetProcAddress(module, function) : nullptr;
 }
+
+namespace {
+
+void LimitDllSearch()
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel)
+        return;
+    DWORD version = GetVersion();
+    bool windows60 = LOBYTE(LOWORD(version)) == 6 && HIBYTE(LOWORD(version)) == 0;
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories && !windows60 && setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return;
+    using SetDllDirectoryFunction = BOOL(WINAPI*)(const wchar_t*);
+    auto setDllDirectory = reinterpret_cast<SetDllDirectoryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")));
+    if (setDllDirectory)
+        setDllDirectory(L"");
+}
+
+}  // namespace
+
+void KeepDllSearchInSystemFolder()
+{
+    LimitDllSearch();
+    static const wchar_t* const kLateLibraries[] = {L"msimg32.dll", L"uxtheme.dll"};
+    for (const wchar_t* name : kLateLibraries)
+        LoadSystemLibrary(name);
+}

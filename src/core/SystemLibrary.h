@@ -9,3 +9,10 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 // Looks up a function of a system DLL that older systems may lack; null when the library or the
 // function is missing.
 FARPROC FindSystemFunction(const wchar_t* library, const char* function);
+
+// From here on the process loads DLLs from the system folder only. On Windows 6.0 that setting
+// makes CoCreateInstance of the shell link fail, so there, as on systems without it, only the
+// current folder leaves the search. The libraries that the system's own DLLs load late, on first
+// use (the first alert's icon makes user32 load msimg32), are loaded at once from the system
+// folder, so they are never searched for, also where only the current folder left the search.
+void KeepDllSearchInSystemFolder();

@@ -381,7 +381,7 @@ void AlertDialog::OnClose(Message&)
 }
 
 // Enter and Escape arrive here as IDOK and IDCANCEL from the dialog manager; they count only when
-// the specification has such a button.
+// the button list has such a button.
 void AlertDialog::OnCommand(Message& m)
 {
     const int32_t commandId = LOWORD(m.wParam);

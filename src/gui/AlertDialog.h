@@ -28,8 +28,8 @@ public:
     static constexpr int32_t kChoseDefault = 1;  // IDOK
     static constexpr int32_t kChoseCancel = 2;   // IDCANCEL
 
-    // The position (0 to 3) of the chosen button in spec, or -1 when the alert ended without a
-    // choice. InternalError for an empty spec, an empty item or a fifth item.
+    // The position (0 to 3) of the chosen button in the button list, or -1 when the alert ended
+    // without a choice. InternalError for an empty spec, an empty item or a fifth item.
     static int Run(Form* owner, const wchar_t* message, const wchar_t* title, const wchar_t* spec,
                    AlertIcon icon);
 

@@ -204,12 +204,17 @@ first_white_run() {
 
 # Where the client area of the main window begins inside its X window: the frame that wine draws
 # has no run of white, the header at the client's top edge does.
+# On a busy machine the window may be mapped a moment before it is painted: look again.
 client_origin() {
-    local picture=$work/origin.png x y
-    import -window "$1" "$picture"
-    y=$(convert "$picture" -crop "1x200+$(($(identify -format %w "$picture") / 2))+0" +repage -depth 8 txt:- |
-        first_white_run y)
-    x=$(convert "$picture" -crop "200x1+0+$((y + 4))" +repage -depth 8 txt:- | first_white_run x)
+    local picture=$work/origin.png x= y= attempt
+    for attempt in $(seq 25); do
+        import -window "$1" "$picture"
+        y=$(convert "$picture" -crop "1x200+$(($(identify -format %w "$picture") / 2))+0" +repage -depth 8 \
+            txt:- | first_white_run y)
+        [ -n "$y" ] && x=$(convert "$picture" -crop "200x1+0+$((y + 4))" +repage -depth 8 txt:- | first_white_run x)
+        [ -n "$x" ] && [ -n "$y" ] && break
+        sleep 0.2
+    done
     [ -n "$x" ] && [ -n "$y" ] || fail "cannot find the client area of window $1"
     echo "$x $y"
 }

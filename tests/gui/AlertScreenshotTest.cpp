@@ -216,7 +216,7 @@ TEST(AlertScreenshot, AlertsLookLikeMessageBoxes)
             EXPECT_EQ(p.icon.top, p.message.top);
             EXPECT_EQ(MulDiv(GetSystemMetrics(SM_CXICON), p.dpi, SystemDpi()), p.icon.right - p.icon.left);
         }
-        // The buttons sit on the band, right-aligned, in the order of the specification.
+        // The buttons sit on the band, right-aligned, in the order of the button list.
         ASSERT_FALSE(p.buttons.empty());
         EXPECT_EQ(p.client.right - MulDiv(8, p.dpi, 96), p.buttons.back().right);
         for (const RECT& b : p.buttons) {
