@@ -1,19 +1,9 @@
 #include "app/ExistingInstallation.h"
+#include "core/Handles.h"
 
 namespace {
 
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-class KeyOwner {
-public:
-    explicit KeyOwner(HKEY key) noexcept : key(key) {}
-    KeyOwner(const KeyOwner&) = delete;
-    KeyOwner& operator=(const KeyOwner&) = delete;
-    ~KeyOwner() { RegCloseKey(key); }
-
-private:
-    HKEY key;
-};
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "core/Win32.h"
+#include "core/Handles.h"
 #include "files/Path.h"
 #include <shlobj.h>
 #include <wchar.h>
@@ -45,12 +46,6 @@ int32_t StepBackLimit(const wchar_t* p)
         return 2;
     return 0;
 }
-
-// Owns an item list of the shell.
-struct ItemList {
-    LPITEMIDLIST items = nullptr;
-    ~ItemList() { CoTaskMemFree(items); }
-};
 
 }  // namespace
 

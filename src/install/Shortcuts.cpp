@@ -1,4 +1,5 @@
 #include "install/Shortcuts.h"
+#include "core/Handles.h"
 #include <shlobj.h>
 #include <shobjidl.h>
 #include "app/InstallContext.h"
@@ -10,32 +11,6 @@
 namespace {
 
 const wchar_t kLinkExtension[] = L".lnk";
-
-struct ItemList {
-    LPITEMIDLIST items = nullptr;
-    ItemList() = default;
-    ItemList(const ItemList&) = delete;
-    ItemList& operator=(const ItemList&) = delete;
-    ~ItemList() { CoTaskMemFree(items); }
-};
-
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() noexcept : pointer(nullptr) {}
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ~ComPtr()
-    {
-        if (pointer)
-            pointer->Release();
-    }
-    T* operator->() const noexcept { return pointer; }
-    void** Receive() noexcept { return reinterpret_cast<void**>(&pointer); }
-
-private:
-    T* pointer;
-};
 
 void NotifyShell(HWND window, int folderId) noexcept
 {

@@ -1,4 +1,5 @@
 #include "install/UninstallRegistration.h"
+#include "core/Handles.h"
 #include <wchar.h>
 #include "app/InstallContext.h"
 #include "core/Error.h"
@@ -18,23 +19,6 @@ const wchar_t kDisplayVersion[] = L"DisplayVersion";
 
 const wchar_t* const kRegisteredValues[] = {kDisplayName, kUninstallString, kDisplayIcon,
                                             kPublisher,   kProductVersion,  kDisplayVersion};
-
-class KeyOwner {
-public:
-    KeyOwner() noexcept : key(nullptr) {}
-    KeyOwner(const KeyOwner&) = delete;
-    KeyOwner& operator=(const KeyOwner&) = delete;
-    ~KeyOwner()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    HKEY* Receive() noexcept { return &key; }
-    HKEY Get() const noexcept { return key; }
-
-private:
-    HKEY key;
-};
 
 void AppendReversed(Str& text, const StrArray& list)
 {

@@ -1,4 +1,5 @@
 #include "payload/FilePlacement.h"
+#include "core/Handles.h"
 #include <shlobj.h>
 #include "core/Error.h"
 #include "files/File.h"
@@ -8,39 +9,6 @@ namespace {
 
 const wchar_t kTemporarySuffix[] = L"$$";
 const wchar_t kFallbackProgramFiles[] = L"C:\\Program Files\\";
-
-class HandleOwner {
-public:
-    explicit HandleOwner(HANDLE handle) noexcept : handle(handle) {}
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    ~HandleOwner()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-    bool IsValid() const noexcept { return handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const noexcept { return handle; }
-
-private:
-    HANDLE handle;
-};
-
-class FindOwner {
-public:
-    explicit FindOwner(HANDLE find) noexcept : find(find) {}
-    FindOwner(const FindOwner&) = delete;
-    FindOwner& operator=(const FindOwner&) = delete;
-    ~FindOwner()
-    {
-        if (find != INVALID_HANDLE_VALUE)
-            FindClose(find);
-    }
-    bool IsValid() const noexcept { return find != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE find;
-};
 
 Str TemporaryName(const Str& destination)
 {

@@ -1,4 +1,5 @@
 #include "core/Win32.h"
+#include "core/Handles.h"
 #include "uninstall/SelfRemoval.h"
 #include <wchar.h>
 #include "core/Error.h"
@@ -15,40 +16,6 @@ constexpr int32_t kFolderAttempts = 100;
 // The system unmaps the image a moment after the process is signalled.
 constexpr int32_t kDeleteAttempts = 100;
 constexpr DWORD kDeletePause = 100;
-
-class HandleOwner {
-public:
-    explicit HandleOwner(HANDLE handle = nullptr) noexcept : handle(handle) {}
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    ~HandleOwner()
-    {
-        if (handle)
-            CloseHandle(handle);
-    }
-    HANDLE Get() const noexcept { return handle; }
-    HANDLE* Receive() noexcept { return &handle; }
-
-private:
-    HANDLE handle;
-};
-
-class KeyOwner {
-public:
-    KeyOwner() noexcept : key(nullptr) {}
-    KeyOwner(const KeyOwner&) = delete;
-    KeyOwner& operator=(const KeyOwner&) = delete;
-    ~KeyOwner()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    HKEY* Receive() noexcept { return &key; }
-    HKEY Get() const noexcept { return key; }
-
-private:
-    HKEY key;
-};
 
 Str TempFolder()
 {

@@ -1,4 +1,5 @@
 #include "core/Win32.h"
+#include "core/Handles.h"
 #include "uninstall/Uninstaller.h"
 #include <objbase.h>
 #include <shlobj.h>
@@ -10,57 +11,6 @@
 #include "install/UninstallRegistration.h"
 
 namespace {
-
-class KeyOwner {
-public:
-    KeyOwner() noexcept : key(nullptr) {}
-    KeyOwner(const KeyOwner&) = delete;
-    KeyOwner& operator=(const KeyOwner&) = delete;
-    ~KeyOwner()
-    {
-        if (key)
-            RegCloseKey(key);
-    }
-    HKEY* Receive() noexcept { return &key; }
-    HKEY Get() const noexcept { return key; }
-
-private:
-    HKEY key;
-};
-
-class FindOwner {
-public:
-    explicit FindOwner(HANDLE handle) noexcept : handle(handle) {}
-    FindOwner(const FindOwner&) = delete;
-    FindOwner& operator=(const FindOwner&) = delete;
-    ~FindOwner()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            FindClose(handle);
-    }
-    HANDLE Get() const noexcept { return handle; }
-
-private:
-    HANDLE handle;
-};
-
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() noexcept : pointer(nullptr) {}
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ~ComPtr()
-    {
-        if (pointer)
-            pointer->Release();
-    }
-    T* operator->() const noexcept { return pointer; }
-    void** Receive() noexcept { return reinterpret_cast<void**>(&pointer); }
-
-private:
-    T* pointer;
-};
 
 bool IsSeparator(wchar_t c)
 {

@@ -1,4 +1,5 @@
 #include "windows/MainForm.h"
+#include "core/Handles.h"
 #include <commctrl.h>
 #include <shlobj.h>
 #include <new>
@@ -65,11 +66,6 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM startFolde
         SendMessageW(window, BFFM_SETSELECTIONW, TRUE, startFolder);
     return 0;
 }
-
-struct ItemList {
-    LPITEMIDLIST items;
-    ~ItemList() { CoTaskMemFree(items); }
-};
 
 bool IsChecked(CheckMark* box)
 {

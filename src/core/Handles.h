@@ -1,0 +1,92 @@
+#pragma once
+#include "core/Win32.h"
+#include <objbase.h>
+#include <shtypes.h>
+
+// Small owners of system handles: each releases its handle in its destructor, so that error paths
+// and rollbacks stay short and right.
+
+// A registry key.
+class KeyOwner {
+public:
+    explicit KeyOwner(HKEY key = nullptr) noexcept : key(key) {}
+    KeyOwner(const KeyOwner&) = delete;
+    KeyOwner& operator=(const KeyOwner&) = delete;
+    ~KeyOwner()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    HKEY* Receive() noexcept { return &key; }
+    HKEY Get() const noexcept { return key; }
+
+private:
+    HKEY key;
+};
+
+// A kernel handle; null and INVALID_HANDLE_VALUE both stand for none.
+class HandleOwner {
+public:
+    explicit HandleOwner(HANDLE handle = nullptr) noexcept : handle(handle) {}
+    HandleOwner(const HandleOwner&) = delete;
+    HandleOwner& operator=(const HandleOwner&) = delete;
+    ~HandleOwner()
+    {
+        if (IsValid())
+            CloseHandle(handle);
+    }
+    bool IsValid() const noexcept { return handle && handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const noexcept { return handle; }
+    HANDLE* Receive() noexcept { return &handle; }
+
+private:
+    HANDLE handle;
+};
+
+// A search of FindFirstFileW.
+class FindOwner {
+public:
+    explicit FindOwner(HANDLE find) noexcept : find(find) {}
+    FindOwner(const FindOwner&) = delete;
+    FindOwner& operator=(const FindOwner&) = delete;
+    ~FindOwner()
+    {
+        if (IsValid())
+            FindClose(find);
+    }
+    bool IsValid() const noexcept { return find != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const noexcept { return find; }
+
+private:
+    HANDLE find;
+};
+
+// A COM interface pointer.
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() noexcept : pointer(nullptr) {}
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr()
+    {
+        if (pointer)
+            pointer->Release();
+    }
+    T* operator->() const noexcept { return pointer; }
+    T* Get() const noexcept { return pointer; }
+    void** Receive() noexcept { return reinterpret_cast<void**>(&pointer); }
+
+private:
+    T* pointer;
+};
+
+// An item list of the shell.
+struct ItemList {
+    LPITEMIDLIST items = nullptr;
+    ItemList() = default;
+    explicit ItemList(LPITEMIDLIST items) noexcept : items(items) {}
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList() { CoTaskMemFree(items); }
+};
