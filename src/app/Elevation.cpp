@@ -62,3 +62,15 @@ void RelaunchElevated(const wchar_t* parameters, Form* owner)
     }
     AppContext::Current().exitCode = int32_t(code);
 }
+
+bool UserIsAdmin()
+{
+    constexpr int kIsUserAnAdminOrdinal = 680;
+    HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    if (!shell)
+        return false;
+    using IsUserAnAdminFunction = BOOL(WINAPI*)();
+    auto isUserAnAdmin = reinterpret_cast<IsUserAnAdminFunction>(
+        reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(kIsUserAnAdminOrdinal))));
+    return isUserAnAdmin && isUserAnAdmin() != 0;
+}

@@ -14,3 +14,7 @@ void RelaunchElevated(const wchar_t* parameters, Form* owner);
 int32_t SystemMajorVersion();
 // The "runas" verb, and with it the elevation prompt, exists from major version 6 on.
 constexpr int32_t kFirstVersionWithElevation = 6;
+
+// IsUserAnAdmin of the shell, imported by ordinal (680) at run time: older shells export it only
+// by number.
+bool UserIsAdmin();

@@ -16,20 +16,6 @@
 
 namespace {
 
-constexpr int kIsUserAnAdminOrdinal = 680;
-
-// Imported by ordinal at run time, so that the import table names no function that older shells
-// export only by number.
-bool UserIsAdmin()
-{
-    HMODULE shell = GetModuleHandleW(L"shell32.dll");
-    if (!shell)
-        return false;
-    using IsUserAnAdminFunction = BOOL(WINAPI*)();
-    auto isUserAnAdmin = reinterpret_cast<IsUserAnAdminFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(kIsUserAnAdminOrdinal))));
-    return isUserAnAdmin && isUserAnAdmin() != 0;
-}
 
 struct FormOwner {
     MainForm* form;

@@ -104,20 +104,15 @@ bool GuiBase::IsVisible()
 
 void GuiBase::Show()
 {
-    if (visible) {
-        return;
-    }
-    visible = 1;
-    if (!hwnd) {
-        return;
-    }
-    if (tabStop) {
-        ChangeStyle(hwnd, WS_TABSTOP, 0);
-    }
-    ShowWindow(hwnd, SW_SHOW);
+    ShowWith(SW_SHOW);
 }
 
 void GuiBase::ShowNoActivate()
+{
+    ShowWith(SW_SHOWNA);
+}
+
+void GuiBase::ShowWith(int command)
 {
     if (visible) {
         return;
@@ -129,7 +124,7 @@ void GuiBase::ShowNoActivate()
     if (tabStop) {
         ChangeStyle(hwnd, WS_TABSTOP, 0);
     }
-    ShowWindow(hwnd, SW_SHOWNA);
+    ShowWindow(hwnd, command);
 }
 
 void GuiBase::Hide()

@@ -133,6 +133,9 @@ public:
     uint8_t tabStop = 0;
     uint8_t ownClass = 0;
     uint8_t sizeable = 0;
+
+private:
+    void ShowWith(int command);
 };
 
 // The table from window handle to object: 51 buckets of chains through GuiBase::next.

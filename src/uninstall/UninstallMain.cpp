@@ -1,4 +1,5 @@
 #include "uninstall/UninstallMain.h"
+#include "app/Elevation.h"
 #include <objbase.h>
 #include <shellapi.h>
 #include <new>
@@ -14,22 +15,8 @@
 
 namespace {
 
-constexpr int32_t kIsUserAnAdminOrdinal = 680;
-constexpr int32_t kFirstVersionWithElevation = 6;
 constexpr int32_t kExitRemoved = 0;
 constexpr int32_t kExitNotRemoved = 1;
-
-// Imported by ordinal at run time, as the installer does: older shells export it only by number.
-bool UserIsAdmin()
-{
-    HMODULE shell = GetModuleHandleW(L"shell32.dll");
-    if (!shell)
-        return false;
-    using IsUserAnAdminFunction = BOOL(WINAPI*)();
-    auto isUserAnAdmin = reinterpret_cast<IsUserAnAdminFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(kIsUserAnAdminOrdinal))));
-    return isUserAnAdmin && isUserAnAdmin() != 0;
-}
 
 bool NeedsElevation()
 {
