@@ -1,5 +1,6 @@
 #include "app/AppContext.h"
 #include <shellapi.h>
+#include <new>
 #include "core/Error.h"
 
 namespace {
@@ -75,4 +76,22 @@ StrArray AppContext::Arguments()
 HINSTANCE AppContext::Instance()
 {
     return Current().instance;
+}
+
+AppContextOwner::AppContextOwner(HINSTANCE instance) : context(new (std::nothrow) AppContext())
+{
+    if (!context)
+        throw MemoryError();
+    try {
+        AppContext::Build(*context, instance);
+    } catch (...) {
+        delete context;
+        throw;
+    }
+}
+
+AppContextOwner::~AppContextOwner()
+{
+    AppContext::Teardown(*context);
+    delete context;
 }

@@ -18,6 +18,20 @@ struct AppContext {
     static HINSTANCE Instance();
 };
 
+// The context of a process's main thread: allocated and built from the instance when the owner is
+// made, torn down and freed with it.
+class AppContextOwner {
+public:
+    explicit AppContextOwner(HINSTANCE instance);
+    AppContextOwner(const AppContextOwner&) = delete;
+    AppContextOwner& operator=(const AppContextOwner&) = delete;
+    ~AppContextOwner();
+    AppContext& Get() noexcept { return *context; }
+
+private:
+    AppContext* context;
+};
+
 // The arguments of a command line without the program name; empty when the line cannot be split.
 StrArray SplitCommandLine(const wchar_t* commandLine);
 

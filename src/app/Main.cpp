@@ -1,6 +1,5 @@
 #include "core/Win32.h"
 #include <stdlib.h>
-#include <new>
 #include "app/AppContext.h"
 #include "app/MainFlow.h"
 #include "core/Error.h"
@@ -19,29 +18,13 @@ void __verbose_terminate_handler()
 
 namespace {
 
-struct ContextOwner {
-    AppContext* context = nullptr;
-    bool built = false;
-    ~ContextOwner()
-    {
-        if (built)
-            AppContext::Teardown(*context);
-        delete context;
-    }
-};
-
 int RunProcess(HINSTANCE instance)
 {
     int exitCode = kExitStartFailed;
     try {
-        ContextOwner owner;
-        owner.context = new (std::nothrow) AppContext();
-        if (!owner.context)
-            throw MemoryError();
-        AppContext::Build(*owner.context, instance);
-        owner.built = true;
+        AppContextOwner owner(instance);
         RunMainFlow();
-        exitCode = owner.context->exitCode;
+        exitCode = owner.Get().exitCode;
     } catch (const Error& error) {
         ShowError(Pick(L"Nieudane uruchomienie Tarnwell.", L"Tarnwell failed to start."), nullptr, error);
     } catch (...) {

@@ -2,7 +2,6 @@
 #include "app/Elevation.h"
 #include <objbase.h>
 #include <shellapi.h>
-#include <new>
 #include "app/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
@@ -133,17 +132,6 @@ int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
     return result.ExitCode();
 }
 
-struct ContextOwner {
-    AppContext* context = nullptr;
-    bool built = false;
-    ~ContextOwner()
-    {
-        if (built)
-            AppContext::Teardown(*context);
-        delete context;
-    }
-};
-
 }  // namespace
 
 UninstallCommand ParseUninstallCommand(const StrArray& arguments)
@@ -164,12 +152,7 @@ int32_t RunUninstallerProcess(HINSTANCE instance, bool elevates)
     gUiLanguage = UninstallerLanguage();
     bool silent = true;
     try {
-        ContextOwner owner;
-        owner.context = new (std::nothrow) AppContext();
-        if (!owner.context)
-            throw MemoryError();
-        AppContext::Build(*owner.context, instance);
-        owner.built = true;
+        AppContextOwner owner(instance);
         StrArray arguments = AppContext::Arguments();
         if (IsSelfRemovalCommand(arguments)) {
             RunSelfRemoval(RunningProgram(), arguments);
