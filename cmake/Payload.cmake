@@ -4,10 +4,11 @@
 # RCDATA resource 103 through the project's resource compiler, so that one target builds a whole
 # installer: the target's sources are the installer's own (or the stub's), the folder holds
 # "install.script" and the files to install. The archive is packed again whenever a file of the
-# folder or the packer changes.
+# folder, the packer or an uninstaller changes.
 #
 # The packer is TARNWELL_PACK: this project sets it to the one it builds; elsewhere it is looked
-# for on the PATH.
+# for on the PATH. The packer adds each uninstaller that the folder lacks from its own folder; in
+# this project they are built there (bin/), so packing waits for them.
 function(tarnwell_add_payload target)
     cmake_parse_arguments(P "" "SOURCE_DIR" "OPTIONS" ${ARGN})
     if(NOT P_SOURCE_DIR)
@@ -25,6 +26,7 @@ function(tarnwell_add_payload target)
     add_custom_command(OUTPUT ${archive}
         COMMAND ${TARNWELL_PACK} ${source} -o ${archive} --form archive --quiet ${P_OPTIONS}
         DEPENDS ${inputs} ${TARNWELL_PACK}
+            $<TARGET_NAME_IF_EXISTS:_unsetup> $<TARGET_NAME_IF_EXISTS:_unsetupu>
         COMMENT "Packing the payload of ${target}"
         VERBATIM)
 

@@ -374,8 +374,9 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
     }
     ToolRun help = RunPacker({"--help"});
     EXPECT_EQ(0, help.code);
-    for (const char* topic : {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs",
-                              "--quiet", "--list", "--verify", "install.script", "_unsetupu.exe"})
+    for (const char* topic :
+         {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs", "--quiet", "--list",
+          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool"})
         EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
 }
 

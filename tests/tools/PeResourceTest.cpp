@@ -8,8 +8,8 @@
 #include "payload/format/ArchiveFormat.h"
 
 // The resource form, checked on the bytes: the stub's resources survive, RCDATA 103 holds the
-// archive, and the headers describe the new section as the loader expects. That the result loads
-// and FindResourceW finds the payload is proved under wine by the probe tests.
+// archive, and the headers describe the rebuilt or the added section as the loader expects. That
+// the result loads and FindResourceW finds the payload is proved under wine by the probe tests.
 namespace {
 
 using ArchiveFormat::ReadU32;
@@ -66,39 +66,33 @@ uint32_t FlatChecksum(const std::vector<uint8_t>& file, size_t field)
     return uint32_t((sum & 0xFFFF) + (sum >> 16)) + uint32_t(file.size());
 }
 
-TEST(ResourceForm, KeepsTheStubsResourcesAndAddsThePayloadInANewLastSection)
+// The section of the image that holds the resource tree.
+const PeSection& ResourceSection(const PeImage& image)
 {
-    std::vector<uint8_t> stub = ReadVector(TestStub());
-    std::string noise = NoiseBytes(10001, 1);
-    std::vector<uint8_t> payload(noise.begin(), noise.end());
-    std::vector<uint8_t> installer = Embed(stub, payload);
+    for (const PeSection& section : image.Sections()) {
+        if (section.virtualAddress == image.DirectoryRva(PeImage::kResourceDirectory))
+            return section;
+    }
+    throw std::runtime_error("no resource section");
+}
 
+size_t CountOccurrences(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle)
+{
+    size_t count = 0;
+    for (auto at = haystack.begin();; ++at) {
+        at = std::search(at, haystack.end(), needle.begin(), needle.end());
+        if (at == haystack.end())
+            return count;
+        ++count;
+    }
+}
+
+// Every resource of the stub survives once, with its bytes and code page, and RCDATA 103 is the payload.
+void ExpectResourcesKept(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& installer,
+                         const std::vector<uint8_t>& payload)
+{
     PeImage before(stub.data(), stub.size(), "stub");
     PeImage after(installer.data(), installer.size(), "installer");
-    ASSERT_EQ(before.Sections().size() + 1, after.Sections().size());
-    const PeSection& added = after.Sections().back();
-    EXPECT_EQ(0, memcmp(added.name, ".rsrc2\0\0", 8));
-    EXPECT_EQ(0x40000040u, added.characteristics);
-    // The new section starts on the first file page after the stub, so the payload maps from the file.
-    EXPECT_EQ(AlignUp(uint64_t(stub.size()), 4096), added.rawOffset);
-    EXPECT_TRUE(std::all_of(installer.begin() + stub.size(), installer.begin() + added.rawOffset,
-                            [](uint8_t byte) { return byte == 0; }));
-    EXPECT_EQ(0u, added.rawSize % after.FileAlignment());
-    EXPECT_EQ(installer.size(), size_t(added.rawOffset) + added.rawSize);
-    EXPECT_EQ(before.EndOfImage(), added.virtualAddress);
-    EXPECT_EQ(AlignUp(uint64_t(added.virtualAddress) + added.virtualSize, after.SectionAlignment()),
-              ReadU32(installer.data() + after.SizeOfImageOffset()));
-    EXPECT_EQ(ReadU32(stub.data() + before.SizeOfInitializedDataOffset()) + added.rawSize,
-              ReadU32(installer.data() + after.SizeOfInitializedDataOffset()));
-    EXPECT_EQ(added.virtualAddress, after.DirectoryRva(PeImage::kResourceDirectory));
-    EXPECT_EQ(added.virtualSize, after.DirectorySize(PeImage::kResourceDirectory));
-    EXPECT_EQ(FlatChecksum(installer, after.ChecksumOffset()),
-              ReadU32(installer.data() + after.ChecksumOffset()));
-
-    // Apart from the headers, the stub's bytes are untouched.
-    size_t headers = before.SizeOfHeaders();
-    EXPECT_TRUE(std::equal(stub.begin() + headers, stub.end(), installer.begin() + headers));
-
     ResourceNode oldTree = ReadResourceTree(before, stub.data(), "stub");
     ResourceNode newTree = ReadResourceTree(after, installer.data(), "installer");
     const ResourceNode* found = FindResource(newTree, kRcdataType, ArchiveFormat::kResourceId);
@@ -119,12 +113,217 @@ TEST(ResourceForm, KeepsTheStubsResourcesAndAddsThePayloadInANewLastSection)
     }
 }
 
+// The stub as some other linker or a later tool might leave it: one more section, of plain data,
+// at position in the section table; the sections from there on move up by one page of the image.
+std::vector<uint8_t> WithSectionAt(std::vector<uint8_t> stub, size_t position)
+{
+    PeImage image(stub.data(), stub.size(), "stub");
+    size_t count = image.Sections().size();
+    uint32_t rva =
+        position < count ? image.Sections()[position].virtualAddress : uint32_t(image.EndOfImage());
+    uint32_t step = image.SectionAlignment();
+    for (size_t i = count; i > position; --i) {
+        uint8_t* header = stub.data() + image.SectionHeaderOffset(i);
+        memcpy(header, header - PeImage::kSectionHeaderSize, PeImage::kSectionHeaderSize);
+        WriteU32(header + 12, ReadU32(header + 12) + step);
+    }
+    for (int i = 0; i < int(image.DirectoryCount()); ++i) {
+        uint8_t* directory = stub.data() + image.DirectoryOffset(i);
+        if (i != PeImage::kSecurityDirectory && ReadU32(directory) >= rva)
+            WriteU32(directory, ReadU32(directory) + step);
+    }
+    uint8_t* header = stub.data() + image.SectionHeaderOffset(position);
+    memset(header, 0, PeImage::kSectionHeaderSize);
+    memcpy(header, ".extra\0\0", 8);
+    WriteU32(header + 8, image.FileAlignment());
+    WriteU32(header + 12, rva);
+    WriteU32(header + 16, image.FileAlignment());
+    WriteU32(header + 20, uint32_t(stub.size()));
+    WriteU32(header + 36, 0x40000040u);
+    WriteU16(stub.data() + image.NumberOfSectionsOffset(), uint16_t(count + 1));
+    WriteU32(stub.data() + image.SizeOfImageOffset(), uint32_t(image.EndOfImage()) + step);
+    stub.resize(stub.size() + image.FileAlignment(), 'x');
+    return stub;
+}
+
+std::vector<uint8_t> WithSectionBehindRelocations(const std::vector<uint8_t>& stub)
+{
+    PeImage image(stub.data(), stub.size(), "stub");
+    return WithSectionAt(stub, image.Sections().size());
+}
+
+// The file offset of the stub's first fix-up: an address that the loader adjusts.
+size_t FirstFixupOffset(const std::vector<uint8_t>& stub)
+{
+    PeImage image(stub.data(), stub.size(), "stub");
+    size_t blocks;
+    if (!image.RvaToOffset(image.DirectoryRva(PeImage::kBaseRelocationDirectory), 10, blocks))
+        throw std::runtime_error("the stub has no relocations");
+    uint16_t entry = ReadU16(&stub[blocks + 8]);
+    if (entry >> 12 != 3)
+        throw std::runtime_error("the stub's first fix-up is not a 32-bit one");
+    size_t offset;
+    if (!image.RvaToOffset(ReadU32(&stub[blocks]) + (entry & 0xFFFu), 4, offset))
+        throw std::runtime_error("the stub's first fix-up lies outside the file");
+    return offset;
+}
+
+TEST(ResourceForm, RebuildsTheStubsResourceSectionInPlaceAndMovesTheRelocationsBehindIt)
+{
+    std::vector<uint8_t> stub = ReadVector(TestStub());
+    std::string noise = NoiseBytes(10001, 1);
+    std::vector<uint8_t> payload(noise.begin(), noise.end());
+    std::vector<uint8_t> installer = Embed(stub, payload);
+
+    PeImage before(stub.data(), stub.size(), "stub");
+    PeImage after(installer.data(), installer.size(), "installer");
+    ASSERT_EQ(before.Sections().size(), after.Sections().size());
+    for (size_t i = 0; i < before.Sections().size(); ++i)
+        EXPECT_EQ(0, memcmp(before.Sections()[i].name, after.Sections()[i].name, 8)) << i;
+    ASSERT_EQ(".reloc", std::string(before.Sections().back().name, 6))
+        << "the probe ends with its relocations";
+    const PeSection& oldResources = ResourceSection(before);
+    const PeSection& resources = ResourceSection(after);
+    const PeSection& oldRelocations = before.Sections().back();
+    const PeSection& relocations = after.Sections().back();
+
+    EXPECT_EQ(oldResources.virtualAddress, resources.virtualAddress);
+    EXPECT_EQ(resources.virtualSize, after.DirectorySize(PeImage::kResourceDirectory));
+    EXPECT_EQ(0x40000040u, resources.characteristics);
+    // The raw data start on the first file page at or behind the old ones: the payload maps from the file.
+    EXPECT_EQ(AlignUp(oldResources.rawOffset, 4096), resources.rawOffset);
+    EXPECT_TRUE(std::all_of(installer.begin() + oldResources.rawOffset,
+                            installer.begin() + resources.rawOffset, [](uint8_t byte) { return byte == 0; }));
+    EXPECT_EQ(0u, resources.rawSize % after.FileAlignment());
+    // In front of the resources, the stub's bytes are untouched apart from the headers.
+    size_t headers = before.SizeOfHeaders();
+    EXPECT_TRUE(std::equal(stub.begin() + headers, stub.begin() + oldResources.rawOffset,
+                           installer.begin() + headers));
+
+    // The relocations follow the new tree in the image and in the file, unchanged.
+    EXPECT_EQ(AlignUp(uint64_t(resources.virtualAddress) + resources.virtualSize, after.SectionAlignment()),
+              relocations.virtualAddress);
+    EXPECT_EQ(resources.rawOffset + resources.rawSize, relocations.rawOffset);
+    EXPECT_EQ(oldRelocations.virtualSize, relocations.virtualSize);
+    ASSERT_EQ(oldRelocations.rawSize, relocations.rawSize);
+    EXPECT_TRUE(std::equal(stub.begin() + oldRelocations.rawOffset,
+                           stub.begin() + oldRelocations.rawOffset + oldRelocations.rawSize,
+                           installer.begin() + relocations.rawOffset));
+    EXPECT_EQ(relocations.virtualAddress, after.DirectoryRva(PeImage::kBaseRelocationDirectory));
+    EXPECT_EQ(before.DirectorySize(PeImage::kBaseRelocationDirectory),
+              after.DirectorySize(PeImage::kBaseRelocationDirectory));
+    EXPECT_EQ(installer.size(), size_t(relocations.rawOffset) + relocations.rawSize);
+
+    EXPECT_EQ(
+        AlignUp(uint64_t(relocations.virtualAddress) + relocations.virtualSize, after.SectionAlignment()),
+        ReadU32(installer.data() + after.SizeOfImageOffset()));
+    EXPECT_EQ(ReadU32(stub.data() + before.SizeOfInitializedDataOffset()) - oldResources.rawSize +
+                  resources.rawSize,
+              ReadU32(installer.data() + after.SizeOfInitializedDataOffset()));
+    EXPECT_EQ(FlatChecksum(installer, after.ChecksumOffset()),
+              ReadU32(installer.data() + after.ChecksumOffset()));
+
+    ExpectResourcesKept(stub, installer, payload);
+    // The stub's resources are carried once, not twice.
+    ResourceNode tree = ReadResourceTree(before, stub.data(), "stub");
+    const ResourceNode* manifest = FindResource(tree, 24, 1);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(1u, CountOccurrences(installer, Content(*manifest)));
+}
+
+TEST(ResourceForm, AddsANewLastSectionWhenTheLayoutForbidsRebuildingInPlace)
+{
+    const std::vector<uint8_t> probe = ReadVector(TestStub());
+    PeImage image(probe.data(), probe.size(), "stub");
+    const PeSection& relocations = image.Sections().back();
+    uint32_t imageBase = uint32_t(image.ImageBase());
+    size_t fixup = FirstFixupOffset(probe);
+    struct Layout {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+    };
+    const Layout layouts[] = {
+        {"a section behind the relocations",
+         [](std::vector<uint8_t>& s) { s = WithSectionBehindRelocations(s); }},
+        {"a section between the resources and the relocations",
+         [&](std::vector<uint8_t>& s) { s = WithSectionAt(s, image.Sections().size() - 1); }},
+        {"a section in front of the resources keeps its raw data behind them",
+         [&](std::vector<uint8_t>& s) {
+             size_t previous = size_t(&ResourceSection(image) - image.Sections().data()) - 1;
+             ASSERT_NE(0u, image.Sections()[previous].rawSize);
+             WriteU32(&s[image.SectionHeaderOffset(previous) + 20], relocations.rawOffset);
+         }},
+        {"the debug directory lies in the relocations",
+         [&](std::vector<uint8_t>& s) {
+             WriteU32(&s[image.DirectoryOffset(PeImage::kDebugDirectory)], relocations.virtualAddress);
+             WriteU32(&s[image.DirectoryOffset(PeImage::kDebugDirectory) + 4], 28);
+         }},
+        {"the entry point lies in the relocations",
+         [&](std::vector<uint8_t>& s) {
+             WriteU32(&s[image.EntryPointOffset()], relocations.virtualAddress);
+         }},
+        {"a relocated address points into the resources",
+         [&](std::vector<uint8_t>& s) {
+             WriteU32(&s[fixup], imageBase + ResourceSection(image).virtualAddress + 16);
+         }},
+        {"a relocated address points just behind the image",
+         [&](std::vector<uint8_t>& s) { WriteU32(&s[fixup], imageBase + uint32_t(image.EndOfImage())); }},
+        {"a fix-up of a kind the packer does not know",
+         [&](std::vector<uint8_t>& s) {
+             size_t blocks;
+             ASSERT_TRUE(
+                 image.RvaToOffset(image.DirectoryRva(PeImage::kBaseRelocationDirectory), 10, blocks));
+             s[blocks + 9] = uint8_t((s[blocks + 9] & 0x0F) | 0x50);
+         }},
+    };
+    std::string noise = NoiseBytes(10001, 1);
+    std::vector<uint8_t> payload(noise.begin(), noise.end());
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        std::vector<uint8_t> stub = probe;
+        layout.change(stub);
+        std::vector<uint8_t> installer = Embed(stub, payload);
+
+        PeImage before(stub.data(), stub.size(), "stub");
+        PeImage after(installer.data(), installer.size(), "installer");
+        ASSERT_EQ(before.Sections().size() + 1, after.Sections().size());
+        const PeSection& added = after.Sections().back();
+        EXPECT_EQ(0, memcmp(added.name, ".rsrc2\0\0", 8));
+        EXPECT_EQ(0x40000040u, added.characteristics);
+        // The new section starts on the first file page after the stub, so the payload maps from the file.
+        EXPECT_EQ(AlignUp(uint64_t(stub.size()), 4096), added.rawOffset);
+        EXPECT_TRUE(std::all_of(installer.begin() + stub.size(), installer.begin() + added.rawOffset,
+                                [](uint8_t byte) { return byte == 0; }));
+        EXPECT_EQ(0u, added.rawSize % after.FileAlignment());
+        EXPECT_EQ(installer.size(), size_t(added.rawOffset) + added.rawSize);
+        EXPECT_EQ(before.EndOfImage(), added.virtualAddress);
+        EXPECT_EQ(AlignUp(uint64_t(added.virtualAddress) + added.virtualSize, after.SectionAlignment()),
+                  ReadU32(installer.data() + after.SizeOfImageOffset()));
+        EXPECT_EQ(ReadU32(stub.data() + before.SizeOfInitializedDataOffset()) + added.rawSize,
+                  ReadU32(installer.data() + after.SizeOfInitializedDataOffset()));
+        EXPECT_EQ(added.virtualAddress, after.DirectoryRva(PeImage::kResourceDirectory));
+        EXPECT_EQ(added.virtualSize, after.DirectorySize(PeImage::kResourceDirectory));
+        EXPECT_EQ(FlatChecksum(installer, after.ChecksumOffset()),
+                  ReadU32(installer.data() + after.ChecksumOffset()));
+
+        // Apart from the headers, the stub's bytes are untouched.
+        size_t headers = before.SizeOfHeaders();
+        EXPECT_TRUE(std::equal(stub.begin() + headers, stub.end(), installer.begin() + headers));
+        ExpectResourcesKept(stub, installer, payload);
+    }
+}
+
 TEST(ResourceForm, ReplacesAPayloadTheStubAlreadyCarries)
 {
-    std::vector<uint8_t> first(5000, 'a'), second(7000, 'b');
-    std::vector<uint8_t> once = Embed(ReadVector(TestStub()), first);
+    // A large payload first, then a small one: the rebuilt section shrinks and the relocations move
+    // back down.
+    const std::vector<uint8_t> stub = ReadVector(TestStub());
+    std::vector<uint8_t> first(50000, 'a'), second(700, 'b');
+    std::vector<uint8_t> once = Embed(stub, first);
     std::vector<uint8_t> twice = Embed(once, second);
+    std::vector<uint8_t> direct = Embed(stub, second);
     PeImage image(twice.data(), twice.size(), "twice");
+    PeImage directImage(direct.data(), direct.size(), "direct");
     ResourceNode tree = ReadResourceTree(image, twice.data(), "twice");
     const ResourceNode* found = FindResource(tree, kRcdataType, ArchiveFormat::kResourceId);
     ASSERT_TRUE(found);
@@ -133,13 +332,18 @@ TEST(ResourceForm, ReplacesAPayloadTheStubAlreadyCarries)
     CollectLeaves(tree, "", leaves);
     EXPECT_EQ(1, std::count_if(leaves.begin(), leaves.end(),
                                [](const auto& l) { return l.first.rfind("/10/103/", 0) == 0; }));
+    EXPECT_EQ(direct.size(), twice.size());
+    EXPECT_EQ(directImage.Sections().back().virtualAddress, image.Sections().back().virtualAddress);
+    EXPECT_EQ(directImage.DirectoryRva(PeImage::kBaseRelocationDirectory),
+              image.DirectoryRva(PeImage::kBaseRelocationDirectory));
+    EXPECT_EQ(FlatChecksum(twice, image.ChecksumOffset()), ReadU32(twice.data() + image.ChecksumOffset()));
 }
 
 TEST(ResourceForm, RefusesStubsItCannotExtendSafely)
 {
-    const std::vector<uint8_t> good = ReadVector(TestStub());
+    const std::vector<uint8_t> good = WithSectionBehindRelocations(ReadVector(TestStub()));
     PeImage image(good.data(), good.size(), "stub");
-    size_t tableEnd = image.SectionTableOffset() + PeImage::kSectionHeaderSize * image.Sections().size();
+    size_t tableEnd = image.SectionHeaderOffset(image.Sections().size());
     struct Refusal {
         std::function<void(std::vector<uint8_t>&)> damage;
         const char* message;
@@ -171,6 +375,18 @@ TEST(ResourceForm, RefusesStubsItCannotExtendSafely)
             EXPECT_EQ(0u, std::string(error.what()).find("stub: ")) << error.what();
         }
     }
+}
+
+TEST(ResourceForm, NeedsNoRoomForASectionHeaderWhenItRebuildsInPlace)
+{
+    std::vector<uint8_t> stub = ReadVector(TestStub());
+    PeImage image(stub.data(), stub.size(), "stub");
+    stub[image.SectionHeaderOffset(image.Sections().size()) + 17] = 1;
+    std::vector<uint8_t> payload(100, 1);
+    std::vector<uint8_t> installer = Embed(stub, payload);
+    PeImage after(installer.data(), installer.size(), "installer");
+    EXPECT_EQ(image.Sections().size(), after.Sections().size());
+    ExpectResourcesKept(stub, installer, payload);
 }
 
 TEST(PeChecksum, IsTheSameWhereverThePiecesSplitTheFile)

@@ -1,6 +1,7 @@
 #include "pack/InstallerForms.h"
 #include "pack/PackError.h"
 #include "pack/PeImage.h"
+#include "pack/ResourceInPlace.h"
 #include "pack/ResourceTree.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveWriter.h"
@@ -13,7 +14,6 @@ using ArchiveFormat::WriteU32;
 namespace {
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
-constexpr uint64_t kPageSize = 4096;
 constexpr uint32_t kPayloadSectionFlags = 0x40000040u;  // initialised data, readable
 constexpr char kPayloadSectionName[8] = {'.', 'r', 's', 'r', 'c', '2', 0, 0};
 
@@ -35,7 +35,7 @@ PeImage OpenStub(const std::vector<uint8_t>& stub, const std::string& stubName)
 void CheckRoomForSectionHeader(const PeImage& image, const std::vector<uint8_t>& stub,
                                const std::string& stubName)
 {
-    uint64_t tableEnd = image.SectionTableOffset() + PeImage::kSectionHeaderSize * image.Sections().size();
+    uint64_t tableEnd = image.SectionHeaderOffset(image.Sections().size());
     uint64_t needed = tableEnd + PeImage::kSectionHeaderSize;
     bool room = needed <= image.SizeOfHeaders();
     for (const PeSection& section : image.Sections()) {
@@ -59,35 +59,15 @@ void WriteSectionHeader(uint8_t* p, uint32_t virtualSize, uint32_t rva, uint32_t
     WriteU32(p + 36, kPayloadSectionFlags);
 }
 
-void WriteChecksum(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image)
+// The way for any other stub: the tree goes into a new last section, and the stub's own resource
+// section stays where it is, unused.
+void AddResourceSection(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image,
+                        const ResourceNode& tree, const std::string& stubName)
 {
-    WriteU32(stub.data() + image.ChecksumOffset(), ComputePeChecksum(out, image.ChecksumOffset()));
-}
-
-}  // namespace
-
-void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& stubName)
-{
-    PeImage image = OpenStub(stub, stubName);
-    if (form != Form::Resource)
-        return;
-    if (image.DirectoryCount() <= PeImage::kResourceDirectory)
-        throw PackError(stubName + ": the stub's header has no resource directory entry");
-    CheckRoomForSectionHeader(image, stub, stubName);
-}
-
-void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName)
-{
-    CheckStub(stub, Form::Resource, stubName);
-    PeImage image(stub.data(), stub.size(), stubName);
-    ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
-    SetResource(tree, kRcdataType, ArchiveFormat::kResourceId, 0, archive);
-
     // The section starts on a page of the file as well as of the image: the loader can then map
     // the payload straight from the file, where it would otherwise copy the whole of it into
     // private memory (wine does; it costs the installer tens of megabytes).
-    uint64_t rawOffset = AlignUp(stub.size(), std::max<uint64_t>(image.FileAlignment(), kPageSize));
+    uint64_t rawOffset = AlignUp(stub.size(), std::max(image.FileAlignment(), kPageSize));
     uint64_t rva = image.EndOfImage();
     if (rva > kMaxFileSize)
         throw PackError(stubName + ": the stub's image is too large");
@@ -102,14 +82,45 @@ void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteCha
 
     uint8_t* headers = stub.data();
     size_t count = image.Sections().size();
-    WriteSectionHeader(headers + image.SectionTableOffset() + PeImage::kSectionHeaderSize * count,
-                       uint32_t(contentSize), uint32_t(rva), uint32_t(rawSize), uint32_t(rawOffset));
+    WriteSectionHeader(headers + image.SectionHeaderOffset(count), uint32_t(contentSize), uint32_t(rva),
+                       uint32_t(rawSize), uint32_t(rawOffset));
     WriteU16(headers + image.NumberOfSectionsOffset(), uint16_t(count + 1));
     WriteU32(headers + image.SizeOfImageOffset(), uint32_t(imageSize));
     uint8_t* initialized = headers + image.SizeOfInitializedDataOffset();
     WriteU32(initialized, ReadU32(initialized) + uint32_t(rawSize));
     WriteU32(headers + image.DirectoryOffset(PeImage::kResourceDirectory), uint32_t(rva));
     WriteU32(headers + image.DirectoryOffset(PeImage::kResourceDirectory) + 4, uint32_t(contentSize));
+}
+
+void WriteChecksum(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image)
+{
+    WriteU32(stub.data() + image.ChecksumOffset(), ComputePeChecksum(out, image.ChecksumOffset()));
+}
+
+}  // namespace
+
+void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& stubName)
+{
+    PeImage image = OpenStub(stub, stubName);
+    if (form != Form::Resource)
+        return;
+    if (image.DirectoryCount() <= PeImage::kResourceDirectory)
+        throw PackError(stubName + ": the stub's header has no resource directory entry");
+    if (!FindRebuildableResourceSection(image, stub.data()))
+        CheckRoomForSectionHeader(image, stub, stubName);
+}
+
+void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
+                       const std::string& stubName)
+{
+    CheckStub(stub, Form::Resource, stubName);
+    PeImage image(stub.data(), stub.size(), stubName);
+    ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
+    SetResource(tree, kRcdataType, ArchiveFormat::kResourceId, 0, archive);
+    if (std::optional<size_t> section = FindRebuildableResourceSection(image, stub.data()))
+        RebuildResourceSection(out, stub, image, *section, tree);
+    else
+        AddResourceSection(out, stub, image, tree, stubName);
     WriteChecksum(out, stub, image);
 }
 

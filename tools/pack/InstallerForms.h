@@ -7,15 +7,17 @@
 // The two ways an installer carries its payload, built from a copy of the stub, and the search
 // for the payload of a finished installer.
 enum class Form {
-    Resource,  // RCDATA 103 in a new last section; survives code signing
+    Resource,  // RCDATA 103 in the stub's rebuilt resources; survives code signing
     Append,    // behind the executable, found through the 16-byte trailer at the end
     Archive,   // the bare archive, for builds that link it themselves
 };
 
 // Appends the whole installer to out. The stub's bytes are patched in place (new headers and the
-// checksum) and borrowed by out, as is the archive. A stub that is no PE, that is signed or has
-// data behind its last section, or that has no room for one more section header, is refused.
-// Refuses an unfit stub before any work is done; the builders check the same again.
+// checksum) and borrowed by out, as is the archive. The resource form rebuilds the stub's resource
+// section where it stands when the layout allows (see ResourceInPlace.h), and adds the tree as a new
+// last section otherwise. A stub that is no PE, that is signed or has data behind its last section,
+// or that needs a new section and has no room for its header, is refused.
+// CheckStub refuses an unfit stub before any work is done; the builders check the same again.
 void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& stubName);
 void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
                        const std::string& stubName);

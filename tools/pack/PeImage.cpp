@@ -42,7 +42,8 @@ PeImage::PeImage(const uint8_t* bytes, size_t size, const std::string& displayNa
     uint16_t magic = ReadU16(bytes + optionalOffset);
     if (magic != kMagicPe32 && magic != kMagicPe32Plus)
         fail("the optional header has an unknown format");
-    size_t countOffset = optionalOffset + (magic == kMagicPe32 ? 92 : 108);
+    is64 = magic == kMagicPe32Plus;
+    size_t countOffset = optionalOffset + (is64 ? 108 : 92);
     directoriesOffset = countOffset + 4;
     if (directoriesOffset > sectionTableOffset)
         fail("the optional header is too short");
@@ -70,6 +71,18 @@ PeImage::PeImage(const uint8_t* bytes, size_t size, const std::string& displayNa
             fail("a section reaches past the end of the file");
         sections.push_back(section);
     }
+}
+
+uint32_t PeImage::EntryPoint() const
+{
+    return ReadU32(bytes + EntryPointOffset());
+}
+
+uint64_t PeImage::ImageBase() const
+{
+    if (is64)
+        return ReadU32(bytes + optionalOffset + 24) | uint64_t(ReadU32(bytes + optionalOffset + 28)) << 32;
+    return ReadU32(bytes + optionalOffset + 28);
 }
 
 uint32_t PeImage::DirectoryRva(int index) const

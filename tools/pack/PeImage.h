@@ -6,7 +6,7 @@
 #include "pack/ByteChain.h"
 
 // The headers of a PE file (32 or 64 bit), read from its bytes without any system help: enough to
-// find its resources and to add a section.
+// find its resources, to add a section or to move one.
 struct PeSection {
     char name[8];
     uint32_t virtualSize;
@@ -20,6 +20,8 @@ class PeImage {
 public:
     static constexpr int kResourceDirectory = 2;
     static constexpr int kSecurityDirectory = 4;
+    static constexpr int kBaseRelocationDirectory = 5;
+    static constexpr int kDebugDirectory = 6;
     static constexpr size_t kSectionHeaderSize = 40;
 
     // Parses the headers of the bytes, which must outlive the image; a file that is no PE, or whose
@@ -44,13 +46,17 @@ public:
     uint32_t FileAlignment() const { return fileAlignment; }
     uint32_t SectionAlignment() const { return sectionAlignment; }
     uint32_t SizeOfHeaders() const { return sizeOfHeaders; }
+    uint32_t EntryPoint() const;
+    uint64_t ImageBase() const;
 
-    // File offsets of the header fields that adding a section changes.
+    // File offsets of the header fields that adding or moving a section changes or consults.
     size_t NumberOfSectionsOffset() const { return coffOffset + 2; }
     size_t SizeOfInitializedDataOffset() const { return optionalOffset + 8; }
+    size_t EntryPointOffset() const { return optionalOffset + 16; }
     size_t SizeOfImageOffset() const { return optionalOffset + 56; }
     size_t ChecksumOffset() const { return optionalOffset + 64; }
     size_t DirectoryOffset(int index) const { return directoriesOffset + 8 * size_t(index); }
+    size_t SectionHeaderOffset(size_t index) const { return sectionTableOffset + kSectionHeaderSize * index; }
 
 private:
     const uint8_t* bytes;
@@ -60,6 +66,7 @@ private:
     size_t directoriesOffset = 0;
     uint32_t numberOfDirectories = 0;
     size_t sectionTableOffset = 0;
+    bool is64 = false;
     uint32_t fileAlignment = 0;
     uint32_t sectionAlignment = 0;
     uint32_t sizeOfHeaders = 0;
@@ -69,6 +76,10 @@ private:
 // The PE checksum of the whole file that the chain makes up: 16-bit words added with end-around
 // carry, the checksum field itself counted as zero, plus the file's length.
 uint32_t ComputePeChecksum(const ByteChain& file, size_t checksumOffset);
+
+// The loader's page. Wine maps a section from the file only when its raw data start on one; any
+// other section it reads into private memory.
+constexpr uint32_t kPageSize = 4096;
 
 inline uint64_t AlignUp(uint64_t value, uint32_t alignment)
 {
