@@ -71,6 +71,9 @@ public:
     bool Failed() const noexcept { return record && record->failed; }
     // The name the file was opened with; null when nothing is open.
     Str Name() const noexcept { return record ? record->name : Str(); }
+    // The system's handle for calls that File does not make itself; INVALID_HANDLE_VALUE when
+    // nothing is open. It stays owned by the File.
+    HANDLE Handle() const noexcept { return record ? record->handle : INVALID_HANDLE_VALUE; }
 
     int32_t encoding;
     bool translateNewlines;

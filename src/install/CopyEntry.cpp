@@ -59,16 +59,22 @@ bool IsInstallableName(const Str& name)
 
 void CopyEntry(Form& form, const Str& entryName, const Str& destination)
 {
+    ByteArray buffer;
+    CopyEntry(form, entryName, destination, buffer);
+}
+
+void CopyEntry(Form& form, const Str& entryName, const Str& destination, ByteArray& buffer)
+{
     if (!IsInstallableName(entryName))
         throw CrcError(entryName.Text());
-    ByteArray bytes;
-    PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), bytes);
+    PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);
     // The code decides, not the class: any Error with one of the asked-about codes gets the question.
+    // Every retry writes the same bytes again.
     for (;;) {
         Str question;
         try {
-            WriteFileReplacing(destination, bytes);
-            SetFileAttributesW(destination.Text(), FILE_ATTRIBUTE_NORMAL);
+            WriteFileReplacing(destination, buffer);
+            buffer.Resize(0);
             return;
         } catch (const Error& error) {
             question = RetryQuestion(error.Code(), destination);

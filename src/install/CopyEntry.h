@@ -1,4 +1,5 @@
 #pragma once
+#include "core/Array.h"
 #include "core/Str.h"
 
 class Form;
@@ -12,3 +13,6 @@ bool IsInstallableName(const Str& name);
 // Abort. Every other failure is raised unchanged; a name that IsInstallableName refuses is a
 // CrcError with the name, raised before anything is read or written.
 void CopyEntry(Form& form, const Str& entryName, const Str& destination);
+// The same with the caller's decode buffer, which is empty again when it returns but keeps its
+// block, so that a copy list takes one block the size of its largest entry instead of one per file.
+void CopyEntry(Form& form, const Str& entryName, const Str& destination, ByteArray& buffer);

@@ -144,12 +144,14 @@ void InstallFiles(MainForm& form, const InstallPlan& plan)
     ShowStatus(form, kCopying);
     SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
     WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
-    CopyEntry(form, plan.uninstallerName, plan.uninstallerPath);
+    // One decode buffer for every file: it grows to the largest entry instead of a block per file.
+    ByteArray buffer;
+    CopyEntry(form, plan.uninstallerName, plan.uninstallerPath, buffer);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         EnsureDirectory(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++)
-        CopyEntry(form, plan.sources.At(i), plan.targets.At(i));
+        CopyEntry(form, plan.sources.At(i), plan.targets.At(i), buffer);
 }
 
 void CompleteInstallation(MainForm& form, const InstallPlan& plan)

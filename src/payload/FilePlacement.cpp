@@ -22,6 +22,20 @@ void SetLastWriteTime(const Str& path, const FILETIME& time)
         SetFileTime(file.Get(), nullptr, nullptr, &time);
 }
 
+// The last-write time and plain attributes, set on the handle that wrote the bytes: the file
+// system keeps a time set this way when the handle is closed, and the move keeps it too, so the
+// destination needs no second open. Creation and access times stay as the system set them (zero
+// means "leave it"). A failure is ignored, as a time that could not be set always was: the bytes
+// are complete either way, and the close is still checked.
+void StampWrittenFile(HANDLE file, const FILETIME& time)
+{
+    FILE_BASIC_INFO info = {};
+    info.LastWriteTime.LowPart = time.dwLowDateTime;
+    info.LastWriteTime.HighPart = LONG(time.dwHighDateTime);
+    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
+}
+
 }  // namespace
 
 // The File is a local of the try block, so its handle is closed before the handler deletes the
@@ -32,12 +46,13 @@ void WriteFileReplacing(const Str& destination, const ByteArray& bytes)
     try {
         File file = File::CreateBinary(temporary.Text());
         file.Write(bytes.Count(), bytes.Data());
+        StampWrittenFile(file.Handle(), PayloadArchive::lastEntryTime);
         file.Close();
     } catch (...) {
         DeleteFileW(temporary.Text());
         throw;
     }
-    ReplaceFile(destination, &PayloadArchive::lastEntryTime, temporary);
+    ReplaceFile(destination, nullptr, temporary);
 }
 
 void WriteTextFileReplacing(const Str& destination, const Str& text)

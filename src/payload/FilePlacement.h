@@ -10,8 +10,8 @@
 // which then replaces the destination in one move, so the destination is either the old file or
 // the whole new one. After a failure the temporary file is gone and the destination unchanged.
 
-// Writes bytes as the destination's new content and stamps it with the stored time of the payload
-// entry read last.
+// Writes bytes as the destination's new content, stamped with the stored time of the payload entry
+// read last and with FILE_ATTRIBUTE_NORMAL.
 void WriteFileReplacing(const Str& destination, const ByteArray& bytes);
 // Writes text as UTF-8 without byte-order mark, line feeds as CR LF; no time stamp.
 void WriteTextFileReplacing(const Str& destination, const Str& text);

@@ -124,23 +124,27 @@ void PayloadArchive::ReadEntry(const wchar_t* name, int32_t length, ByteArray& b
 {
     if (length < 0)
         length = int32_t(wcslen(name));
+    // Emptied first: a caller that keeps one buffer for many entries never finds the bytes of an
+    // earlier entry behind a failure. Its block stays for the next entry.
+    bytes.Resize(0);
     PayloadEntry entry;
     if (!Find(name, length, entry))
         throw WinError(ERROR_FILE_NOT_FOUND, Str::FromText(name, length).Text());
     lastEntryTime.dwLowDateTime = DWORD(entry.modified);
     lastEntryTime.dwHighDateTime = DWORD(entry.modified >> 32);
 
-    bytes.Resize(0);
     // The check comes first so that a damaged size never decides how much memory is taken.
     if (ArchiveFormat::Crc32(entry.data, entry.storedSize) != entry.crc)
         throw CrcError(Str::FromText(name, length).Text());
     if (entry.size > 0x7FFFFFFFu)
         throw MemoryError();
+    // Not zeroed first: a decoder that succeeds has written every one of the size bytes, and a
+    // failure empties the buffer, so what a reused block held before never shows.
     bytes.Resize(int32_t(entry.size));
-    if (entry.size != 0)
-        memset(bytes.Data(), 0, entry.size);
-    if (ArchiveFormat::DecodeVerified(entry, bytes.Data()) != ArchiveFormat::DecodeResult::Ok)
+    if (ArchiveFormat::DecodeVerified(entry, bytes.Data()) != ArchiveFormat::DecodeResult::Ok) {
+        bytes.Resize(0);
         throw CrcError(Str::FromText(name, length).Text());
+    }
 }
 
 Str PayloadArchive::ReadText(const wchar_t* name)

@@ -23,7 +23,8 @@ public:
     static StrArray ListNames();
     // Decodes the named entry into bytes, replacing their content, and sets lastEntryTime. A
     // negative length means a terminated name. WinError 2 for a missing entry, CrcError for a
-    // damaged one.
+    // damaged one; bytes are empty after a failure. Their block is reused when it is large enough,
+    // so one buffer can serve a whole copy list.
     static void ReadEntry(const wchar_t* name, int32_t length, ByteArray& bytes);
     // The entry decoded from UTF-8, a byte-order mark skipped.
     static Str ReadText(const wchar_t* name);

@@ -84,6 +84,63 @@ TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
     }
 }
 
+// The CRC-32 of the stored bytes is the one check of a zlib entry: the stream's own check value is
+// not compared, so a changed byte anywhere, in the header, the deflated data or that check value,
+// must be caught by the CRC before inflate runs.
+TEST(PayloadArchive, ChangedByteOfAZlibEntryIsCaught)
+{
+    std::string text;
+    for (int i = 0; i < 200; i++)
+        text += "line " + std::to_string(i) + " of a file that deflates well\n";
+    for (int windowBits : {15, 31}) {
+        const Bytes stream = Deflated(BytesOf(text), windowBits);
+        const Bytes good = ArchiveBuilder().Add({L"a", 1, stream, uint32_t(text.size())}).End().bytes;
+        const size_t dataOffset = 28 + 2;  // the record's header and the one-unit name
+        for (size_t at : {size_t(0), stream.size() / 2, stream.size() - 1}) {
+            SCOPED_TRACE(std::to_string(windowBits) + " at " + std::to_string(at));
+            Bytes block = good;
+            block[dataOffset + at] ^= 0x01;
+            UseArchive use(block);
+            Raised raised = RaisedBy([] { Read(L"a"); });
+            EXPECT_EQ(raised.kind, "CrcError");
+            EXPECT_EQ(raised.code, -300);
+        }
+        UseArchive use(good);
+        EXPECT_EQ(Read(L"a"), text);
+    }
+}
+
+// The copy loop keeps one buffer for every entry: each read leaves exactly the entry's bytes in it,
+// and a failed read leaves it empty rather than holding the entry before.
+TEST(PayloadArchive, ReadEntryReusesOneBuffer)
+{
+    const std::string big(5000, 'x');
+    Bytes block = ArchiveBuilder()
+                      .Add({L"big", 1, Deflated(BytesOf(big), 15), uint32_t(big.size())})
+                      .Raw(L"small", "tiny")
+                      .Add({L"damaged", 0, BytesOf("bad"), 3, 0, false})
+                      .Add({L"short", 1, Deflated(BytesOf(big), 15), uint32_t(big.size() + 1)})
+                      .End()
+                      .bytes;
+    UseArchive use(block);
+    ByteArray buffer;
+    PayloadArchive::ReadEntry(L"big", -1, buffer);
+    ASSERT_EQ(buffer.Count(), 5000);
+    const uint8_t* bigBlock = buffer.Data();
+    PayloadArchive::ReadEntry(L"small", -1, buffer);
+    EXPECT_EQ(std::string(buffer.Data(), buffer.Data() + buffer.Count()), "tiny");
+    EXPECT_EQ(buffer.Data(), bigBlock);
+
+    for (const wchar_t* failing : {L"missing", L"damaged", L"short"}) {
+        SCOPED_TRACE(failing);
+        PayloadArchive::ReadEntry(L"small", -1, buffer);
+        EXPECT_NE(RaisedBy([&] { PayloadArchive::ReadEntry(failing, -1, buffer); }).kind, "none");
+        EXPECT_EQ(buffer.Count(), 0);
+    }
+    PayloadArchive::ReadEntry(L"big", -1, buffer);
+    EXPECT_EQ(std::string(buffer.Data(), buffer.Data() + buffer.Count()), big);
+}
+
 TEST(PayloadArchive, FindsWholeNamesIgnoringCaseFirstOneWins)
 {
     Bytes block = ArchiveBuilder()

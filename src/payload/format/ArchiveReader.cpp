@@ -108,6 +108,10 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, 15 + 32) != Z_OK)
         return false;
+    // The stream's own Adler-32 (or a gzip stream's CRC) would only check again what the CRC-32 of
+    // the stored bytes has checked before decoding: a changed byte never reaches inflate. Its four
+    // bytes must still be there for the stream to end.
+    inflateValidate(&stream, 0);
     stream.next_in = const_cast<Bytef*>(input);
     stream.avail_in = inputSize;
     stream.next_out = output ? output : &none;

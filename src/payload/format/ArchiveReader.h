@@ -41,7 +41,9 @@ uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept;
 enum class DecodeResult { Ok, CrcMismatch, BadMethod, Corrupt };
 
 // Checks the stored bytes against the entry's CRC and decodes them into exactly entry.size bytes at
-// output (which the caller has sized and zeroed). A raw record (storedSize == size) is copied.
+// output (which the caller has sized; it need not be zeroed: Ok means every byte was written, and
+// the decoders read back only output they have written). A raw record (storedSize == size) is
+// copied.
 DecodeResult DecodeEntry(const EntryView& entry, uint8_t* output) noexcept;
 // The same for an entry whose CRC the caller has already checked (so that it can refuse a damaged
 // entry before sizing the output): never CrcMismatch.
@@ -50,7 +52,8 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept;
 // The run decoder: succeeds exactly when outputSize bytes were produced.
 bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
 // One inflate call with Z_FINISH, zlib or gzip header detected; succeeds only at the stream's end
-// with exactly outputSize bytes.
+// with exactly outputSize bytes. The stream's own check value is not compared: callers check the
+// stored bytes' CRC-32 first (DecodeEntry does).
 bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
 
 // Finds the archive of the appended form from the whole file: false when the file is 16 bytes or
