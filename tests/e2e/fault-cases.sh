@@ -5,11 +5,15 @@ kFailed="The program could not be installed properly."
 holder_pid=
 
 # Types DIR over the text of the directory field, clicked into with the mouse: it lies 64 + 32
-# units in from the left and 12 + 60 + 12 below the header's top, under its label.
+# units in from the left and 12 + 60 + 12 below the header's top, under its label. The field's text,
+# copied out, shows that the keys went there.
 choose_folder() {
+    local copied
     click "$1" 200 120
     press "$1" End shift+Home
     type_text "$1" "$2"
+    press "$1" shift+Home
+    copied=$(copy_until "$1" text_is "$2" ctrl+c) || fail "the directory field holds '$copied', not '$2'"
 }
 
 # A 4 MiB disk T: whose last free page goes to the uninstaller: the program file, the first of the
@@ -34,10 +38,10 @@ disk_full_case() {
     pack "$build/examples/hello" "$work/setup.exe"
     mount_full_disk
     start_installer "$work/setup.exe"
-    main=$(window "Hello Setup")
+    main=$(wait_window "Hello Setup")
     choose_folder "$main" "$dir"
     press "$main" Return
-    question=$(window "Hello Setup" "$main")
+    question=$(wait_window "Hello Setup" "$main")
     shot "$question" disk-full-question
     expect_alert "$question" "Hello Setup" "There is no space on the destination disk.
 
@@ -46,7 +50,7 @@ You can try to delete some unused files and press the Retry button or cancel ins
         rm "$work/disk/filler"
         press "$question" Return
         wait_gone "$question"
-        end=$(window "Hello Setup" "$main")
+        end=$(wait_window "Hello Setup" "$main" "$question")
         expect_alert "$end" "Hello Setup" "Installation completed successfully." OK
         press "$end" Return
         expect_exit 0
@@ -54,7 +58,7 @@ You can try to delete some unused files and press the Retry button or cancel ins
     else
         press "$question" Escape
         wait_gone "$question"
-        end=$(window "Hello Setup" "$main")
+        end=$(wait_window "Hello Setup" "$main" "$question")
         expect_alert "$end" "Hello Setup" "$kFailed" OK
         press "$end" Return
         expect_exit 1
@@ -105,9 +109,9 @@ in_use_case() {
     cp -p "$(unix_path "$target")" "$work/earlier-hello.exe"
     hold_file "$target"
     start_installer "$work/setup.exe"
-    main=$(window "Hello Setup")
+    main=$(wait_window "Hello Setup")
     press "$main" Return
-    question=$(window "Hello Setup" "$main")
+    question=$(wait_window "Hello Setup" "$main")
     shot "$question" in-use-question
     expect_alert "$question" "Hello Setup" "The file \"$target\"
 is currently in use, or you do not have write access to the directory.
@@ -117,7 +121,7 @@ Please close all programs and press the Retry button  or cancel installation by 
         hold_release
         press "$question" Return
         wait_gone "$question"
-        end=$(window "Hello Setup" "$main")
+        end=$(wait_window "Hello Setup" "$main" "$question")
         expect_alert "$end" "Hello Setup" "Installation completed successfully." OK
         press "$end" Return
         expect_exit 0
@@ -125,7 +129,7 @@ Please close all programs and press the Retry button  or cancel installation by 
     else
         press "$question" Escape
         wait_gone "$question"
-        end=$(window "Hello Setup" "$main")
+        end=$(wait_window "Hello Setup" "$main" "$question")
         expect_alert "$end" "Hello Setup" "$kFailed" OK
         press "$end" Return
         expect_exit 1
@@ -163,9 +167,9 @@ rollback_case() {
     printf 'mine\r\n' >"$(unix_path "$kHelloDir\\data\\mine.txt")"
     snapshot "$work/before.txt"
     start_installer "$work/setup.exe"
-    main=$(window "Hello Setup")
+    main=$(wait_window "Hello Setup")
     press "$main" Return
-    failure=$(window "Hello Setup" "$main")
+    failure=$(wait_window "Hello Setup" "$main")
     shot "$failure" failure-message
     expect_alert "$failure" "Hello Setup" "$kFailed" OK
     press "$failure" Return
@@ -198,7 +202,7 @@ case_damaged_installer() {
         fi
         snapshot "$work/before.txt"
         start_installer "$exe"
-        alert=$(window "$title")
+        alert=$(wait_window "$title")
         shot "$alert" "$variant"
         expect_alert "$alert" "$title" "Uszkodzony plik \"Z:${exe//\//\\}\"." OK
         press "$alert" Return

@@ -1,15 +1,12 @@
-# The end-to-end tests' tools, sourced by tests/e2e/run. A case runs in its own folder
-# BUILD/tests/e2e/CASE with a wine prefix cloned from the template and an X server of its own;
-# everything it started is ended when it ends, whatever the outcome.
+# The end-to-end tests' tools, sourced by tests/e2e/run after driving.sh. A case runs in its own
+# folder BUILD/tests/e2e/CASE with a wine prefix cloned from the template and an X server of its
+# own; everything it started is ended when it ends, whatever the outcome.
 
-kTimeout=${TARNWELL_E2E_TIMEOUT:-120}  # seconds that any one wait may take on a slow machine
 kProgramFiles='C:\Program Files'
 kStartMenu='C:\ProgramData\Microsoft\Windows\Start Menu'
 kDesktop='C:\users\Public\Desktop'
 kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
-installer=
-display_pid=
 mounted=
 
 fail() {
@@ -42,19 +39,6 @@ clone_prefix() {
     done
 }
 
-# An X server of the case's own: no other test moves its keyboard focus or reads its clipboard.
-start_display() {
-    local tries=0
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-    display_pid=$!
-    while [ ! -s "$work/display" ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 300 ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-        sleep 0.1
-    done
-    export DISPLAY=:$(cat "$work/display")
-}
-
 begin_case() {
     work=$build/tests/e2e/$case_name
     rm -rf "$work"
@@ -66,21 +50,17 @@ begin_case() {
     trap end_case EXIT
     clone_prefix
     start_display
+    start_desktop case
 }
 
 end_case() {
     local status=$?
-    local pid
-    for pid in "$installer" "${holder_pid:-}"; do
-        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-        fi
-    done
-    wineserver -k 2>/dev/null || true
-    if [ -n "$display_pid" ]; then
-        kill "$display_pid" 2>/dev/null || true
-        wait "$display_pid" 2>/dev/null || true
+    end_program
+    if [ -n "${holder_pid:-}" ] && kill -0 "$holder_pid" 2>/dev/null; then
+        kill "$holder_pid" 2>/dev/null || true
     fi
+    wineserver -k 2>/dev/null || true
+    stop_display
     if [ -n "$mounted" ]; then
         umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
     fi
@@ -124,75 +104,11 @@ pack() {
 # Starts an installer in the background, its output in the case's log.
 start_installer() {
     wine_run "$@" >>"$work/wine.log" 2>&1 &
-    installer=$!
-}
-
-installer_running() {
-    [ -n "$installer" ] && kill -0 "$installer" 2>/dev/null
-}
-
-expect_exit() {
-    local expected=$1 deadline=$((SECONDS + kTimeout)) code=0
-    while installer_running; do
-        [ $SECONDS -lt $deadline ] || fail "the installer did not end (windows: $(visible_windows))"
-        sleep 0.2
-    done
-    wait "$installer" || code=$?
-    installer=
-    [ "$code" = "$expected" ] || fail "exit code $code, expected $expected"
-}
-
-visible_windows() {
-    local id
-    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-        printf "'%s' " "$(xdotool getwindowname "$id" 2>/dev/null)"
-    done
-}
-
-# Waits for a visible window whose whole title is TITLE, other than EXCEPT; prints its id.
-window() {
-    local title=$1 except=${2:-} deadline=$((SECONDS + kTimeout)) pattern id
-    pattern="^$(printf '%s' "$title" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$"
-    while :; do
-        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | grep -vx "${except:-none}" | head -1 || true)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return
-        fi
-        installer_running || fail "the installer ended before a window '$title' appeared"
-        [ $SECONDS -lt $deadline ] || fail "no window '$title' appeared (windows: $(visible_windows))"
-        sleep 0.2
-    done
-}
-
-wait_gone() {
-    local deadline=$((SECONDS + kTimeout))
-    while xdotool getwindowname "$1" >/dev/null 2>&1 &&
-          xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1"; do
-        [ $SECONDS -lt $deadline ] || fail "the window '$(xdotool getwindowname "$1")' stayed"
-        sleep 0.2
-    done
+    program=$!
 }
 
 expect_visible() {
-    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || fail "$2"
-}
-
-# Keys as a person types them, into the window given.
-press() {
-    local id=$1
-    shift
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 0.4
-    xdotool key --delay 120 "$@"
-    sleep 0.3
-}
-
-type_text() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    sleep 0.4
-    xdotool type --delay 60 "$2"
-    sleep 0.3
+    window_shown "$1" || fail "$2"
 }
 
 # The first of ten white pixels in a row, in a line of pixels given as ImageMagick's text.
@@ -204,18 +120,16 @@ first_white_run() {
 
 # Where the client area of the main window begins inside its X window: the frame that wine draws
 # has no run of white, the header at the client's top edge does.
-# On a busy machine the window may be mapped a moment before it is painted: look again.
 client_origin() {
-    local picture=$work/origin.png x= y= attempt
-    for attempt in $(seq 25); do
-        import -window "$1" "$picture"
+    local picture=$work/origin.png x= y= deadline=$((SECONDS + kTimeout))
+    while :; do
+        capture "$1" "$picture"
         y=$(convert "$picture" -crop "1x200+$(($(identify -format %w "$picture") / 2))+0" +repage -depth 8 \
             txt:- | first_white_run y)
         [ -n "$y" ] && x=$(convert "$picture" -crop "200x1+0+$((y + 4))" +repage -depth 8 txt:- | first_white_run x)
         [ -n "$x" ] && [ -n "$y" ] && break
-        sleep 0.2
+        [ $SECONDS -lt $deadline ] || fail "cannot find the client area of window $1"
     done
-    [ -n "$x" ] && [ -n "$y" ] || fail "cannot find the client area of window $1"
     echo "$x $y"
 }
 
@@ -223,35 +137,11 @@ client_origin() {
 click() {
     local dx dy
     read -r dx dy <<<"$(client_origin "$1")"
-    xdotool mousemove --window "$1" $((dx + $2)) $((dy + $3))
-    sleep 0.3
-    xdotool click 1
-    sleep 0.3
-}
-
-# What Ctrl+C puts on the clipboard in an alert: its title, message and buttons.
-alert_text() {
-    press "$1" ctrl+c
-    timeout 10 xclip -o -selection clipboard 2>/dev/null | tr -d '\r' || true
-}
-
-# Checks an alert's whole content: TITLE, MESSAGE and its button labels.
-expect_alert() {
-    local id=$1 title=$2 message=$3 buttons=$4 separator=--------------------------- expected actual
-    expected=$(printf '%s\n%s\n%s\n%s\n%s\n%s\n%s' "$separator" "$title" "$separator" "$message" \
-        "$separator" "$buttons" "$separator")
-    # On a busy machine wine may hand the copy to X late, and the clipboard still holds the last one.
-    for _ in $(seq 10); do
-        actual=$(alert_text "$id")
-        [ "$actual" = "$expected" ] && return 0
-        sleep 0.5
-    done
-    fail "alert '$title' reads:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+    xdotool mousemove --window "$1" --sync $((dx + $2)) $((dy + $3)) click 1
 }
 
 shot() {
-    sleep 0.5
-    import -window "$1" "$work/$2.png" || fail "no picture of window $1"
+    capture "$1" "$work/$2.png"
 }
 
 # Every file and folder of the prefix's drive C: except wine's own Windows folder, files with size
@@ -344,8 +234,8 @@ expect_shortcut() {
     local lnk
     lnk=$(unix_path "$1\\$2.lnk")
     [ -f "$lnk" ] || fail "no shortcut $1\\$2.lnk"
-    strings -a "$lnk" | grep -qxF "$3" || fail "the shortcut $2.lnk does not start $3"
-    strings -a -el "$lnk" | grep -qxF "$2" || fail "the shortcut $2.lnk is not described as $2"
+    grep -qxF "$3" <<<"$(strings -a "$lnk")" || fail "the shortcut $2.lnk does not start $3"
+    grep -qxF "$2" <<<"$(strings -a -el "$lnk")" || fail "the shortcut $2.lnk is not described as $2"
 }
 
 expect_no_shortcuts() {

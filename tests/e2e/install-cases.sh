@@ -58,9 +58,9 @@ expect_nothing_of_hello() {
 # Install in the main window (Enter), then OK in the closing message.
 install_in_window() {
     local title=$1 done_message=$2 main done
-    main=$(window "$title")
+    main=$(wait_window "$title")
     press "$main" Return
-    done=$(window "$title" "$main")
+    done=$(wait_window "$title" "$main")
     expect_alert "$done" "$title" "$done_message" OK
     press "$done" Return
     expect_exit 0
@@ -84,7 +84,7 @@ case_install_no_shortcuts() {
     local main
     pack "$build/examples/hello" "$work/setup.exe"
     start_installer "$work/setup.exe"
-    main=$(window "Hello Setup")
+    main=$(wait_window "Hello Setup")
     # One box by its mnemonic, the other by Tab and the space bar; Enter still means Install.
     press "$main" alt+s Tab space
     shot "$main" boxes-cleared
@@ -97,7 +97,7 @@ case_install_typed_folder() {
     pack "$build/examples/hello" "$work/setup.exe"
     mkdir -p "$(unix_path 'C:\Apps')"
     start_installer "$work/setup.exe"
-    main=$(window "Hello Setup")
+    main=$(wait_window "Hello Setup")
     choose_folder "$main" "$dir"
     install_in_window "Hello Setup" "Installation completed successfully."
     expect_hello_installed "$build/examples/hello" en "$dir" yes
@@ -105,33 +105,33 @@ case_install_typed_folder() {
 }
 
 case_licence_and_exit() {
-    local main licence question expected
+    local main licence question expected copied
     pack "$build/examples/hello" "$work/setup.exe"
     snapshot "$work/before.txt"
     start_installer "$work/setup.exe"
-    main=$(window "Hello Setup")
+    main=$(wait_window "Hello Setup")
     press "$main" alt+l
-    licence=$(window "Hello Licence")
+    licence=$(wait_window "Hello Licence")
     shot "$licence" licence-window
     # The whole text, copied out of its box: the licence without its byte-order mark.
-    press "$licence" Tab ctrl+Home ctrl+shift+End ctrl+c
+    press "$licence" Tab ctrl+Home ctrl+shift+End
     expected=$(tail -c +4 "$build/examples/hello/licence.txt" | tr -d '\r')
-    [ "$(timeout 10 xclip -o -selection clipboard | tr -d '\r')" = "$expected" ] ||
-        fail "the licence window does not show the licence text as it is"
+    copied=$(copy_until "$licence" text_is "$expected" ctrl+c) ||
+        fail "the licence window does not show the licence text as it is; it copied:"$'\n'"$copied"
     press "$licence" Escape
     wait_gone "$licence"
     expect_visible "$main" "closing the licence closed the main window"
 
     # Escape asks; No keeps the window.
     press "$main" Escape
-    question=$(window Tarnwell)
+    question=$(wait_window Tarnwell)
     expect_alert "$question" Tarnwell "Do you want to cancel the program installation?" "Yes   No"
     press "$question" Escape
     wait_gone "$question"
     expect_visible "$main" "answering No closed the main window"
     # Exit asks the same; Yes ends the installer without a trace.
     press "$main" alt+e
-    question=$(window Tarnwell)
+    question=$(wait_window Tarnwell "$question")
     press "$question" Return
     expect_exit 1
     expect_same_snapshot "$work/before.txt"
@@ -140,9 +140,9 @@ case_licence_and_exit() {
 # Waits for the installer to end while making sure that it never shows a window.
 expect_exit_unseen() {
     local deadline=$((SECONDS + kTimeout)) seen
-    while installer_running; do
-        seen=$(visible_windows)
-        [ -z "$seen" ] || fail "the update showed a window: $seen"
+    while program_running; do
+        seen=$(find_windows .)
+        [ -z "$seen" ] || fail "the update showed a window: $(visible_windows)"
         [ $SECONDS -lt $deadline ] || fail "the update did not end"
         sleep 0.1
     done

@@ -12,6 +12,6 @@ target_link_options(uninstall_probe PRIVATE -municode)
 foreach(case all-users per-user hostile)
     add_test(NAME uninstall_e2e_${case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/drive-uninstaller ${case} ${CMAKE_BINARY_DIR}
-            ${PROJECT_SOURCE_DIR} $<TARGET_FILE:uninstall_probe>)
+            ${PROJECT_SOURCE_DIR} $<TARGET_FILE:uninstall_probe> $<TARGET_FILE:e2e_desktop_keeper>)
     set_tests_properties(uninstall_e2e_${case} PROPERTIES TIMEOUT 600)
 endforeach()

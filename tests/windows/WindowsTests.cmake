@@ -41,7 +41,7 @@ set_target_properties(naive_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PLANTED
 set(DRIVE_INSTALLER ${CMAKE_CURRENT_SOURCE_DIR}/windows/drive-installer)
 foreach(case exit-confirmed damaged-payload dll-planting screenshots)
     add_test(NAME installer_${case}
-        COMMAND bash ${DRIVE_INSTALLER} ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-    set_tests_properties(installer_${case} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
-        RESOURCE_LOCK ${WINDOWS_DISPLAY_LOCK})
+        COMMAND bash ${DRIVE_INSTALLER} ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:e2e_desktop_keeper>)
+    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 RESOURCE_LOCK ${WINDOWS_DISPLAY_LOCK})
 endforeach()

@@ -1,13 +1,16 @@
 // Shows the installer's main window (and on request its licence window) for a made-up program, so
 // that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE.
-// FILE receives the main window's client area in screen pixels: left top width height.
+// FILE receives the main window's client area in screen pixels, "left top width height", once the
+// windows asked for are shown and painted: the pictures are taken when it appears.
 #include "core/Win32.h"
 #include <objbase.h>
 #include <shellapi.h>
 #include <string.h>
 #include <wchar.h>
+#include <string>
 #include "app/AppContext.h"
 #include "app/InstallContext.h"
+#include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "payload/ArchiveBuilder.h"
@@ -26,6 +29,16 @@ const char kLicence[] =
     "Zasady po polsku: wolno instalowa\xC4\x87, kopiowa\xC4\x87 i u\xC5\xBCywa\xC4\x87 bez op\xC5\x82"
     "at.\r\n";
 
+struct Showing {
+    MainForm* form = nullptr;
+    bool licence = false;
+    const wchar_t* areaPath = nullptr;
+    UINT_PTR timer = 0;
+};
+
+Showing gShowing;
+
+// Written under another name and moved into place, so that the file never shows a part of its line.
 void WriteClientArea(MainForm& form, const wchar_t* path)
 {
     POINT origin = {0, 0};
@@ -34,10 +47,57 @@ void WriteClientArea(MainForm& form, const wchar_t* path)
     char line[64];
     int length = wsprintfA(line, "%d %d %d %d\n", int(origin.x), int(origin.y), int(client.Width()),
                            int(client.Height()));
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, line, DWORD(length), &written, nullptr);
-    CloseHandle(file);
+    const std::wstring part = std::wstring(path) + L".part";
+    {
+        HandleOwner file(CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        DWORD written = 0;
+        if (!file.IsValid() || !WriteFile(file.Get(), line, DWORD(length), &written, nullptr))
+            return;
+    }
+    MoveFileExW(part.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+}
+
+BOOL CALLBACK FindLicence(HWND window, LPARAM found) noexcept
+{
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && lstrcmpW(name, L"Tarnwell Dialog") == 0 &&
+        IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Writes the file once the windows asked for are shown and painted. It runs from a thread timer, so
+// inside whichever loop is running, the main window's or the licence window's; a timer message
+// comes only when no window of the thread waits for its paint.
+void AnnounceWhenPainted()
+{
+    HWND main = gShowing.form->Handle();
+    HWND licence = nullptr;
+    if (gShowing.licence)
+        EnumThreadWindows(GetCurrentThreadId(), FindLicence, reinterpret_cast<LPARAM>(&licence));
+    if (!IsWindowVisible(main) || (gShowing.licence && !licence))
+        return;
+    for (HWND window : {main, licence}) {
+        if (window)
+            RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    // Wine sends painted pixels to the X server when the thread waits for messages: a wait of no
+    // time sends them before the file tells that they are there.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+    KillTimer(nullptr, gShowing.timer);
+    gShowing.timer = 0;
+    WriteClientArea(*gShowing.form, gShowing.areaPath);
+}
+
+void CALLBACK OnShowingTimer(HWND, UINT, UINT_PTR, DWORD) noexcept
+{
+    try {
+        AnnounceWhenPainted();
+    } catch (...) {
+        // No file then: the script waits for it in vain and reports that.
+    }
 }
 
 bool Is(const wchar_t* argument, const wchar_t* value)
@@ -84,13 +144,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     try {
         MainForm form;
         form.Build();
-        WriteClientArea(form, arguments[4]);
-        if (Is(arguments[3], L"licence"))
+        gShowing = {&form, Is(arguments[3], L"licence"), arguments[4], 0};
+        gShowing.timer = SetTimer(nullptr, 0, 50, OnShowingTimer);
+        if (gShowing.licence)
             PostMessageW(form.Handle(), WM_COMMAND, kIdLicence, 0);
         form.RunLoop();
     } catch (...) {
         result = 3;
     }
+    if (gShowing.timer)
+        KillTimer(nullptr, gShowing.timer);
+    gShowing = {};
     CoUninitialize();
     AppContext::Teardown(context);
     LocalFree(arguments);
