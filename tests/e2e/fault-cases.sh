@@ -33,8 +33,20 @@ mount_full_disk() {
     rm "$disk/reserve"
 }
 
+# Answers the Retry/Cancel QUESTION over the MAIN window with KEY; the installer then ends with an
+# alert that reads MESSAGE and with exit code CODE.
+answer_question() {
+    local main=$1 question=$2 key=$3 message=$4 code=$5 end
+    press "$question" "$key"
+    wait_gone "$question"
+    end=$(wait_window "Hello Setup" "$main" "$question")
+    expect_alert "$end" "Hello Setup" "$message" OK
+    press "$end" Return
+    expect_exit "$code"
+}
+
 disk_full_case() {
-    local answer=$1 dir='T:\Hello' main question end
+    local answer=$1 dir='T:\Hello' main question
     pack "$build/examples/hello" "$work/setup.exe"
     mount_full_disk
     start_installer "$work/setup.exe"
@@ -48,20 +60,10 @@ disk_full_case() {
 You can try to delete some unused files and press the Retry button or cancel installation by pressing the Cancel button." "Retry   Cancel"
     if [ "$answer" = retry ]; then
         rm "$work/disk/filler"
-        press "$question" Return
-        wait_gone "$question"
-        end=$(wait_window "Hello Setup" "$main" "$question")
-        expect_alert "$end" "Hello Setup" "Installation completed successfully." OK
-        press "$end" Return
-        expect_exit 0
+        answer_question "$main" "$question" Return "Installation completed successfully." 0
         expect_hello_installed "$build/examples/hello" en "$dir" yes
     else
-        press "$question" Escape
-        wait_gone "$question"
-        end=$(wait_window "Hello Setup" "$main" "$question")
-        expect_alert "$end" "Hello Setup" "$kFailed" OK
-        press "$end" Return
-        expect_exit 1
+        answer_question "$main" "$question" Escape "$kFailed" 1
         [ "$(ls -A "$work/disk")" = filler ] || fail "left on the disk: $(ls -A "$work/disk")"
         expect_no_key "$kHelloKey"
         expect_no_shortcuts Hello
@@ -102,7 +104,7 @@ hold_release() {
 
 # An earlier hello.exe, running (held open without sharing) while the installer replaces it.
 in_use_case() {
-    local answer=$1 target="$kHelloDir\\hello.exe" main question end
+    local answer=$1 target="$kHelloDir\\hello.exe" main question
     pack "$build/examples/hello" "$work/setup.exe"
     mkdir -p "$(unix_path "$kHelloDir")"
     printf 'an earlier hello\r\n' >"$(unix_path "$target")"
@@ -119,20 +121,10 @@ is currently in use, or you do not have write access to the directory.
 Please close all programs and press the Retry button  or cancel installation by pressing the Cancel button." "Retry   Cancel"
     if [ "$answer" = retry ]; then
         hold_release
-        press "$question" Return
-        wait_gone "$question"
-        end=$(wait_window "Hello Setup" "$main" "$question")
-        expect_alert "$end" "Hello Setup" "Installation completed successfully." OK
-        press "$end" Return
-        expect_exit 0
+        answer_question "$main" "$question" Return "Installation completed successfully." 0
         expect_hello_installed "$build/examples/hello" en "$kHelloDir" yes
     else
-        press "$question" Escape
-        wait_gone "$question"
-        end=$(wait_window "Hello Setup" "$main" "$question")
-        expect_alert "$end" "Hello Setup" "$kFailed" OK
-        press "$end" Return
-        expect_exit 1
+        answer_question "$main" "$question" Escape "$kFailed" 1
         hold_release
         # The held file could be neither replaced nor removed: the earlier program is all that stays.
         expect_only "$kHelloDir" hello.exe

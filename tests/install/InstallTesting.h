@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "core/Str.h"
+#include "files/TestFiles.h"
 
 class MainForm;
 
@@ -58,8 +59,6 @@ private:
 };
 
 std::wstring TempFolder();
-// Deletes a folder with everything in it; silent when it is not there.
-void RemoveTree(const std::wstring& path);
 bool Exists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string>
 #include "core/Error.h"
+#include "files/TestFiles.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
 
@@ -59,34 +60,13 @@ public:
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() { Remove(path); }
+    ~TempFolder() { RemoveTree(path); }
 
     std::wstring operator/(const std::wstring& name) const { return path + L"\\" + name; }
 
     std::wstring path;
 
 private:
-    static void Remove(const std::wstring& folder)
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                std::wstring item = folder + L"\\" + name;
-                SetFileAttributesW(item.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(item);
-                else
-                    DeleteFileW(item.c_str());
-            } while (FindNextFileW(find, &found));
-            FindClose(find);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
-
     static inline int counter = 0;
 };
 
