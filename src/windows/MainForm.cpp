@@ -74,6 +74,11 @@ bool IsChecked(CheckMark* box)
 
 }  // namespace
 
+void RunInstall(MainForm& form)
+{
+    RunInstall(static_cast<InstallProgress&>(form));
+}
+
 Str MainTitle()
 {
     if (!gInstall.title.IsEmpty())
@@ -245,6 +250,21 @@ void MainForm::SetStatus(const wchar_t* text, const wchar_t* detail)
     statusDetail = Str::FromText(detail);
     Invalidate();
     Update();
+}
+
+int MainForm::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
+{
+    return ShowAlert(message, title, buttons, icon);
+}
+
+void MainForm::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)
+{
+    ShowAlert(message, title, L"+OK", icon);
+}
+
+HWND MainForm::OwnerWindow()
+{
+    return hwnd;
 }
 
 void MainForm::RunInstallation()
