@@ -1,6 +1,7 @@
 #include "core/Win32.h"
 #include "install/InstallSequence.h"
 #include <wchar.h>
+#include <algorithm>
 #include "app/AppContext.h"
 #include "app/ExistingInstallation.h"
 #include "app/InstallContext.h"
@@ -8,6 +9,7 @@
 #include "core/Error.h"
 #include "core/Format.h"
 #include "core/Language.h"
+#include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/InstallProgress.h"
@@ -50,10 +52,29 @@ bool MatchFrom(const wchar_t* name, const wchar_t* nameEnd, const wchar_t* patte
     return true;
 }
 
-void AppendUnlessListed(StrArray& list, const Str& name)
+// listed holds the names of list, so that a list of thousands is not searched name by name.
+void AppendUnlessListed(StrArray& list, NameIndex& listed, const Str& name)
 {
-    if (list.IndexOfIgnoreCase(name) < 0)
+    if (listed.Add(name, list.Count()))
         list.Append(name);
+}
+
+// Shortest first, names of equal length in their order: what repeated passes of adjacent swaps of a
+// longer name before a shorter one give, in n log n.
+StrArray SortedByLength(const StrArray& names)
+{
+    const Str* items = names.Data();
+    InlineArray<int32_t> order;
+    order.Resize(names.Count());
+    for (int32_t i = 0; i < names.Count(); i++)
+        order.Data()[i] = i;
+    std::stable_sort(order.Data(), order.Data() + order.Count(),
+                     [items](int32_t a, int32_t b) { return items[a].Length() < items[b].Length(); });
+    StrArray sorted;
+    sorted.Create();
+    for (int32_t i = 0; i < order.Count(); i++)
+        sorted.Append(items[order.Data()[i]]);
+    return sorted;
 }
 
 // The two status lines of one moment of the sequence, in both languages.
@@ -240,6 +261,7 @@ StrArray BuildCopyList(const StrArray& names, const Str& specification)
 {
     StrArray result;
     result.Create();
+    NameIndex listed;
     const wchar_t* text = specification.Text();
     int32_t length = specification.Length();
     int32_t start = 0;
@@ -252,9 +274,9 @@ StrArray BuildCopyList(const StrArray& names, const Str& specification)
             if (wmemchr(item.Text(), L'*', size_t(item.Length()))) {
                 StrArray selected = FilterNames(names, item);
                 for (int32_t i = 0; i < selected.Count(); i++)
-                    AppendUnlessListed(result, selected.At(i));
+                    AppendUnlessListed(result, listed, selected.Data()[i]);
             } else {
-                AppendUnlessListed(result, item);
+                AppendUnlessListed(result, listed, item);
             }
         }
         start = end + 1;
@@ -283,22 +305,17 @@ StrArray BuildDirectoryList(const StrArray& names)
 {
     StrArray result;
     result.Create();
+    NameIndex listed;
     for (int32_t i = 0; i < names.Count(); i++) {
         Str name = names.At(i);
         if (!IsInstallableName(name))
             continue;
-        for (Str folder = FolderOf(name); folder.Length() > 1; folder = ParentFolder(folder))
-            AppendUnlessListed(result, folder);
-    }
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int32_t i = 0; i + 1 < result.Count(); i++) {
-            if (result.At(i).Length() > result.At(i + 1).Length()) {
-                result.Swap(i, i + 1);
-                swapped = true;
-            }
+        // A folder listed already came with all its parents.
+        for (Str folder = FolderOf(name); folder.Length() > 1; folder = ParentFolder(folder)) {
+            if (!listed.Add(folder, result.Count()))
+                break;
+            result.Append(folder);
         }
     }
-    return result;
+    return SortedByLength(result);
 }

@@ -23,7 +23,8 @@ Str TemporaryName(const Str& destination)
     }
     suffix[1 + 2 * sizeof random] = L'$';
     suffix[2 + 2 * sizeof random] = L'$';
-    return Str::Concat(destination.Text(), destination.Length(), suffix, int32_t(sizeof suffix / sizeof suffix[0]));
+    return Str::Concat(destination.Text(), destination.Length(), suffix,
+                       int32_t(sizeof suffix / sizeof suffix[0]));
 }
 
 bool NameExists(const Error& error)
@@ -78,13 +79,22 @@ FileReplacement::~FileReplacement()
     DeleteFileW(Replaces() ? temporary.Text() : destination.Text());
 }
 
+// Written on the handle, not through File::Write: a write that only partly fits is taken as far as
+// it went, and the next one tells why the rest did not. Windows fails a write onto a full disk with
+// ERROR_DISK_FULL, which the user is asked about; wine writes what fits and reports success with the
+// shorter count, and only the next write fails with ERROR_DISK_FULL.
 void FileReplacement::Write(const uint8_t* data, uint32_t count)
 {
+    file.Flush();
     while (count > 0) {
-        int32_t piece = count > 0x40000000u ? 0x40000000 : int32_t(count);
-        file.Write(piece, data);
-        data += piece;
-        count -= uint32_t(piece);
+        DWORD piece = count > 0x40000000u ? 0x40000000u : count;
+        DWORD written = 0;
+        if (!WriteFile(file.Handle(), data, piece, &written, nullptr))
+            ThrowLastError(file.Name().Text());
+        if (written == 0)
+            ThrowWinError(ERROR_WRITE_FAULT, file.Name().Text());
+        data += written;
+        count -= written;
     }
 }
 

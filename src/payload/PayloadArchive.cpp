@@ -50,9 +50,8 @@ void ReadArchive(uint32_t offset, uint32_t count, uint8_t* destination)
         memcpy(destination, gArchive.block + offset, count);
         return;
     }
-    if (count > 0x7FFFFFFFu ||
-        gArchive.file.ReadAt(int64_t(gArchive.fileOffset) + offset, int32_t(count), destination) !=
-            int32_t(count))
+    if (count > 0x7FFFFFFFu || gArchive.file.ReadAt(int64_t(gArchive.fileOffset) + offset, int32_t(count),
+                                                    destination) != int32_t(count))
         throw EofError(gArchive.subject.Text());
 }
 

@@ -4,8 +4,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <algorithm>
 #include "app/AppContext.h"
 #include "app/ExistingInstallation.h"
+#include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
@@ -77,16 +79,24 @@ int32_t Depth(const Str& item)
     return depth;
 }
 
+// Items of equal depth keep their order.
 StrArray DeepestFirst(const StrArray& items)
 {
+    InlineArray<int32_t> depths;
+    InlineArray<int32_t> order;
+    depths.Resize(items.Count());
+    order.Resize(items.Count());
+    for (int32_t i = 0; i < items.Count(); i++) {
+        depths.Data()[i] = Depth(items.Data()[i]);
+        order.Data()[i] = i;
+    }
+    const int32_t* depth = depths.Data();
+    std::stable_sort(order.Data(), order.Data() + order.Count(),
+                     [depth](int32_t a, int32_t b) { return depth[a] > depth[b]; });
     StrArray sorted;
     sorted.Create();
-    for (int32_t i = 0; i < items.Count(); i++)
-        sorted.Append(items.At(i));
-    for (int32_t i = 1; i < sorted.Count(); i++) {
-        for (int32_t j = i; j > 0 && Depth(sorted.At(j - 1)) < Depth(sorted.At(j)); j--)
-            sorted.Swap(j - 1, j);
-    }
+    for (int32_t i = 0; i < order.Count(); i++)
+        sorted.Append(items.Data()[order.Data()[i]]);
     return sorted;
 }
 
@@ -98,7 +108,6 @@ public:
     {
         folder = WithTrailingSeparator(NormalizePath(data.path.Text()));
         remaining.Create();
-        kept.Create();
     }
 
     StrArray Run()
@@ -176,7 +185,7 @@ private:
         return false;
     }
 
-    bool IsSpared(const Str& path) const { return SamePath(path, self) || kept.IndexOfIgnoreCase(path) >= 0; }
+    bool IsSpared(const Str& path) const { return SamePath(path, self) || kept.Contains(path); }
 
     // Deletes a file or an empty folder (or a link, whichever it points to), asking about one that
     // is in use. False when it is still there.
@@ -225,6 +234,7 @@ private:
     {
         StrArray found;
         found.Create();
+        NameIndex listed;
         for (int32_t i = 0; i < items.Count(); i++) {
             Str item = items.At(i);
             if (LeadsThroughLink(item))
@@ -232,16 +242,16 @@ private:
             if (!HasPattern(item)) {
                 DWORD attributes = GetFileAttributesW(FullPath(item).Text());
                 if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    found.IndexOfIgnoreCase(item) < 0)
+                    listed.Add(item, found.Count()))
                     found.Append(item);
                 continue;
             }
-            AppendMatches(item, found);
+            AppendMatches(item, found, listed);
         }
         return found;
     }
 
-    void AppendMatches(const Str& item, StrArray& found) const
+    void AppendMatches(const Str& item, StrArray& found, NameIndex& listed) const
     {
         Str prefix = FolderOf(item);
         const wchar_t* pattern = item.Text() + prefix.Length();
@@ -258,7 +268,7 @@ private:
             if (!MatchesFilePattern(entry.cFileName, length, pattern, patternLength))
                 continue;
             Str name = Str::Concat(prefix, Str::FromText(entry.cFileName, length));
-            if (found.IndexOfIgnoreCase(name) < 0)
+            if (listed.Add(name, found.Count()))
                 found.Append(name);
         } while (FindNextFileW(find.Get(), &entry));
     }
@@ -283,7 +293,7 @@ private:
             if (remove)
                 RemoveFile(path);
             else
-                kept.Append(path);
+                kept.Add(path, i);
         }
     }
 
@@ -341,14 +351,17 @@ private:
     {
         StrArray folders;
         folders.Create();
-        for (int32_t i = 0; i < data.autoDeleteDirectories.Count(); i++)
+        NameIndex listed;
+        for (int32_t i = 0; i < data.autoDeleteDirectories.Count(); i++) {
             folders.Append(data.autoDeleteDirectories.At(i));
+            listed.Add(data.autoDeleteDirectories.At(i), i);
+        }
         const StrArray* lists[] = {&data.deleteFiles, &data.askDeleteFiles};
         for (const StrArray* items : lists) {
             for (int32_t i = 0; i < items->Count(); i++) {
                 for (Str parent = FolderOf(items->At(i)); !parent.IsEmpty();
                      parent = FolderOf(Str::FromText(parent.Text(), parent.Length() - 1))) {
-                    if (folders.IndexOfIgnoreCase(parent) < 0)
+                    if (listed.Add(parent, folders.Count()))
                         folders.Append(parent);
                 }
             }
@@ -373,7 +386,7 @@ private:
     UninstallQuestions& questions;
     Str folder;
     StrArray remaining;
-    StrArray kept;
+    NameIndex kept;
 };
 
 }  // namespace

@@ -34,9 +34,9 @@ TEST(NameIndex, FindsNamesAsTheListComparisonDoes)
         int32_t value;
     };
     const Case cases[] = {
-        {L"BIN\\APP.EXE", 10}, {L"bin\\app.exe", 10}, {L"bin/app.exe", -1},  {L"bin\\app.ex", -1},
-        {L"bin\\app.exe ", -1}, {L"\u0105\u0142\u00F3.txt", 11}, {L"\u0105\u0142o.txt", -1},
-        {L"\U0001F600.TXT", 12}, {L"", 13},
+        {L"BIN\\APP.EXE", 10},      {L"bin\\app.exe", 10},   {L"bin/app.exe", -1},
+        {L"bin\\app.ex", -1},       {L"bin\\app.exe ", -1},  {L"\u0105\u0142\u00F3.txt", 11},
+        {L"\u0105\u0142o.txt", -1}, {L"\U0001F600.TXT", 12}, {L"", 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));

@@ -205,7 +205,8 @@ TEST(PayloadArchive, OpenRequiresTheEndRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Raised opened = RaisedBy([&] { PayloadArchive::OpenBlock(c.block.data(), uint32_t(c.block.size()), L"X:\\setup.exe"); });
+        Raised opened = RaisedBy(
+            [&] { PayloadArchive::OpenBlock(c.block.data(), uint32_t(c.block.size()), L"X:\\setup.exe"); });
         if (c.opens) {
             EXPECT_EQ(opened.kind, "none");
         } else {
@@ -226,7 +227,8 @@ TEST(PayloadArchive, IndexFindsEveryEntryOfALargeArchive)
     constexpr int kFiles = 3000;
     ArchiveBuilder builder;
     for (int i = 0; i < kFiles; i++)
-        builder.Raw(L"dir" + std::to_wstring(i % 40) + L"\\File" + std::to_wstring(i) + L".txt", std::to_string(i));
+        builder.Raw(L"dir" + std::to_wstring(i % 40) + L"\\File" + std::to_wstring(i) + L".txt",
+                    std::to_string(i));
     for (int i = 0; i < kFiles; i += 7)
         builder.Raw(L"DIR" + std::to_wstring(i % 40) + L"\\FILE" + std::to_wstring(i) + L".TXT", "later");
     builder.Raw(L"\u0104\u0106.txt", "first").Raw(L"\u0105\u0107.TXT", "second");

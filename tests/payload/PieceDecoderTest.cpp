@@ -134,7 +134,8 @@ TEST(PieceDecoder, AgreesWithTheWholeEntryDecoder)
     };
     for (const Case& c : cases) {
         Decoded whole = Whole(c.method, c.stored, c.size);
-        for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(4093), size_t(PieceDecoder::kOutputPiece)}) {
+        for (size_t piece :
+             {size_t(1), size_t(2), size_t(3), size_t(4093), size_t(PieceDecoder::kOutputPiece)}) {
             if (c.stored.size() > 100000 && piece < 4093)
                 continue;
             SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));

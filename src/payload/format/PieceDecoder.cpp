@@ -18,8 +18,20 @@ uint32_t Smaller(uint32_t a, uint32_t b)
 }  // namespace
 
 PieceDecoder::PieceDecoder(PieceSink& sink) noexcept
-    : sink(sink), mode(Mode::Raw), size(0), produced(0), crc(0), window(nullptr), windowSize(0), filled(0),
-      pending(0), runState(RunState::Control), runLength(0), distance(0), stream(), inflating(false),
+    : sink(sink),
+      mode(Mode::Raw),
+      size(0),
+      produced(0),
+      crc(0),
+      window(nullptr),
+      windowSize(0),
+      filled(0),
+      pending(0),
+      runState(RunState::Control),
+      runLength(0),
+      distance(0),
+      stream(),
+      inflating(false),
       streamEnded(false)
 {
 }
