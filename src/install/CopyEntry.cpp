@@ -1,14 +1,14 @@
 #include "core/Win32.h"
 #include "install/CopyEntry.h"
 #include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/InstallProgress.h"
 #include "payload/FilePlacement.h"
-#include "payload/PayloadArchive.h"
 #include "payload/format/EntryName.h"
+#include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
 #include "core/Win32.h"
 #include "install/InstallSequence.h"
 #include <wchar.h>
-#include "app/AppContext.h"
-#include "app/ExistingInstallation.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
 #include "core/Language.h"
@@ -16,6 +13,9 @@
 #include "install/UninstallRegistration.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
+#include "settings/ExistingInstallation.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 
 namespace {
 

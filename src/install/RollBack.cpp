@@ -1,11 +1,11 @@
 #include "core/Win32.h"
 #include "install/RollBack.h"
-#include "app/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/InstallProgress.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
+#include "settings/InstallContext.h"
 
 void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
               const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath)

@@ -2,10 +2,10 @@
 #include "core/Handles.h"
 #include <shlobj.h>
 #include <shobjidl.h>
-#include "app/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "settings/InstallContext.h"
 
 namespace {
 

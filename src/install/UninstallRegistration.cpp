@@ -1,10 +1,10 @@
 #include "install/UninstallRegistration.h"
 #include "core/Handles.h"
 #include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "settings/InstallContext.h"
 
 namespace {
 

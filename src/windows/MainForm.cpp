@@ -3,9 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <new>
-#include "app/AppContext.h"
-#include "app/Elevation.h"
-#include "app/InstallContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "files/Path.h"
@@ -19,6 +17,8 @@
 #include "gui/Space.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
+#include "windows/Elevation.h"
 #include "windows/LicenceDialog.h"
 
 namespace {
