@@ -1,7 +1,7 @@
 #include "payload/PayloadArchive.h"
 #include <string.h>
 #include <wchar.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/NameIndex.h"
 #include "files/File.h"

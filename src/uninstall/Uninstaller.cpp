@@ -5,12 +5,12 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <algorithm>
-#include "app/AppContext.h"
-#include "app/ExistingInstallation.h"
+#include "core/AppContext.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
+#include "settings/ExistingInstallation.h"
 
 namespace {
 

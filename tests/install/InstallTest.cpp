@@ -6,9 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "app/AppContext.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
@@ -16,6 +14,8 @@
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 
 using namespace installtest;
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "app/InstallContext.h"
+#include "settings/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
