@@ -16,8 +16,9 @@ using ArchiveFormat::PieceStatus;
 using ArchiveFormat::ReadU32;
 
 constexpr DWORD kModuleNameRoom = 2999;
-// The walk reads the records' headers and names through a window of this size: many small records
-// come with one read, a large one costs one read for its header.
+// The walk reads the records' headers and names through a window of this size, and small entries
+// are read through it too: many small records come with one read, a large one costs one read for
+// its header.
 constexpr uint32_t kWalkWindow = 64 * 1024;
 // Bytes compared between the resource in memory and the place in the file where it should lie.
 constexpr uint32_t kResourceProbe = 64;
@@ -114,7 +115,6 @@ void BuildIndex()
         a.entries.Append(entry);
         offset += uint32_t(total);
     }
-    a.window.Release();
 }
 
 // The locked resource, or null when the module has none (or an empty one).
@@ -211,12 +211,15 @@ const PayloadEntry& FindOrFail(const wchar_t* name, int32_t length)
     return entry;
 }
 
-// The stored bytes of an entry: in place for a block in memory, else read into the one buffer,
-// which is not kept when it grew beyond a piece.
+// The stored bytes of an entry: in place for a block in memory; for a small entry through the
+// window, which then serves the entries after it in archive order with the same read; else read
+// into the one buffer, which is not kept when it grew beyond a piece.
 const uint8_t* StoredBytes(const PayloadEntry& entry)
 {
     if (gArchive.block)
         return gArchive.block + entry.dataOffset;
+    if (entry.storedSize <= kWalkWindow)
+        return View(entry.dataOffset, entry.storedSize);
     if (entry.storedSize > 0x7FFFFFFFu)
         throw MemoryError();
     gArchive.stored.Resize(int32_t(entry.storedSize));
