@@ -67,6 +67,25 @@ Str ShortcutTarget(const Str& lnk)
     return Str::FromText(target);
 }
 
+// The last part of a path.
+Str FileNameOf(const Str& path)
+{
+    int32_t start = path.Length();
+    while (start > 0 && !IsSeparator(path.Text()[start - 1]))
+        start--;
+    return Str::FromText(path.Text() + start, path.Length() - start);
+}
+
+// The short form of an existing path, otherwise the path itself.
+Str ShortPathOf(const Str& path)
+{
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = GetShortPathNameW(path.Text(), buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return path;
+    return Str::FromText(buffer, int32_t(length));
+}
+
 // Items nested deeper come first, so that a folder goes after the folders inside it.
 int32_t Depth(const Str& item)
 {
@@ -106,6 +125,9 @@ public:
                 UninstallQuestions& questions)
         : data(data), dataFile(dataFile), self(self), questions(questions)
     {
+        selfNames.Add(FileNameOf(self), 0);
+        selfNames.Add(FileNameOf(LongPathOf(self)), 0);
+        selfNames.Add(FileNameOf(ShortPathOf(self)), 0);
         folder = WithTrailingSeparator(NormalizePath(data.path.Text()));
         remaining.Create();
     }
@@ -185,7 +207,15 @@ private:
         return false;
     }
 
-    bool IsSpared(const Str& path) const { return SamePath(path, self) || kept.Contains(path); }
+    // A file is met in its folder under its long or its short name only: a path that ends in neither
+    // of the uninstaller's is not the uninstaller, and is spared the comparison that asks the file
+    // system for the long form of both paths, which for thousands of files took most of the time.
+    bool IsSelf(const Str& path) const
+    {
+        return selfNames.Contains(FileNameOf(path)) && SamePath(path, self);
+    }
+
+    bool IsSpared(const Str& path) const { return IsSelf(path) || kept.Contains(path); }
 
     // Deletes a file or an empty folder (or a link, whichever it points to), asking about one that
     // is in use. False when it is still there.
@@ -387,6 +417,7 @@ private:
     Str folder;
     StrArray remaining;
     NameIndex kept;
+    NameIndex selfNames;
 };
 
 }  // namespace
