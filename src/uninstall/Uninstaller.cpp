@@ -65,6 +65,37 @@ Str ShortcutTarget(const Str& lnk)
     return Str::FromText(target);
 }
 
+// The path that the system reaches when it opens path, links followed; empty when it cannot open it.
+Str FinalPathOf(const Str& path)
+{
+    HandleOwner file(CreateFileW(path.Text(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return Str();
+    DWORD needed = GetFinalPathNameByHandleW(file.Get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0)
+        return Str();
+    Str final = Str::Allocate(int32_t(needed));
+    DWORD written = GetFinalPathNameByHandleW(file.Get(), final.Buffer(), needed, FILE_NAME_NORMALIZED);
+    if (written == 0 || written >= needed)
+        return Str();
+    return Str::FromText(final.Text(), int32_t(written));
+}
+
+// Deletes the link itself: opened as a reparse point, the link is what is marked for deletion,
+// whatever it points to.
+bool DeleteLink(const Str& path)
+{
+    HandleOwner link(CreateFileW(path.Text(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                 nullptr));
+    if (link.Get() == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 // Items nested deeper come first, so that a folder goes after the folders inside it.
 int32_t Depth(const Str& item)
 {
@@ -97,6 +128,7 @@ public:
         : data(data), dataFile(dataFile), self(self), questions(questions)
     {
         folder = WithTrailingSeparator(NormalizePath(data.path.Text()));
+        folderFinal = FinalPathOf(folder);
         remaining.Create();
         kept.Create();
     }
@@ -114,7 +146,7 @@ public:
         StrArray folders = DeepestFirst(FoldersToRemoveWhenEmpty());
         for (int32_t i = 0; i < folders.Count(); i++)
             RemoveEmptyFolder(folders.At(i));
-        RemoveFile(NormalizePath(dataFile.Text()));
+        RemoveInstalledFile(NormalizePath(dataFile.Text()));
         // Not empty while the uninstaller is in it: the self-removal takes it then.
         RemoveDirectoryW(folder.Text());
         return remaining;
@@ -151,7 +183,7 @@ private:
         } catch (const Error&) {
             return;
         }
-        if (GetFileAttributesW(lnk.Text()) == INVALID_FILE_ATTRIBUTES)
+        if (ItemAttributes(lnk) == INVALID_FILE_ATTRIBUTES)
             return;
         Str target = ShortcutTarget(lnk);
         if (!target.IsEmpty() && IsInsideFolder(target, folder))
@@ -159,7 +191,8 @@ private:
     }
 
     // Whether a folder on the way from the installation folder to the item is a link: what lies
-    // behind it is not the installation's and is never entered.
+    // behind it is not the installation's and is never entered. The item itself may be a link; it
+    // is then removed as one.
     bool LeadsThroughLink(const Str& relative) const
     {
         const wchar_t* text = relative.Text();
@@ -167,23 +200,32 @@ private:
         if (length > 0 && IsSeparator(text[length - 1]))
             length--;
         for (int32_t i = 0; i < length; i++) {
-            if (!IsSeparator(text[i]))
-                continue;
-            DWORD attributes = GetFileAttributesW(FullPath(Str::FromText(text, i)).Text());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            if (IsSeparator(text[i]) && IsLink(ItemAttributes(FullPath(Str::FromText(text, i)))))
                 return true;
         }
         return false;
     }
 
+    // Whether what the system reaches at path lies in the installation folder. A link that the
+    // attributes do not show as one (wine shows none for links to files) still ends outside.
+    bool StaysInside(const Str& path) const
+    {
+        Str final = FinalPathOf(path);
+        if (final.IsEmpty() || folderFinal.IsEmpty())
+            return true;
+        return IsInsideFolder(final, folderFinal);
+    }
+
     bool IsSpared(const Str& path) const { return SamePath(path, self) || kept.IndexOfIgnoreCase(path) >= 0; }
 
-    // Deletes a file or an empty folder (or a link, whichever it points to), asking about one that
+    // Deletes a file, an empty folder or a link (never what it points to), asking about one that
     // is in use. False when it is still there.
-    bool Delete(const Str& path, bool isFolder)
+    bool Delete(const Str& path, bool isFolder, bool isLink)
     {
         for (;;) {
-            if (isFolder ? RemoveDirectoryW(path.Text()) : DeleteFileW(path.Text()))
+            bool deleted = isLink ? DeleteLink(path) : isFolder ? RemoveDirectoryW(path.Text()) != 0
+                                                                 : DeleteFileW(path.Text()) != 0;
+            if (deleted)
                 return true;
             DWORD code = GetLastError();
             if (IsMissing(code))
@@ -199,15 +241,28 @@ private:
 
     void RemoveFile(const Str& path)
     {
-        DWORD attributes = GetFileAttributesW(path.Text());
+        DWORD attributes = ItemAttributes(path);
         if (attributes == INVALID_FILE_ATTRIBUTES || IsSpared(path))
             return;
-        bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        bool isLink = IsLink(attributes);
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink)
             return;
-        if (attributes & FILE_ATTRIBUTE_READONLY)
+        if ((attributes & FILE_ATTRIBUTE_READONLY) && !isLink)
             SetFileAttributesW(path.Text(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-        Delete(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        Delete(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, isLink);
+    }
+
+    // A file of the installation: one that turns out to lie elsewhere is left and reported.
+    void RemoveInstalledFile(const Str& path)
+    {
+        DWORD attributes = ItemAttributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || IsSpared(path))
+            return;
+        if (!IsLink(attributes) && !StaysInside(path)) {
+            remaining.Append(path);
+            return;
+        }
+        RemoveFile(path);
     }
 
     void RemoveFiles(const StrArray& items)
@@ -215,7 +270,7 @@ private:
         for (int32_t i = 0; i < items.Count(); i++) {
             Str item = items.At(i);
             if (!LeadsThroughLink(item))
-                RemoveFile(FullPath(item));
+                RemoveInstalledFile(FullPath(item));
         }
     }
 
@@ -230,7 +285,7 @@ private:
             if (LeadsThroughLink(item))
                 continue;
             if (!HasPattern(item)) {
-                DWORD attributes = GetFileAttributesW(FullPath(item).Text());
+                DWORD attributes = ItemAttributes(FullPath(item));
                 if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                     found.IndexOfIgnoreCase(item) < 0)
                     found.Append(item);
@@ -267,7 +322,7 @@ private:
     {
         StrArray files = Expand(items);
         for (int32_t i = 0; i < files.Count(); i++)
-            RemoveFile(FullPath(files.At(i)));
+            RemoveInstalledFile(FullPath(files.At(i)));
     }
 
     // The user's own data goes only when the user says so; what is kept also stays inside the
@@ -281,7 +336,7 @@ private:
         for (int32_t i = 0; i < files.Count(); i++) {
             Str path = FullPath(files.At(i));
             if (remove)
-                RemoveFile(path);
+                RemoveInstalledFile(path);
             else
                 kept.Append(path);
         }
@@ -297,23 +352,28 @@ private:
     // never entered.
     void RemoveTree(const Str& path)
     {
-        DWORD attributes = GetFileAttributesW(path.Text());
+        DWORD attributes = ItemAttributes(path);
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return;
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            StrArray children = ListFolder(path);
-            for (int32_t i = 0; i < children.Count(); i++) {
-                Str child = children.At(i);
-                DWORD childAttributes = GetFileAttributesW(child.Text());
-                if (childAttributes != INVALID_FILE_ATTRIBUTES &&
-                    (childAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    !(childAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                    RemoveTree(child);
-                else
-                    RemoveFile(child);
-            }
+        if (IsLink(attributes)) {
+            Delete(path, true, true);
+            return;
         }
-        Delete(path, true);
+        if (!StaysInside(path)) {
+            remaining.Append(path);
+            return;
+        }
+        StrArray children = ListFolder(path);
+        for (int32_t i = 0; i < children.Count(); i++) {
+            Str child = children.At(i);
+            DWORD childAttributes = ItemAttributes(child);
+            if (childAttributes != INVALID_FILE_ATTRIBUTES && (childAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !IsLink(childAttributes))
+                RemoveTree(child);
+            else
+                RemoveInstalledFile(child);
+        }
+        Delete(path, true, false);
     }
 
     // Read in full before anything is deleted, so that no search handle holds the folder.
@@ -362,9 +422,11 @@ private:
         if (LeadsThroughLink(item))
             return;
         Str path = FullPath(item);
-        DWORD attributes = GetFileAttributesW(path.Text());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            Delete(path, true);
+        DWORD attributes = ItemAttributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        if (IsLink(attributes) || StaysInside(path))
+            Delete(path, true, IsLink(attributes));
     }
 
     const UninstallData& data;
@@ -372,6 +434,7 @@ private:
     Str self;
     UninstallQuestions& questions;
     Str folder;
+    Str folderFinal;
     StrArray remaining;
     StrArray kept;
 };

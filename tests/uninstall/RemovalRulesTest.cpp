@@ -1,4 +1,5 @@
 #include "core/Win32.h"
+#include <knownfolders.h>
 #include <gtest/gtest.h>
 #include <string>
 #include "uninstall/RemovalRules.h"
@@ -190,8 +191,21 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
     ASSERT_NE(std::wstring(shortProgramFiles), programFiles)
         << "the test needs a short name of Program Files";
 
-    for (const std::wstring& folder : {std::wstring(windows), programFiles, profile, profiles,
-                                       std::wstring(shortProgramFiles), SpecialFolder(CSIDL_LOCAL_APPDATA)}) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    wchar_t* downloads = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DONT_VERIFY, nullptr, &downloads)));
+    const std::wstring downloadsFolder = downloads;
+    CoTaskMemFree(downloads);
+    std::wstring temporary = temp;
+    temporary.pop_back();
+
+    // The user's own folders, where a data file put beside the user's files would delete them.
+    for (const std::wstring& folder :
+         {std::wstring(windows), programFiles, profile, profiles, std::wstring(shortProgramFiles),
+          SpecialFolder(CSIDL_LOCAL_APPDATA), downloadsFolder, temporary, SpecialFolder(CSIDL_MYPICTURES),
+          SpecialFolder(CSIDL_MYMUSIC), SpecialFolder(CSIDL_MYVIDEO), SpecialFolder(CSIDL_FAVORITES),
+          SpecialFolder(CSIDL_PERSONAL), SpecialFolder(CSIDL_PROGRAM_FILESX86)}) {
         UninstallData data = Data(folder.c_str());
         DataCheck check = CheckInstallation(data, S(folder + L"\\X.uns"));
         EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();

@@ -255,3 +255,38 @@ TEST_P(UninstallerTest, AnUnreadableDataFileIsReported)
     EXPECT_EQ(answers.log, std::vector<std::wstring>{L"unreadable 2"});
     EXPECT_TRUE(Exists(In(L"app.exe")));
 }
+
+// What the system shows as a link is removed as a link and never entered, wherever it is met: as
+// a listed folder (named with its final separator), inside a listed folder, on the way to a listed
+// file, and as the installation folder itself. The injected links are real folders, so whatever
+// the uninstaller deletes behind them shows.
+TEST_P(UninstallerTest, LinksAreNeverFollowed)
+{
+    PutFile(In(L"cache\\deep\\kept.bin"));
+    PutFile(In(L"logs\\linked\\kept.log"));
+    lines[3] = L"delete-files=logs\\linked\\*.log|*.tmp";
+    lines[5] = L"delete-directories=cache\\|bin\\sub\\";
+    WriteData();
+    {
+        InjectedLinks links({In(L"cache\\deep"), In(L"logs\\linked"), In(L"bin\\sub")});
+        Run(self);
+    }
+    for (const wchar_t* kept : {L"cache\\deep\\blob.bin", L"cache\\deep\\kept.bin", L"logs\\linked\\kept.log",
+                                L"bin\\sub\\b.dll"})
+        EXPECT_TRUE(Exists(In(kept))) << kept;
+    EXPECT_FALSE(Exists(In(L"cache\\index.bin")));
+    EXPECT_FALSE(Exists(In(L"x.tmp")));
+
+    PutFile(In(L"app.exe"));
+    for (const std::wstring& path : {folder, folder + L"\\"}) {
+        lines[0] = L"path=" + path;
+        WriteData();
+        answers.log.clear();
+        InjectedLinks links({folder});
+        UninstallResult result = Run(self);
+        EXPECT_EQ(result.outcome, UninstallOutcome::Refused) << path.c_str();
+        ASSERT_EQ(answers.log.size(), 1u);
+        EXPECT_EQ(answers.log[0].substr(0, 10), L"refused " + std::to_wstring(int(DataFault::FolderIsLink)) + L" ");
+        EXPECT_TRUE(Exists(In(L"app.exe")));
+    }
+}
