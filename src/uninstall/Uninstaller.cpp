@@ -48,7 +48,9 @@ Str ReadRegistryText(HKEY hive, const Str& keyPath, const wchar_t* name)
     return Str::FromText(buffer);
 }
 
-// The target of a shortcut file; empty when it cannot be read.
+// The target of a shortcut file; empty when it cannot be read. Read from the link's item list,
+// which keeps every letter: wine's GetPath gives a best-fit ANSI form of the path, in which "ł"
+// is "l" and the path no longer lies in the installation folder.
 Str ShortcutTarget(const Str& lnk)
 {
     ComPtr<IShellLinkW> link;
@@ -59,8 +61,11 @@ Str ShortcutTarget(const Str& lnk)
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.Receive())) ||
         FAILED(file->Load(lnk.Text(), STGM_READ)))
         return Str();
+    ItemList items;
+    if (FAILED(link->GetIDList(&items.items)) || !items.items)
+        return Str();
     wchar_t target[MAX_PATH + 1] = {};
-    if (FAILED(link->GetPath(target, MAX_PATH, nullptr, 0)))
+    if (!SHGetPathFromIDListEx(items.items, target, MAX_PATH + 1, GPFIDL_DEFAULT))
         return Str();
     return Str::FromText(target);
 }

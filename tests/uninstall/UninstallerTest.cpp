@@ -290,3 +290,38 @@ TEST_P(UninstallerTest, LinksAreNeverFollowed)
         EXPECT_TRUE(Exists(In(L"app.exe")));
     }
 }
+
+// A Polish name in the program and in its folder: the shortcuts point into the folder with every
+// letter, so they go with the rest.
+TEST(Uninstaller, PolishNamesLeaveNothing)
+{
+    const std::wstring name = L"Księgowość Łódź";
+    const std::wstring base = ScratchFolder(L"polish");
+    const std::wstring folder = base + L"\\Zażółć " + name;
+    const std::wstring exe = folder + L"\\Gęślą jaźń.exe";
+    const std::wstring dataFile = folder + L"\\" + name + L".uns";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    PutFile(exe);
+    std::wstring text = L"path=" + folder + L"\r\nauto-delete-files=Gęślą jaźń.exe\r\nexe-file=Gęślą jaźń.exe\r\nname=" +
+                        name + L"\r\nprivate-install=1";
+    char utf8[2048];
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8, sizeof utf8, nullptr, nullptr);
+    PutFile(dataFile, std::string(utf8, size_t(length)));
+    RegisterProgram(HKEY_CURRENT_USER, name, L"\"" + folder + L"\\_unsetupu.exe\" \"" + dataFile + L"\"", exe);
+    std::vector<std::wstring> shortcuts;
+    for (int csidl : {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY}) {
+        shortcuts.push_back(SpecialFolder(csidl) + L"\\" + name + L".lnk");
+        ASSERT_TRUE(MakeShortcut(shortcuts.back(), exe));
+    }
+    RecordedAnswers answers;
+    UninstallResult result = RunUninstall(S(dataFile), S(base + L"\\_unsetupu.exe"), answers);
+    EXPECT_EQ(result.ExitCode(), 0);
+    for (const std::wstring& lnk : shortcuts) {
+        EXPECT_FALSE(Exists(lnk));
+        DeleteFileW(lnk.c_str());
+    }
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, name));
+    EXPECT_FALSE(Exists(folder));
+    DeleteKey(HKEY_CURRENT_USER, name);
+    RemoveTree(base);
+}
