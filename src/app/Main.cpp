@@ -1,7 +1,7 @@
 #include "core/Win32.h"
 #include <stdlib.h>
-#include "app/AppContext.h"
 #include "app/MainFlow.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "core/SystemLibrary.h"

@@ -1,15 +1,14 @@
 #include "core/Win32.h"
 #include "install/CopyEntry.h"
 #include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Language.h"
-#include "gui/AlertDialog.h"
-#include "gui/Form.h"
+#include "install/InstallProgress.h"
 #include "payload/FilePlacement.h"
-#include "payload/PayloadArchive.h"
 #include "payload/format/EntryName.h"
+#include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
 
 namespace {
 
@@ -57,13 +56,13 @@ bool IsInstallableName(const Str& name)
                                           uint32_t(name.Length()));
 }
 
-void CopyEntry(Form& form, const Str& entryName, const Str& destination)
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination)
 {
     ByteArray buffer;
-    CopyEntry(form, entryName, destination, buffer);
+    CopyEntry(progress, entryName, destination, buffer);
 }
 
-void CopyEntry(Form& form, const Str& entryName, const Str& destination, ByteArray& buffer)
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer)
 {
     if (!IsInstallableName(entryName))
         throw CrcError(entryName.Text());
@@ -81,8 +80,8 @@ void CopyEntry(Form& form, const Str& entryName, const Str& destination, ByteArr
             if (question.IsNull())
                 throw;
         }
-        int answer = form.ShowAlert(question.Text(), gInstall.title.Text(),
-                                    Pick(kRetryButtonsPolish, kRetryButtonsEnglish), AlertIcon::Error);
+        int answer = progress.Ask(question.Text(), gInstall.title.Text(),
+                                  Pick(kRetryButtonsPolish, kRetryButtonsEnglish), AlertIcon::Error);
         if (answer != 0)
             throw Abort();
     }

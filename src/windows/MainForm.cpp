@@ -3,9 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <new>
-#include "app/AppContext.h"
-#include "app/Elevation.h"
-#include "app/InstallContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "files/Path.h"
@@ -19,6 +17,8 @@
 #include "gui/Space.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
+#include "windows/Elevation.h"
 #include "windows/LicenceDialog.h"
 
 namespace {
@@ -73,6 +73,11 @@ bool IsChecked(CheckMark* box)
 }
 
 }  // namespace
+
+void RunInstall(MainForm& form)
+{
+    RunInstall(static_cast<InstallProgress&>(form));
+}
 
 Str MainTitle()
 {
@@ -245,6 +250,21 @@ void MainForm::SetStatus(const wchar_t* text, const wchar_t* detail)
     statusDetail = Str::FromText(detail);
     Invalidate();
     Update();
+}
+
+int MainForm::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
+{
+    return ShowAlert(message, title, buttons, icon);
+}
+
+void MainForm::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)
+{
+    ShowAlert(message, title, L"+OK", icon);
+}
+
+HWND MainForm::OwnerWindow()
+{
+    return hwnd;
 }
 
 void MainForm::RunInstallation()

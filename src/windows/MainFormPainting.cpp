@@ -1,6 +1,6 @@
 #include "windows/MainForm.h"
-#include "app/InstallContext.h"
 #include "core/Language.h"
+#include "settings/InstallContext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/Elevation.h"
+#include "windows/Elevation.h"
 #include <shellapi.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Language.h"
 #include "core/Str.h"
 #include "gui/AlertDialog.h"

@@ -1,4 +1,4 @@
-#include "app/InstallContext.h"
+#include "settings/InstallContext.h"
 
 InstallContext gInstall;
 
