@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <vector>
-#include "app/InstallScript.h"
+#include "settings/InstallScript.h"
 #include "core/Format.h"
 #include "core/Win32.h"
 

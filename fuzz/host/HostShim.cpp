@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include "app/InstallContext.h"
+#include "settings/InstallContext.h"
 #include "files/File.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
