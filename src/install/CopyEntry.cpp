@@ -29,7 +29,8 @@ const wchar_t kInUseAfterEnglish[] =
 const wchar_t kRetryButtonsPolish[] = L"+Ponów|-Anuluj";
 const wchar_t kRetryButtonsEnglish[] = L"+Retry|-Cancel";
 
-// The question for a failed write, or null when the failure is not one the user can mend.
+}  // namespace
+
 Str RetryQuestion(int32_t code, const Str& destination)
 {
     switch (code) {
@@ -46,8 +47,6 @@ Str RetryQuestion(int32_t code, const Str& destination)
             return Str();
     }
 }
-
-}  // namespace
 
 bool IsInstallableName(const Str& name)
 {
