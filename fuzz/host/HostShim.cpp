@@ -243,8 +243,9 @@ HRESULT SHGetFolderPathW(HWND, int csidl, HANDLE, DWORD, LPWSTR path)
 HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD, HANDLE, PWSTR* path)
 {
     const wchar_t* folder = memcmp(&id, &FOLDERID_Downloads, sizeof id) == 0 ? L"C:\\Users\\user\\Downloads"
-                            : memcmp(&id, &FOLDERID_SkyDrive, sizeof id) == 0 ? L"C:\\Users\\user\\OneDrive"
-                                                                               : L"C:\\Users\\Public\\Downloads";
+                            : memcmp(&id, &FOLDERID_SkyDrive, sizeof id) == 0
+                                ? L"C:\\Users\\user\\OneDrive"
+                                : L"C:\\Users\\Public\\Downloads";
     size_t length = HostWcslen(folder);
     *path = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
     HostWmemcpy(*path, folder, length + 1);

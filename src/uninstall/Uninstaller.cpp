@@ -74,8 +74,8 @@ Str ShortcutTarget(const Str& lnk)
 Str FinalPathOf(const Str& path)
 {
     HandleOwner file(CreateFileW(path.Text(), FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return Str();
     DWORD needed = GetFinalPathNameByHandleW(file.Get(), nullptr, 0, FILE_NAME_NORMALIZED);
@@ -93,8 +93,8 @@ Str FinalPathOf(const Str& path)
 bool DeleteLink(const Str& path)
 {
     HandleOwner link(CreateFileW(path.Text(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                 nullptr));
+                                 nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (link.Get() == INVALID_HANDLE_VALUE)
         return false;
     FILE_DISPOSITION_INFO disposition = {TRUE};
@@ -228,8 +228,9 @@ private:
     bool Delete(const Str& path, bool isFolder, bool isLink)
     {
         for (;;) {
-            bool deleted = isLink ? DeleteLink(path) : isFolder ? RemoveDirectoryW(path.Text()) != 0
-                                                                 : DeleteFileW(path.Text()) != 0;
+            bool deleted = isLink     ? DeleteLink(path)
+                           : isFolder ? RemoveDirectoryW(path.Text()) != 0
+                                      : DeleteFileW(path.Text()) != 0;
             if (deleted)
                 return true;
             DWORD code = GetLastError();

@@ -5,6 +5,7 @@
 #include <new>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/Format.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "gui/AlertDialog.h"
@@ -18,6 +19,7 @@
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 #include "windows/Elevation.h"
 #include "windows/LicenceDialog.h"
 
@@ -161,10 +163,44 @@ void MainForm::CheckSettings()
         missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
                        L"There is no executable file name in the \"INSTALL.SCRIPT\" file.");
     }
-    if (!missing)
-        return;
-    ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
-    throw Abort();
+    if (missing) {
+        ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
+        throw Abort();
+    }
+    CheckProgramNameAsFileName();
+}
+
+// The name becomes the names of files, shortcuts and a registry key: one that is not a single
+// plain file name would put them elsewhere, or where no uninstaller finds them again.
+void MainForm::CheckProgramNameAsFileName()
+{
+    struct Reason {
+        ProgramNameFault fault;
+        const wchar_t* polish;
+        const wchar_t* english;
+    };
+    static const Reason kReasons[] = {
+        {ProgramNameFault::Separator, L"zawiera ukośnik lub ukośnik wsteczny",
+         L"it holds a backslash or a slash"},
+        {ProgramNameFault::DotName, L"to \".\" lub \"..\"", L"it is \".\" or \"..\""},
+        {ProgramNameFault::DeviceName, L"to nazwa urządzenia", L"it is the name of a device"},
+        {ProgramNameFault::Colon, L"zawiera dwukropek", L"it holds a colon"},
+        {ProgramNameFault::BadCharacter, L"zawiera znak niedozwolony w nazwach plików",
+         L"it holds a character that file names may not hold"},
+        {ProgramNameFault::TrailingDotOrBlank, L"kończy się kropką lub spacją",
+         L"it ends with a dot or a blank"},
+    };
+    ProgramNameCheck check = CheckProgramNames();
+    for (const Reason& reason : kReasons) {
+        if (reason.fault != check.fault)
+            continue;
+        Str message = StrFormat(
+            Pick(L"Nazwa programu \"[]\" w pliku \"INSTALL.SCRIPT\" nie może być nazwą pliku: [].",
+                 L"The program name \"[]\" in the \"INSTALL.SCRIPT\" file cannot be a file name: []."),
+            FormatArg::Text(check.name), FormatArg::Text(Str::FromText(Pick(reason.polish, reason.english))));
+        ShowAlert(message.Text(), L"Tarnwell", L"+OK", AlertIcon::Warning);
+        throw Abort();
+    }
 }
 
 void MainForm::BuildLayout()

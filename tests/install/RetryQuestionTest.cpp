@@ -38,8 +38,10 @@ TEST(RetryQuestion, AskedOnlyForWhatTheUserCanMend)
     const Str destination = Str::FromText(L"C:\\Program Files\\Księgowość\\app.exe");
     for (int32_t language : {kPolish, kEnglish}) {
         gUiLanguage = language;
-        const std::wstring diskFull = language == kPolish ? L"Brak miejsca na dysku docelowym." : L"There is no space";
-        const std::wstring inUse = (language == kPolish ? L"Plik \"" : L"The file \"") + W(destination) + L"\"\n";
+        const std::wstring diskFull =
+            language == kPolish ? L"Brak miejsca na dysku docelowym." : L"There is no space";
+        const std::wstring inUse =
+            (language == kPolish ? L"Plik \"" : L"The file \"") + W(destination) + L"\"\n";
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "code " << c.code << ", language " << language);
             Str question = RetryQuestion(c.code, destination);

@@ -194,7 +194,8 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     wchar_t* downloads = nullptr;
-    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DONT_VERIFY, nullptr, &downloads)));
+    ASSERT_TRUE(
+        SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DONT_VERIFY, nullptr, &downloads)));
     const std::wstring downloadsFolder = downloads;
     CoTaskMemFree(downloads);
     std::wstring temporary = temp;

@@ -271,8 +271,8 @@ TEST_P(UninstallerTest, LinksAreNeverFollowed)
         InjectedLinks links({In(L"cache\\deep"), In(L"logs\\linked"), In(L"bin\\sub")});
         Run(self);
     }
-    for (const wchar_t* kept : {L"cache\\deep\\blob.bin", L"cache\\deep\\kept.bin", L"logs\\linked\\kept.log",
-                                L"bin\\sub\\b.dll"})
+    for (const wchar_t* kept :
+         {L"cache\\deep\\blob.bin", L"cache\\deep\\kept.bin", L"logs\\linked\\kept.log", L"bin\\sub\\b.dll"})
         EXPECT_TRUE(Exists(In(kept))) << kept;
     EXPECT_FALSE(Exists(In(L"cache\\index.bin")));
     EXPECT_FALSE(Exists(In(L"x.tmp")));
@@ -286,7 +286,8 @@ TEST_P(UninstallerTest, LinksAreNeverFollowed)
         UninstallResult result = Run(self);
         EXPECT_EQ(result.outcome, UninstallOutcome::Refused) << path.c_str();
         ASSERT_EQ(answers.log.size(), 1u);
-        EXPECT_EQ(answers.log[0].substr(0, 10), L"refused " + std::to_wstring(int(DataFault::FolderIsLink)) + L" ");
+        EXPECT_EQ(answers.log[0].substr(0, 10),
+                  L"refused " + std::to_wstring(int(DataFault::FolderIsLink)) + L" ");
         EXPECT_TRUE(Exists(In(L"app.exe")));
     }
 }
@@ -302,12 +303,15 @@ TEST(Uninstaller, PolishNamesLeaveNothing)
     const std::wstring dataFile = folder + L"\\" + name + L".uns";
     CreateDirectoryW(folder.c_str(), nullptr);
     PutFile(exe);
-    std::wstring text = L"path=" + folder + L"\r\nauto-delete-files=Gęślą jaźń.exe\r\nexe-file=Gęślą jaźń.exe\r\nname=" +
-                        name + L"\r\nprivate-install=1";
+    std::wstring text = L"path=" + folder +
+                        L"\r\nauto-delete-files=Gęślą jaźń.exe\r\nexe-file=Gęślą jaźń.exe\r\nname=" + name +
+                        L"\r\nprivate-install=1";
     char utf8[2048];
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8, sizeof utf8, nullptr, nullptr);
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8, sizeof utf8, nullptr, nullptr);
     PutFile(dataFile, std::string(utf8, size_t(length)));
-    RegisterProgram(HKEY_CURRENT_USER, name, L"\"" + folder + L"\\_unsetupu.exe\" \"" + dataFile + L"\"", exe);
+    RegisterProgram(HKEY_CURRENT_USER, name, L"\"" + folder + L"\\_unsetupu.exe\" \"" + dataFile + L"\"",
+                    exe);
     std::vector<std::wstring> shortcuts;
     for (int csidl : {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY}) {
         shortcuts.push_back(SpecialFolder(csidl) + L"\\" + name + L".lnk");
