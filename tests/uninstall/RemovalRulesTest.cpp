@@ -213,4 +213,22 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
     }
     std::wstring below = programFiles + L"\\Example";
     EXPECT_TRUE(CheckInstallation(Data(below.c_str()), S(below + L"\\X.uns")).Passed());
+
+    // On 64-bit Windows this 32-bit program's Program Files is "Program Files (x86)"; the native
+    // one, and the native system folder beside SysWOW64, are protected as well.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (!wow64)
+        return;
+    wchar_t native[MAX_PATH] = {};
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH));
+    ASSERT_NE(std::wstring(native), programFiles);
+    wchar_t wow64System[MAX_PATH] = {};
+    ASSERT_NE(0u, GetSystemWow64DirectoryW(wow64System, MAX_PATH));
+    for (const std::wstring& folder : {std::wstring(native), std::wstring(wow64System)}) {
+        DataCheck check = CheckInstallation(Data(folder.c_str()), S(folder + L"\\X.uns"));
+        EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();
+    }
+    std::wstring nativeBelow = std::wstring(native) + L"\\Example";
+    EXPECT_TRUE(CheckInstallation(Data(nativeBelow.c_str()), S(nativeBelow + L"\\X.uns")).Passed());
 }
