@@ -212,7 +212,8 @@ private:
     }
 
     // Whether what the system reaches at path lies in the installation folder. A link that the
-    // attributes do not show as one (wine shows none for links to files) still ends outside.
+    // attributes do not show as one (wine shows none for links to files) still ends outside. What
+    // cannot be opened at all (gone, or a link to nothing) has nothing behind it to lose.
     bool StaysInside(const Str& path) const
     {
         Str final = FinalPathOf(path);
