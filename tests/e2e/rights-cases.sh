@@ -96,6 +96,23 @@ case_standard_user_relaunch() {
     install_in_window "Hello Setup" "Installation completed successfully."
     expect_all_users_installation
     [ ! -e "$(unix_path "$(user_folder LOCALAPPDATA)\\Hello")" ] || fail "the per-user folder was made too"
+
+    # The uninstaller for all users, started by the standard user: refused, it removes nothing;
+    # granted, its elevated copy removes everything and its exit code comes back.
+    TARNWELL_TEST_RIGHTS=refuse wine_run "$kHelloDir\\_unsetup.exe" "$kHelloDir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
+    program=$!
+    expect_exit 1
+    expect_all_users_installation
+    wine_run "$kHelloDir\\_unsetup.exe" "$kHelloDir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
+    program=$!
+    expect_exit 0
+    local deadline=$((SECONDS + kTimeout))
+    while [ -e "$(unix_path "$kHelloDir")" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$kHelloDir was not removed"
+        sleep 0.2
+    done
+    expect_no_key "$kHelloKey"
+    expect_no_shortcuts Hello
 }
 
 # A prompt answered No, at the start and from the all-users button: the alert, exit code 1, nothing
