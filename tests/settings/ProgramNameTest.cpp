@@ -58,7 +58,8 @@ TEST(ProgramName, BothNamesAreChecked)
     for (const auto& c : cases) {
         InstallScript::Release();
         std::string script = c.script;
-        InstallScript::Parse(Str::FromUtf8(reinterpret_cast<const uint8_t*>(script.data()), int32_t(script.size())));
+        InstallScript::Parse(
+            Str::FromUtf8(reinterpret_cast<const uint8_t*>(script.data()), int32_t(script.size())));
         gInstall.programName = Str::FromText(c.shown);
         ProgramNameCheck check = CheckProgramNames();
         EXPECT_EQ(c.fault, check.fault) << c.script;
