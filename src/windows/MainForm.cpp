@@ -6,7 +6,6 @@
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
-#include "core/Language.h"
 #include "files/Path.h"
 #include "gui/AlertDialog.h"
 #include "gui/Button.h"
@@ -22,6 +21,7 @@
 #include "settings/InstallScript.h"
 #include "windows/Elevation.h"
 #include "windows/LicenceDialog.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
@@ -50,15 +50,7 @@ ElasticGroup* MakeGroup(bool horizontal, ControlGroup* parent, int32_t marginX, 
 
 const wchar_t* ErrorTitle()
 {
-    return Pick(L"Błąd - Tarnwell", L"Error - Tarnwell");
-}
-
-Str ConcatTitle(const wchar_t* polishPrefix, const wchar_t* englishSuffix)
-{
-    const Str& name = gInstall.programName;
-    if (UsesPolish())
-        return Str::Concat(polishPrefix, -1, name.Text(), name.Length());
-    return Str::Concat(name.Text(), name.Length(), englishSuffix, -1);
+    return kErrorTitle.Text();
 }
 
 // A system callback: nothing may be thrown through it.
@@ -83,9 +75,7 @@ void RunInstall(MainForm& form)
 
 Str MainTitle()
 {
-    if (!gInstall.title.IsEmpty())
-        return gInstall.title;
-    return ConcatTitle(L"Instalator programu ", L" Setup");
+    return InstallTitle();
 }
 
 Str BrowseStartFolder(const Str& folderText)
@@ -157,11 +147,9 @@ void MainForm::CheckSettings()
 {
     const wchar_t* missing = nullptr;
     if (gInstall.programName.IsEmpty()) {
-        missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy programu.",
-                       L"There is no program name in the \"INSTALL.SCRIPT\" file.");
+        missing = kNoProgramName.Text();
     } else if (gInstall.exeFile.IsEmpty()) {
-        missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
-                       L"There is no executable file name in the \"INSTALL.SCRIPT\" file.");
+        missing = kNoExeFile.Text();
     }
     if (missing) {
         ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
@@ -174,30 +162,23 @@ void MainForm::CheckSettings()
 // plain file name would put them elsewhere, or where no uninstaller finds them again.
 void MainForm::CheckProgramNameAsFileName()
 {
-    struct Reason {
+    static const struct {
         ProgramNameFault fault;
-        const wchar_t* polish;
-        const wchar_t* english;
-    };
-    static const Reason kReasons[] = {
-        {ProgramNameFault::Separator, L"zawiera ukośnik lub ukośnik wsteczny",
-         L"it holds a backslash or a slash"},
-        {ProgramNameFault::DotName, L"to \".\" lub \"..\"", L"it is \".\" or \"..\""},
-        {ProgramNameFault::DeviceName, L"to nazwa urządzenia", L"it is the name of a device"},
-        {ProgramNameFault::Colon, L"zawiera dwukropek", L"it holds a colon"},
-        {ProgramNameFault::BadCharacter, L"zawiera znak niedozwolony w nazwach plików",
-         L"it holds a character that file names may not hold"},
-        {ProgramNameFault::TrailingDotOrBlank, L"kończy się kropką lub spacją",
-         L"it ends with a dot or a blank"},
+        const UiText& reason;
+    } kReasons[] = {
+        {ProgramNameFault::Separator, kNameHoldsSeparator},
+        {ProgramNameFault::DotName, kNameIsDot},
+        {ProgramNameFault::DeviceName, kNameIsDevice},
+        {ProgramNameFault::Colon, kNameHoldsColon},
+        {ProgramNameFault::BadCharacter, kNameHoldsBadCharacter},
+        {ProgramNameFault::TrailingDotOrBlank, kNameEndsWithDotOrBlank},
     };
     ProgramNameCheck check = CheckProgramNames();
-    for (const Reason& reason : kReasons) {
-        if (reason.fault != check.fault)
+    for (const auto& row : kReasons) {
+        if (row.fault != check.fault)
             continue;
-        Str message = StrFormat(
-            Pick(L"Nazwa programu \"[]\" w pliku \"INSTALL.SCRIPT\" nie może być nazwą pliku: [].",
-                 L"The program name \"[]\" in the \"INSTALL.SCRIPT\" file cannot be a file name: []."),
-            FormatArg::Text(check.name), FormatArg::Text(Str::FromText(Pick(reason.polish, reason.english))));
+        Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
+                                FormatArg::Text(Str::FromText(row.reason.Text())));
         ShowAlert(message.Text(), L"Tarnwell", L"+OK", AlertIcon::Warning);
         throw Abort();
     }
@@ -209,12 +190,12 @@ void MainForm::BuildLayout()
     Make<Space>(mainGroup, Space::kAny, 60);
 
     middleGroup = MakeGroup(false, mainGroup, 64, 0, 12);
-    Make<Label>(middleGroup, Pick(L"&Katalog docelowy instalacji:", L"Install &directory:"));
+    Make<Label>(middleGroup, kFolderLabel.Text());
     ElasticGroup* directoryRow = MakeGroup(true, middleGroup, 0, 0, 0);
     Make<Space>(directoryRow, 32, Space::kAny);
     directoryEdit = Make<EditLine>(directoryRow);
     directoryEdit->SetText(gInstall.installDir.Text());
-    Make<Button>(directoryRow, Pick(L"&Przeglądaj...", L"&Browse"), kIdBrowse, nullptr);
+    Make<Button>(directoryRow, kBrowseButton.Text(), kIdBrowse, nullptr);
 
     if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
         !gInstall.sendToShortcut.IsEmpty())
@@ -223,17 +204,14 @@ void MainForm::BuildLayout()
     Make<Space>(middleGroup, Space::kAny, 10);
     ElasticGroup* installRow = MakeGroup(true, middleGroup, 0, 12, 0);
     installRow->align = kAlignCenter;
-    installButton =
-        Make<Button>(installRow, Pick(L"    &Instaluj    ", L"    &Install    "), kIdInstall, nullptr);
+    installButton = Make<Button>(installRow, kInstallButton.Text(), kIdInstall, nullptr);
     installButton->SendMsg(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     installButton->SetFont(titleFont);
 
     if (gInstall.offerAllUsers) {
         ElasticGroup* allUsersRow = MakeGroup(true, middleGroup, 0, 12, 0);
         allUsersRow->align = kAlignCenter;
-        Button* allUsers = Make<Button>(
-            allUsersRow, Pick(L"Instalator dla &wszytkich użytkowników", L"Installer for &all users"),
-            kIdAllUsers, nullptr);
+        Button* allUsers = Make<Button>(allUsersRow, kAllUsersButton.Text(), kIdAllUsers, nullptr);
         allUsers->padX = 24;
         allUsers->padY = 0;
         allUsers->SendMsg(BCM_SETSHIELD, 0, 1);
@@ -243,24 +221,24 @@ void MainForm::BuildLayout()
 
     ElasticGroup* bottomRow = MakeGroup(true, mainGroup, 0, 0, 8);
     Make<Space>(bottomRow);
-    Make<Button>(bottomRow, Pick(L"&Licencja", L"&Licence"), kIdLicence, nullptr);
-    Make<Button>(bottomRow, Pick(L"&Nie instaluj", L"&Exit"), kIdExit, nullptr);
+    Make<Button>(bottomRow, kLicenceButton.Text(), kIdLicence, nullptr);
+    Make<Button>(bottomRow, kExitButton.Text(), kIdExit, nullptr);
 }
 
 // The Send To setting only makes the section appear: there is no box for it.
 void MainForm::BuildShortcutSection()
 {
-    Make<Label>(middleGroup, Pick(L"Utwórz skróty:", L"Create shortcuts:"));
+    Make<Label>(middleGroup, kShortcutsLabel.Text());
     ElasticGroup* row = MakeGroup(true, middleGroup, 0, 0, 0);
     Make<Space>(row, 32, Space::kAny);
     ElasticGroup* column = MakeGroup(false, row, 0, 0, 12);
     if (!gInstall.startMenuShortcut.IsEmpty()) {
-        startMenuCheck = Make<CheckMark>(column, Pick(L"w Menu &Start", L"in the &Start Menu"),
-                                         kIdStartMenuCheck, gInstall.wantStartMenuShortcut);
+        startMenuCheck = Make<CheckMark>(column, kStartMenuCheck.Text(), kIdStartMenuCheck,
+                                         gInstall.wantStartMenuShortcut);
     }
     if (!gInstall.desktopShortcut.IsEmpty()) {
-        desktopCheck = Make<CheckMark>(column, Pick(L"&na Pulpicie", L"&on Desktop"), kIdDesktopCheck,
-                                       gInstall.wantDesktopShortcut);
+        desktopCheck =
+            Make<CheckMark>(column, kDesktopCheck.Text(), kIdDesktopCheck, gInstall.wantDesktopShortcut);
     }
     Make<Space>(row);
 }
@@ -309,7 +287,7 @@ void MainForm::RunInstallation()
         RunInstall(*this);
     } catch (const Abort&) {
     } catch (const Error& error) {
-        const wchar_t* failed = Pick(L"Nieudana instalacja.", L"Failed instalation");
+        const wchar_t* failed = kInstallFailed.Text();
         SetStatus(failed, L"");
         ShowError(failed, this, error);
     }
@@ -332,9 +310,7 @@ void MainForm::Install()
 
 void MainForm::ConfirmCancel()
 {
-    int answer = ShowAlert(Pick(L"Chcesz zrezygnować z instalacji programu?",
-                                L"Do you want to cancel the program installation?"),
-                           L"Tarnwell", Pick(L"+Tak|-Nie", L"+Yes|-No"), AlertIcon::Warning);
+    int answer = ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.Text(), AlertIcon::Warning);
     if (answer == 0)
         EndLoop();
 }
@@ -346,8 +322,7 @@ void MainForm::Browse()
     BROWSEINFOW info = {};
     info.hwndOwner = hwnd;
     info.pszDisplayName = displayName;
-    info.lpszTitle =
-        Pick(L"Wybierz katalog docelowy instalacji.", L"Select the installation destination directory");
+    info.lpszTitle = kFolderDialogPrompt.Text();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     info.lpfn = BrowseCallback;
     info.lParam = reinterpret_cast<LPARAM>(start.Text());
@@ -365,7 +340,7 @@ void MainForm::Browse()
 void MainForm::ShowLicence()
 {
     Str text = PayloadArchive::ReadText(gInstall.licenceEntry.Text());
-    Str title = ConcatTitle(L"Licencja programu ", L" Licence");
+    Str title = StrFormat(kLicenceTitle.Text(), FormatArg::Text(gInstall.programName));
     LicenceDialog::Run(this, title.Text(), text.Text());
 }
 
