@@ -3,7 +3,8 @@
 tarnwell_subsystem_tests(uninstall_tests uninstall LIBRARIES tw_uninstall)
 # The same in a 64-bit prefix, where the rules meet both Program Files roots and SysWOW64.
 add_test(NAME uninstall_tests_win64 COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:uninstall_tests>)
-set_tests_properties(uninstall_tests_win64 PROPERTIES TIMEOUT 900
+# Its alerts show on the shared display, so it takes turns with the other tests that show windows.
+set_tests_properties(uninstall_tests_win64 PROPERTIES TIMEOUT 900 RESOURCE_LOCK tarnwell_display_focus
     ENVIRONMENT "TARNWELL_WINEARCH=win64;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-win64")
 
 # The end-to-end tests: installations made by the real installer (for all users) or laid out as it
