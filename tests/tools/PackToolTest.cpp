@@ -133,6 +133,33 @@ TEST_F(PackTool, OrdersEntriesByNameWithTheScriptFirst)
     EXPECT_EQ(expected, names);
 }
 
+// Uninstallers taken from beside the tool go where the folder would have put them: between names
+// that sort before and after theirs, "_" sorting after the letters once case is folded.
+TEST_F(PackTool, PutsTheUninstallersFromBesideTheToolInNameOrder)
+{
+    for (const char* name :
+         {"INSTALL.SCRIPT", "a.txt", "zz.txt", "_t.txt", "_unsetupa.txt", "_v.txt", "~x.txt"})
+        WriteBytes(source() / name,
+                   name == std::string("INSTALL.SCRIPT") ? "name=Test\r\ncopy-files=*\r\n" : name);
+    fs::path tool = folder / "tool";
+    WriteBytes(tool / "_unsetup.exe", "u");
+    WriteBytes(tool / "_unsetupu.exe", "uu");
+    ToolEnvironment environment;
+    environment.programFolder = tool;
+    std::ostringstream out, messages;
+    ASSERT_EQ(0,
+              RunTool({source().string(), "-o", output().string(), "--stub", TestStub().string(), "--quiet"},
+                      out, messages, environment))
+        << messages.str();
+    std::vector<std::string> names;
+    for (const DecodedEntry& entry : DecodeInstaller(output()))
+        names.push_back(entry.name);
+    const std::vector<std::string> expected = {"INSTALL.SCRIPT", "a.txt",        "zz.txt",
+                                               "_t.txt",         "_unsetup.exe", "_unsetupa.txt",
+                                               "_unsetupu.exe",  "_v.txt",       "~x.txt"};
+    EXPECT_EQ(expected, names);
+}
+
 TEST_F(PackTool, GivesTheSameBytesWhateverTheRunAndTheThreads)
 {
     MakeSource();

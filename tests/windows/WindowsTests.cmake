@@ -39,7 +39,7 @@ set_target_properties(naive_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PLANTED
 
 # The real installer, packed and driven from outside.
 set(DRIVE_INSTALLER ${CMAKE_CURRENT_SOURCE_DIR}/windows/drive-installer)
-foreach(case exit-confirmed damaged-payload dll-planting screenshots)
+foreach(case exit-confirmed damaged-payload dll-planting screenshots dll-planting-win64)
     add_test(NAME installer_${case}
         COMMAND bash ${DRIVE_INSTALLER} ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
             $<TARGET_FILE:e2e_desktop_keeper>)
