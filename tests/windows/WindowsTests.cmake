@@ -43,5 +43,6 @@ foreach(case exit-confirmed damaged-payload dll-planting screenshots dll-plantin
     add_test(NAME installer_${case}
         COMMAND bash ${DRIVE_INSTALLER} ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
             $<TARGET_FILE:e2e_desktop_keeper>)
-    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 RESOURCE_LOCK ${WINDOWS_DISPLAY_LOCK})
+    # The cases share their wine prefixes, and each ends every session in them when it starts.
+    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 RESOURCE_LOCK tarnwell_installer_prefixes)
 endforeach()
