@@ -11,7 +11,8 @@ namespace {
 // across the block boundaries into the dictionary.
 std::vector<uint8_t> MixedInput(size_t size)
 {
-    std::string bytes = TextBytes(20000) + NoiseBytes(300000, 9) + std::string(200000, 'x') + TextBytes(30000);
+    std::string bytes =
+        TextBytes(20000) + NoiseBytes(300000, 9) + std::string(200000, 'x') + TextBytes(30000);
     while (bytes.size() < size)
         bytes += bytes.substr(0, size - bytes.size());
     bytes.resize(size);

@@ -452,7 +452,7 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
     EXPECT_EQ(0, help.code);
     for (const char* topic :
          {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs", "--quiet", "--list",
-          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool"})
+          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool", "MiB per thread"})
         EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
 }
 

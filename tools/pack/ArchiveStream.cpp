@@ -4,6 +4,7 @@
 #include "pack/PackError.h"
 #include "payload/format/ArchiveFormat.h"
 #include "payload/format/ArchiveWriter.h"
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -44,8 +45,8 @@ std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files)
     return pieces;
 }
 
-// The workers take pieces in order, never more than the window ahead of the writer, and the
-// writer takes their results in order.
+// The workers take pieces in order while the input bytes of the pieces not yet written stay within
+// the budget (one piece is always allowed), and the writer takes their results in order.
 class PieceQueue {
 public:
     PieceQueue(const std::vector<SourceFile>& files, const EncodeSettings& settings)
@@ -54,7 +55,7 @@ public:
         unsigned jobs = settings.jobs ? settings.jobs : 1;
         if (jobs > pieces.size())
             jobs = unsigned(pieces.size() ? pieces.size() : 1);
-        window = size_t(jobs) * kPiecesInFlightPerJob;
+        budget = uint64_t(jobs) * kBudgetPerJob;
         try {
             while (threads.size() < jobs)
                 threads.emplace_back([this] { Work(); });
@@ -71,7 +72,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             stopped = true;
         }
-        changed.notify_all();
+        opened.notify_all();
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -83,24 +84,43 @@ public:
     PieceResult Take(size_t index, const std::function<void()>& tick)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
+        while (
+            !finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
             lock.unlock();
             tick();
             lock.lock();
         }
         PieceResult result = std::move(results[index]);
         results[index] = PieceResult();
-        written = index + 1;
-        if (result.error) {
+        inFlight -= Cost(pieces[index]);
+        if (result.error)
             stopped = true;
-            changed.notify_all();
+        if (waiting != 0)
+            opened.notify_all();
+        if (result.error)
             std::rethrow_exception(result.error);
-        }
-        changed.notify_all();
         return result;
     }
 
 private:
+    // What a piece holds while it waits to be written: its input, and its stored bytes, which are
+    // about as many or fewer. Every piece counts for a little, so that empty files do not pile up.
+    static constexpr uint64_t kSmallestCost = 4096;
+    static constexpr uint64_t kBudgetPerJob =
+        kPiecesInFlightPerJob * (BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize);
+
+    uint64_t Cost(const Piece& piece) const
+    {
+        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize
+                                       : files[piece.file].size;
+        return std::max(size, kSmallestCost);
+    }
+
+    bool MayHandOut() const
+    {
+        return stopped || next >= pieces.size() || inFlight == 0 || inFlight + Cost(pieces[next]) <= budget;
+    }
+
     void Work()
     {
         ArchiveFormat::RunEncoder runs;
@@ -108,10 +128,13 @@ private:
             size_t index;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stopped || next >= pieces.size() || next < written + window; });
+                ++waiting;
+                opened.wait(lock, [&] { return MayHandOut(); });
+                --waiting;
                 if (stopped || next >= pieces.size())
                     break;
                 index = next++;
+                inFlight += Cost(pieces[index]);
             }
             PieceResult result;
             try {
@@ -126,7 +149,7 @@ private:
             // so the writer reaches the first failure in entry order.
             if (results[index].error)
                 next = pieces.size();
-            changed.notify_all();
+            finished.notify_one();
         }
     }
 
@@ -148,10 +171,12 @@ private:
     std::vector<PieceResult> results;
     std::vector<std::thread> threads;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable opened;    // the workers wait here for room in the budget
+    std::condition_variable finished;  // the writer waits here for its next piece
     size_t next = 0;
-    size_t written = 0;
-    size_t window = 1;
+    uint64_t inFlight = 0;
+    uint64_t budget = 0;
+    unsigned waiting = 0;
     bool stopped = false;
 };
 
@@ -164,8 +189,9 @@ public:
     void WriteWhole(const SourceFile& file, const StoredEntry& entry)
     {
         std::vector<uint8_t> bytes;
-        ArchiveFormat::AppendRecordHeader(bytes, Header(file, entry.method, uint32_t(entry.stored.size()),
-                                                        entry.size, entry.crc), file.name.data());
+        ArchiveFormat::AppendRecordHeader(
+            bytes, Header(file, entry.method, uint32_t(entry.stored.size()), entry.size, entry.crc),
+            file.name.data());
         out.Append(bytes.data(), bytes.size());
         out.Append(entry.stored.data(), entry.stored.size());
         CheckLimit(file, out.Size());
@@ -180,7 +206,7 @@ public:
         adler = uint32_t(adler32_combine(adler, block.inputAdler, block.inputSize));
         // Auto still falls back to raw if zlib ends up no smaller.
         CheckLimit(file, dataOffset + (settings.method == Method::Auto ? std::min(storedSize, file.size)
-                                                                         : storedSize));
+                                                                       : storedSize));
         if (piece.lastBlock)
             Finish(file);
     }
@@ -227,7 +253,8 @@ private:
 
     void Finish(const SourceFile& file)
     {
-        uint32_t method = settings.method == Method::Run ? ArchiveFormat::kMethodRun : ArchiveFormat::kMethodZlib;
+        uint32_t method =
+            settings.method == Method::Run ? ArchiveFormat::kMethodRun : ArchiveFormat::kMethodZlib;
         if (Zlib()) {
             std::vector<uint8_t> check;
             BlockDeflate::AppendAdler32(check, adler);
@@ -243,7 +270,8 @@ private:
         CheckLimit(file, out.Size());
         std::vector<uint8_t> bytes;
         ArchiveFormat::AppendRecordHeader(
-            bytes, Header(file, method, uint32_t(storedSize), uint32_t(file.size), storedCrc), file.name.data());
+            bytes, Header(file, method, uint32_t(storedSize), uint32_t(file.size), storedCrc),
+            file.name.data());
         out.WriteAt(headerOffset, bytes.data(), ArchiveFormat::kRecordHeaderSize);
     }
 

@@ -13,10 +13,10 @@ struct EncodeSettings {
     uint64_t maxArchiveSize = 0xFFFFFFFFull;
 };
 
-// How many pieces of work (a file up to the block size, or one block of a larger file) may be
-// read or encoded but not yet written, per thread. Each holds its input, at most a block and the
-// 32 KiB in front of it, and its stored bytes, about as much again: the packer's memory is bounded
-// by this times the jobs times twice the block size, whatever the payload.
+// The work comes in pieces: a file up to the block size, or one block of a larger file. Pieces
+// whose input adds up to this many blocks per thread may be read or encoded but not yet written;
+// each holds its input and its stored bytes, about as much again. With each thread's coder state
+// (under a mebibyte), the packer's memory stays near 5 MiB per thread whatever the payload.
 constexpr unsigned kPiecesInFlightPerJob = 2;
 
 // Reads and encodes every file on settings.jobs threads and appends the records in entry order,

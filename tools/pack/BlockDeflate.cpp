@@ -42,8 +42,7 @@ void DeflateBlock(const uint8_t* dictionary, size_t dictionarySize, const uint8_
     if (deflateInit2(&stream, level, Z_DEFLATED, -kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         throw PackError("zlib cannot start at level " + std::to_string(level));
     deflater.started = true;
-    if (dictionarySize != 0 &&
-        deflateSetDictionary(&stream, dictionary, uInt(dictionarySize)) != Z_OK)
+    if (dictionarySize != 0 && deflateSetDictionary(&stream, dictionary, uInt(dictionarySize)) != Z_OK)
         throw PackError("zlib refused a dictionary");
     // A sync flush adds an empty stored block of 5 bytes at most, and a few for the bits pending.
     out.resize(deflateBound(&stream, uLong(size)) + 16);

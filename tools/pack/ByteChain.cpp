@@ -47,7 +47,8 @@ void ByteChain::Add(const ByteChain& other)
         AddPiece(piece);
 }
 
-void ByteChain::Visit(const std::vector<Piece>& pieces, const std::function<void(const uint8_t*, size_t)>& visit)
+void ByteChain::Visit(const std::vector<Piece>& pieces,
+                      const std::function<void(const uint8_t*, size_t)>& visit)
 {
     std::vector<uint8_t> buffer;
     for (const Piece& piece : pieces) {

@@ -35,7 +35,7 @@ struct StoredBlock {
     std::vector<uint8_t> stored;
     uint32_t storedCrc = 0;  // CRC-32 of stored
     uint32_t inputSize = 0;
-    uint32_t inputCrc = 0;    // CRC-32 and Adler-32 of the block's input
+    uint32_t inputCrc = 0;  // CRC-32 and Adler-32 of the block's input
     uint32_t inputAdler = 1;
 };
 
