@@ -31,6 +31,12 @@ bool Deflate(const std::vector<uint8_t>& data, int level, size_t limit, std::vec
     return true;
 }
 
+// Of 17,706 files of a Linux system and its wine (texts, translations, programs), run coding was
+// the smallest form for 88, none of them above 128 KiB (a few translation catalogues of 64 to
+// 128 KiB with repeats between 32 and 64 KiB back, which deflate cannot reach); nor for any entry
+// of the benchmark payloads. Beyond this size Auto spares itself the try, a third of its time.
+constexpr size_t kLargestRunCoded = 256 * 1024;
+
 size_t RunCodingBound(size_t size)
 {
     return size + size / 127 + 1;
@@ -52,7 +58,7 @@ StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, Arc
                 entry.stored = std::move(coded);
             }
         }
-        if (method == Method::Run || method == Method::Auto) {
+        if (method == Method::Run || (method == Method::Auto && data.size() <= kLargestRunCoded)) {
             size_t best = entry.stored.empty() ? data.size() : entry.stored.size();
             size_t limit = method == Method::Run ? RunCodingBound(data.size()) : best - 1;
             if (runs.Encode(data.data(), data.size(), coded, limit)) {

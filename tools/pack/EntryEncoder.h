@@ -18,15 +18,14 @@ struct StoredEntry {
     bool IsRaw() const { return stored.size() == size; }
 };
 
-// Auto keeps the smallest of raw, run coding and zlib at the level; the other methods force
-// theirs, except for an empty file and a coding that comes out exactly as large as the file,
-// which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
+// Auto keeps the smallest of raw, run coding and zlib at the level, run coding tried only up to
+// 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty
+// file and a coding that comes out exactly as large as the file, which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
 // header and check included there), so comparing those compares whole records.
 StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs);
 
-// A file larger than this is encoded in blocks of that size (see BlockDeflate.h), each on its
-// own thread. Auto then weighs zlib against raw alone: of 17,706 files of a Linux system and its
-// wine (texts, translations, programs), run coding won for none above 128 KiB.
+// A file larger than the block size is encoded in blocks (see BlockDeflate.h), each on its own
+// thread.
 bool IsEncodedInBlocks(uint64_t size);
 
 // One block of such a file: its stored bytes and the checks that the whole entry's are combined
