@@ -31,8 +31,8 @@ bool Deflate(const std::vector<uint8_t>& data, int level, size_t limit, std::vec
     return true;
 }
 
-// Of 17,706 files of a Linux system and its wine (texts, translations, programs), run coding was
-// the smallest form for 88, none of them above 128 KiB (a few translation catalogues of 64 to
+// Of 17,705 files of a Linux system and its wine (texts, translations, programs), run coding was
+// the smallest form for 83, none of them above 128 KiB (a few translation catalogues of 64 to
 // 128 KiB with repeats between 32 and 64 KiB back, which deflate cannot reach); nor for any entry
 // of the benchmark payloads. Beyond this size Auto spares itself the try, a third of its time.
 constexpr size_t kLargestRunCoded = 256 * 1024;

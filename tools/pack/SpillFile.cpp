@@ -6,6 +6,7 @@
 #include <system_error>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -35,7 +36,10 @@ int SeekTo(FILE* file, uint64_t offset)
 int CutTo(FILE* file, uint64_t size)
 {
 #ifdef _WIN32
-    return _chsize_s(_fileno(file), int64_t(size)) == 0 ? 0 : -1;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    LARGE_INTEGER at;
+    at.QuadPart = int64_t(size);
+    return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) && SetEndOfFile(handle) ? 0 : -1;
 #else
     return ftruncate(fileno(file), off_t(size));
 #endif
