@@ -14,15 +14,25 @@ using ArchiveFormat::WriteU32;
 namespace {
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+constexpr uint64_t kCertificateAlignment = ArchiveFormat::kCertificateTableAlignment;
 constexpr uint32_t kPayloadSectionFlags = 0x40000040u;  // initialised data, readable
 constexpr char kPayloadSectionName[8] = {'.', 'r', 's', 'r', 'c', '2', 0, 0};
 
-// A stub fit to carry a payload: no certificate and nothing behind its sections.
+// A stub fit to carry a payload: no certificate, nothing behind its sections, and no payload of
+// either form already (an old RCDATA 103 would shadow an appended payload, and a packed installer
+// is no stub).
 PeImage OpenStub(const std::vector<uint8_t>& stub, const std::string& stubName)
 {
     PeImage image(stub.data(), stub.size(), stubName);
     if (image.DirectorySize(PeImage::kSecurityDirectory) != 0)
         throw PackError(stubName + ": the stub is signed; sign the installer after packing, not the stub");
+    uint32_t offset, size;
+    if (ArchiveFormat::ParseTrailer(stub.data(), uint32_t(stub.size()), offset, size))
+        throw PackError(stubName + ": the stub already carries a payload behind a trailer; use a plain stub");
+    ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
+    const ResourceNode* payload = FindResource(tree, kRcdataType, ArchiveFormat::kResourceId);
+    if (payload && payload->contentSize != 0)
+        throw PackError(stubName + ": the stub already carries a payload as RCDATA 103; use a plain stub");
     uint64_t end = image.EndOfSectionData();
     if (stub.size() > end) {
         throw PackError(
@@ -37,7 +47,7 @@ void CheckRoomForSectionHeader(const PeImage& image, const std::vector<uint8_t>&
 {
     uint64_t tableEnd = image.SectionHeaderOffset(image.Sections().size());
     uint64_t needed = tableEnd + PeImage::kSectionHeaderSize;
-    bool room = needed <= image.SizeOfHeaders();
+    bool room = needed <= image.SizeOfHeaders() && needed <= stub.size();
     for (const PeSection& section : image.Sections()) {
         if (section.rawSize != 0 && needed > section.rawOffset)
             room = false;
@@ -129,7 +139,11 @@ void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteCha
 {
     CheckStub(stub, Form::Append, stubName);
     PeImage image(stub.data(), stub.size(), stubName);
-    uint64_t trailerOffset = stub.size() + archive.Size();
+    // Zeros in front of the trailer end the file on 8 bytes, where a certificate table starts: a
+    // signing tool then adds nothing between the trailer and the table.
+    uint64_t padding = (kCertificateAlignment - (stub.size() + archive.Size() + ArchiveFormat::kTrailerSize) %
+                        kCertificateAlignment) % kCertificateAlignment;
+    uint64_t trailerOffset = stub.size() + archive.Size() + padding;
     if (trailerOffset + ArchiveFormat::kTrailerSize > kMaxFileSize)
         throw PackError("the installer would be 4 GiB or larger");
     std::vector<uint8_t> trailer;
@@ -137,6 +151,7 @@ void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteCha
                                  uint32_t(trailerOffset));
     out.AddBorrowed(stub.data(), stub.size());
     out.Add(archive);
+    out.AddZeros(size_t(padding));
     out.AddOwned(std::move(trailer));
     WriteChecksum(out, stub, image);
 }

@@ -122,13 +122,47 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     return complete;
 }
 
-bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
-                  uint32_t& archiveSize) noexcept
+namespace {
+
+uint32_t ReadU16(const uint8_t* p)
 {
-    if (!file || fileSize <= kTrailerSize)
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+// Where the certificate table starts when one is the last thing in the file, fileSize otherwise.
+// The PE header's security directory holds a file offset, not an address; Authenticode puts the
+// table behind everything else and hashes what stands before it, an appended payload included.
+uint32_t CertificateTableStart(const uint8_t* file, uint32_t fileSize) noexcept
+{
+    constexpr uint32_t kSecurityDirectory = 4;
+    if (fileSize < 64 || file[0] != 'M' || file[1] != 'Z')
+        return fileSize;
+    uint32_t pe = ReadU32(file + 0x3C);
+    if (pe > fileSize - 24 || memcmp(file + pe, "PE\0\0", 4) != 0)
+        return fileSize;
+    uint32_t optional = pe + 24;
+    uint32_t optionalSize = ReadU16(file + pe + 20);
+    if (optionalSize < 2 || optionalSize > fileSize - optional)
+        return fileSize;
+    uint32_t magic = ReadU16(file + optional);
+    uint32_t directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    uint32_t entry = directories + 8 * kSecurityDirectory;
+    if (directories == 0 || entry + 8 > optionalSize ||
+        ReadU32(file + optional + directories - 4) <= kSecurityDirectory)
+        return fileSize;
+    uint32_t offset = ReadU32(file + optional + entry);
+    uint32_t size = ReadU32(file + optional + entry + 4);
+    if (size == 0 || offset > fileSize || size != fileSize - offset)
+        return fileSize;
+    return offset;
+}
+
+bool ParseTrailerAt(const uint8_t* file, uint32_t end, uint32_t& archiveOffset, uint32_t& archiveSize) noexcept
+{
+    if (end <= kTrailerSize)
         return false;
-    const uint8_t* trailer = file + fileSize - kTrailerSize;
-    uint32_t trailerOffset = fileSize - kTrailerSize;
+    const uint8_t* trailer = file + end - kTrailerSize;
+    uint32_t trailerOffset = end - kTrailerSize;
     if (ReadU32(trailer) != kTrailerMagic || ReadU32(trailer + 12) != trailerOffset)
         return false;
     uint32_t offset = ReadU32(trailer + 4);
@@ -138,6 +172,28 @@ bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffse
     archiveOffset = offset;
     archiveSize = size;
     return true;
+}
+
+}  // namespace
+
+bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
+                  uint32_t& archiveSize) noexcept
+{
+    if (!file || fileSize <= kTrailerSize)
+        return false;
+    if (ParseTrailerAt(file, fileSize, archiveOffset, archiveSize))
+        return true;
+    uint32_t table = CertificateTableStart(file, fileSize);
+    if (table == fileSize)
+        return false;
+    // The table starts on 8 bytes; a signing tool pads the file with zeros up to there.
+    for (uint32_t end = table; end + kCertificateTableAlignment > table; --end) {
+        if (ParseTrailerAt(file, end, archiveOffset, archiveSize))
+            return true;
+        if (end == 0 || file[end - 1] != 0)
+            return false;
+    }
+    return false;
 }
 
 }  // namespace ArchiveFormat

@@ -58,7 +58,9 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
 
 // Finds the archive of the appended form from the whole file: false when the file is 16 bytes or
 // fewer, the trailer's magic or trailerOffset is wrong, or the archive it names does not lie within
-// the file before the trailer.
+// the file before the trailer. The trailer ends the file, or, when the PE header's security
+// directory names a certificate table that ends the file, stands right before that table (up to 7
+// zero bytes of the table's alignment between them).
 bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset, uint32_t& archiveSize) noexcept;
 
 }  // namespace ArchiveFormat
