@@ -2,6 +2,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include "PackTestSupport.h"
+#include "pack/ScriptKeys.h"
 #include "payload/format/ArchiveFormat.h"
 
 // The packer driven through its command line, in-process, on real folders and the real stub; the
@@ -26,7 +27,7 @@ protected:
     void MakeSource()
     {
         files = {
-            {"INSTALL.SCRIPT", "name=Test\r\ncopy-files=*\r\nlicence=licence.txt\r\n"},
+            {"INSTALL.SCRIPT", "name=Test\r\nexe-file=readme.txt\r\ncopy-files=*\r\nlicence=licence.txt\r\n"},
             {"readme.txt", TextBytes(2000)},
             {"bin/noise.bin", NoiseBytes(50000, 3)},
             {"docs/empty.txt", ""},
@@ -269,12 +270,13 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
     ToolRun run = Pack({});
     ASSERT_EQ(0, run.code) << run.messages;
     const char* const warnings[] = {
-        "warning: install.script: copy item \"bin\\*\" matches no entry",
-        "warning: install.script: copy item \"*.dll\" matches no entry",
-        "warning: install.script: copy item \"missing.txt\" names no entry",
+        "warning: install.script: no program name",
+        "warning: install.script:1: copy item \"bin\\*\" matches no entry",
+        "warning: install.script:1: copy item \"*.dll\" matches no entry",
+        "warning: install.script:1: copy item \"missing.txt\" names no entry",
         "warning: install.script: \"_unsetup.exe\" is missing",
         "warning: install.script: \"_unsetupu.exe\" is missing",
-        "warning: install.script: licence \"licencja.txt\" names no entry",
+        "warning: install.script:2: licence \"licencja.txt\" names no entry",
         "warning: Same.txt and same.TXT differ only in letter case",
     };
     for (const char* warning : warnings)
@@ -282,6 +284,44 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
     EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
     EXPECT_EQ(5u, DecodeInstaller(output()).size());
+}
+
+TEST_F(PackTool, WarnsAboutScriptMistakesWithTheLineAndStrictMakesThemErrors)
+{
+    const struct {
+        std::string script;
+        const char* warning;
+    } cases[] = {
+        {"", "warning: install.script: no program name"},
+        {"name = AcmeSp\nexe-file=app.exe\ncopy-files=*\n",
+         "warning: install.script:1: blanks around \"=\" belong to the key"},
+        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12), "warning: install.script: the script is UTF-16"},
+        {"name=A\nexe-file=app.exe\ncopy-files=*\nstart-menu-shortcut=true\n",
+         "warning: install.script:4: \"start-menu-shortcut=true\" means no"},
+        {"name=A\nexe-file=Missing.exe\ncopy-files=*\n",
+         "warning: install.script:2: the program file \"Missing.exe\" names no entry"},
+        {"name=A\nexe-file=app.exe\ncopy-files=*\nshortcut=yes\n", "warning: install.script:4: unknown key"},
+    };
+    WriteBytes(source() / "app.exe", "x");
+    WriteBytes(source() / "_unsetup.exe", "u");
+    WriteBytes(source() / "_unsetupu.exe", "u");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteBytes(source() / "install.script", c.script);
+        ToolRun run = Pack({});
+        EXPECT_EQ(0, run.code) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find(c.warning)) << run.messages;
+        fs::remove(output());
+        run = Pack({"--strict"});
+        EXPECT_EQ(1, run.code) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find(c.warning)) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find("which --strict makes errors")) << run.messages;
+        EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+    }
+    WriteBytes(source() / "install.script", "name=A\nexe-file=app.exe\ncopy-files=*\n");
+    ToolRun run = Pack({"--strict"});
+    EXPECT_EQ(0, run.code) << run.messages;
+    EXPECT_EQ("", run.messages);
 }
 
 TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)
@@ -372,11 +412,14 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         EXPECT_EQ(2, run.code) << run.messages;
         EXPECT_NE(std::string::npos, run.messages.find("--help")) << run.messages;
     }
+    ToolRun keys = RunPacker({"--help-keys"});
+    EXPECT_EQ(0, keys.code);
+    EXPECT_EQ(DescribeScriptKeys(), keys.out);
     ToolRun help = RunPacker({"--help"});
     EXPECT_EQ(0, help.code);
     for (const char* topic :
          {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs", "--quiet", "--list",
-          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool"})
+          "--verify", "--strict", "--help-keys", "install.script", "_unsetupu.exe", "added from beside this tool"})
         EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
 }
 

@@ -33,19 +33,27 @@ const char kHelpText[] =
     "  -j, --jobs N          entries compressed on N threads (default: one per processor); the\n"
     "                        output is the same whatever N is\n"
     "  -q, --quiet           no progress line (shown only on a terminal)\n"
+    "  --strict              every warning is an error: the run fails and writes nothing, as a\n"
+    "                        build server wants it\n"
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
     "                        archive): size, stored size, method, time (UTC) and name\n"
     "  --verify INSTALLER    checks every entry's CRC and decodes it; exits with 1 at the first\n"
     "                        bad entry and names it\n"
     "  -h, --help            this text\n"
+    "  --help-keys           every key of install.script: its spellings, default, an example and\n"
+    "                        what it changes (the same as docs/script-keys.md)\n"
     "\n"
     "Refused, with a message naming the file: a folder without \"install.script\"; an entry name\n"
     "that could not be installed safely (empty, absolute, with a colon, a control character or\n"
     "one of * ? \" < > |, with a \".\" or \"..\" component, a component ending in a dot or a blank,\n"
     "or a device name such as CON, NUL, COM1 or LPT1 with any extension); a file or an archive\n"
-    "of 4 GiB or more. Warned about: copy items of \"kopiuj\" / \"copy-files\" that match no\n"
-    "entry, a missing \"_unsetup.exe\" or \"_unsetupu.exe\", a licence named by the script that is\n"
-    "not there, names that differ only in letter case.\n"
+    "of 4 GiB or more. Warned about, with the script's line: a missing or empty \"name\" or\n"
+    "\"exe-file\", unknown keys (with the nearest known one), blanks around \"=\", keys given\n"
+    "twice, yes/no values that mean something else than they seem to, a program name that is no\n"
+    "single file name, a program file that is not packed or that the copy list leaves out, copy\n"
+    "items that match no entry, a licence that is not there, a script that is not UTF-8 or has a\n"
+    "byte-order mark in the middle; a missing \"_unsetup.exe\" or \"_unsetupu.exe\", names that\n"
+    "differ only in letter case.\n"
     "\n"
     "Exit codes: 0 success, 1 failure, 2 a command line not understood.\n";
 
@@ -123,6 +131,11 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
             options.level = ParseInteger(option, takeValue(), 1, 9);
         } else if (option == "-j" || option == "--jobs") {
             options.jobs = unsigned(ParseInteger(option, takeValue(), 1, 1024));
+        } else if (option == "--help-keys") {
+            options.command = Command::HelpKeys;
+            return options;
+        } else if (option == "--strict") {
+            options.strict = true;
         } else if (option == "-q" || option == "--quiet") {
             options.quiet = true;
         } else if (option == "--list") {

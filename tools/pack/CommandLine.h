@@ -6,7 +6,7 @@
 #include "pack/InstallerForms.h"
 #include "pack/PackError.h"
 
-enum class Command { Pack, List, Verify, Help };
+enum class Command { Pack, List, Verify, Help, HelpKeys };
 
 struct Options {
     Command command = Command::Pack;
@@ -19,6 +19,7 @@ struct Options {
     int level = 9;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
+    bool strict = false;  // every warning fails the run
 };
 
 // A command line the tool does not understand.

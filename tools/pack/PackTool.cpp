@@ -1,5 +1,6 @@
 #include "pack/PackTool.h"
 #include "pack/Inspect.h"
+#include "pack/ScriptKeys.h"
 #include <stdio.h>
 
 namespace {
@@ -34,6 +35,9 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
         switch (options.command) {
             case Command::Help:
                 out << kHelpText;
+                break;
+            case Command::HelpKeys:
+                out << DescribeScriptKeys();
                 break;
             case Command::List:
                 ListInstaller(options.installer, out);

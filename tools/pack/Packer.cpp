@@ -7,6 +7,7 @@
 #include "pack/ScriptCheck.h"
 #include "pack/SourceTree.h"
 #include "pack/Text.h"
+#include "pack/Warnings.h"
 #include "payload/format/ArchiveWriter.h"
 #include <stdio.h>
 #include <algorithm>
@@ -17,23 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Warn(std::ostream& messages, const std::string& text)
-{
-    messages << "tarnwell-pack: warning: " << text << "\n";
-}
-
-void WarnAboutPayload(const std::vector<SourceFile>& files, std::ostream& messages)
+void WarnAboutPayload(const std::vector<SourceFile>& files, Warnings& warnings)
 {
     for (const std::string& warning : FindCaseCollisions(files))
-        Warn(messages, warning);
+        warnings.Warn(warning);
     std::vector<uint8_t> script = ReadWholeFile(files[0]);
     std::vector<std::u16string> names;
     for (const SourceFile& file : files)
         names.push_back(file.name);
-    ScriptSettings settings =
-        ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(script.data()), script.size()));
-    for (const std::string& warning : CheckScript(settings, names))
-        Warn(messages, files[0].displayName + ": " + warning);
+    std::string_view bytes(reinterpret_cast<const char*>(script.data()), script.size());
+    std::vector<ScriptWarning> found = CheckScriptEncoding(bytes);
+    std::vector<ScriptWarning> checks = CheckScript(ScriptSettings::Parse(bytes), names);
+    found.insert(found.end(), checks.begin(), checks.end());
+    for (const ScriptWarning& warning : found)
+        warnings.Warn(files[0].displayName + (warning.line ? ":" + std::to_string(warning.line) : "") + ": " +
+                      warning.text);
 }
 
 // The records in entry order and the end record; the stored bytes are borrowed from entries.
@@ -151,7 +150,11 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
         stub = ReadFileBytes(stubPath, stubPath.u8string());
         CheckStub(stub, options.form, stubPath.u8string());
     }
-    WarnAboutPayload(files, messages);
+    Warnings warnings(messages);
+    WarnAboutPayload(files, warnings);
+    if (options.strict && warnings.Count() != 0)
+        throw PackError(std::to_string(warnings.Count()) + " warning" + (warnings.Count() == 1 ? "" : "s") +
+                        ", which --strict makes errors");
 
     PackReport report;
     report.entries = files.size();
