@@ -1,5 +1,7 @@
 #include <signal.h>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sys/resource.h>
 #include "PackTestSupport.h"
 #include "pack/ScriptKeys.h"
@@ -322,6 +324,172 @@ TEST_F(PackTool, WarnsAboutScriptMistakesWithTheLineAndStrictMakesThemErrors)
     ToolRun run = Pack({"--strict"});
     EXPECT_EQ(0, run.code) << run.messages;
     EXPECT_EQ("", run.messages);
+}
+
+TEST_F(PackTool, WritesThroughALinkToAFileAndRefusesOutputsThatAreNoFiles)
+{
+    MakeSource();
+    WriteBytes(folder / "real.exe", "old");
+    fs::create_symlink(folder / "real.exe", folder / "link.exe");
+    ToolRun run = Pack({}, "link.exe");
+    ASSERT_EQ(0, run.code) << run.messages;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.exe"));
+    EXPECT_EQ(files.size(), DecodeInstaller(folder / "real.exe").size());
+
+    fs::create_directories(folder / "dir");
+    fs::create_symlink(folder / "dir", folder / "link-to-dir");
+    fs::create_symlink(folder / "nothing", folder / "dangling");
+    fs::create_symlink("/dev/null", folder / "link-to-null");
+    const struct {
+        std::string output;
+        const char* message;
+    } refusals[] = {
+        {"-", "-: standard output carries the summary; the installer is written to files only"},
+        {(folder / "dir").string(), "it is a folder"},
+        {(folder / "link-to-dir").string(), "it is a link to a folder"},
+        {(folder / "dangling").string(), "the link leads nowhere"},
+        {"/dev/null", "it is no regular file (a device, a pipe or a socket)"},
+        {(folder / "link-to-null").string(), "it is a link to no regular file"},
+    };
+    std::vector<std::string> before = OutputFolder();
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.output);
+        run = RunPacker({source().string(), "-o", refusal.output, "--stub", TestStub().string()});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find(refusal.message)) << run.messages;
+        EXPECT_EQ(before, OutputFolder());
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_empty(folder / "dir"));
+}
+
+TEST_F(PackTool, LeavesAnOutputInsideTheSourceFolderOutOfThePayload)
+{
+    MakeSource();
+    std::string inside = (source() / "setup.exe").string();
+    std::vector<std::string> arguments = {source().string(), "-o", inside, "--stub", TestStub().string()};
+    ToolRun first = RunPacker(arguments);
+    ASSERT_EQ(0, first.code) << first.messages;
+    ToolRun second = RunPacker(arguments);
+    ASSERT_EQ(0, second.code) << second.messages;
+    EXPECT_NE(std::string::npos, second.messages.find("warning: " + inside +
+                                                      ": the output lies inside the source folder; it is left out"))
+        << second.messages;
+    std::vector<DecodedEntry> entries = DecodeInstaller(inside);
+    EXPECT_EQ(files.size(), entries.size());
+    EXPECT_EQ(nullptr, FindEntry(entries, "setup.exe"));
+}
+
+TEST_F(PackTool, PacksLinksInsideTheFolderAsTheirFilesAndRefusesLinksOutOfIt)
+{
+    MakeSource();
+    WriteBytes(folder / "secret.txt", "from outside");
+    fs::create_symlink(source() / "readme.txt", source() / "readme-link.txt");
+    fs::create_symlink(source() / "docs", source() / "docs-link");
+    ToolRun run = Pack({});
+    ASSERT_EQ(0, run.code) << run.messages;
+    EXPECT_NE(std::string::npos,
+              run.messages.find("note: readme-link.txt: a link, packed as the file it names (readme.txt)"))
+        << run.messages;
+    EXPECT_NE(std::string::npos, run.messages.find("note: docs-link: a link to a folder")) << run.messages;
+    std::vector<DecodedEntry> entries = DecodeInstaller(output());
+    ASSERT_TRUE(FindEntry(entries, "readme-link.txt"));
+    EXPECT_EQ(TextBytes(2000), FindEntry(entries, "readme-link.txt")->bytes);
+    EXPECT_EQ(nullptr, FindEntry(entries, "docs-link\\empty.txt"));
+
+    fs::create_symlink(folder / "secret.txt", source() / "bin" / "secret.txt");
+    fs::create_symlink(folder / "gone.txt", source() / "gone.txt");
+    fs::remove(output());
+    run = Pack({});
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.messages.find("error: bin/secret.txt: a link to " + (folder / "secret.txt").string() +
+                                                   ", outside the source folder (--follow-links packs"))
+        << run.messages;
+    EXPECT_NE(std::string::npos, run.messages.find("error: gone.txt: a link that leads nowhere")) << run.messages;
+    EXPECT_EQ(std::vector<std::string>{"secret.txt"}, OutputFolder());
+
+    fs::remove(source() / "gone.txt");
+    run = Pack({"--follow-links"});
+    ASSERT_EQ(0, run.code) << run.messages;
+    entries = DecodeInstaller(output());
+    ASSERT_TRUE(FindEntry(entries, "bin\\secret.txt"));
+    EXPECT_EQ("from outside", FindEntry(entries, "bin\\secret.txt")->bytes);
+    EXPECT_TRUE(FindEntry(entries, "docs-link\\empty.txt"));
+}
+
+TEST_F(PackTool, ClampsEveryStoredTimeToSourceDateEpochOrMtime)
+{
+    MakeSource();
+    SetModified(source() / "readme.txt", kTime - 1000, 0);
+    const int64_t kEpoch = kTime - 500;
+    auto times = [&](const ToolRun& run) {
+        EXPECT_EQ(0, run.code) << run.messages;
+        std::map<std::string, uint64_t> found;
+        for (const DecodedEntry& entry : DecodeInstaller(output()))
+            found[entry.name] = entry.modified;
+        return found;
+    };
+    ToolEnvironment environment;
+    environment.programFolder = "/nonexistent";
+    environment.sourceDateEpoch = std::to_string(kEpoch);
+    std::ostringstream out, messages;
+    std::vector<std::string> arguments = {source().string(), "-o", output().string(), "--stub", TestStub().string()};
+    ToolRun fromEnvironment{RunTool(arguments, out, messages, environment), out.str(), messages.str()};
+    std::map<std::string, uint64_t> clamped = times(fromEnvironment);
+    EXPECT_EQ(FileTimeOf(kTime - 1000, 0), clamped["readme.txt"]);
+    EXPECT_EQ(FileTimeOf(kEpoch, 0), clamped["runs.txt"]);
+    EXPECT_EQ(FileTimeOf(kEpoch, 0), clamped["INSTALL.SCRIPT"]);
+    std::string bytes = ReadBytes(output());
+
+    // The same folder checked out afresh: every file newer, the same bytes.
+    for (const auto& file : files)
+        SetModified(source() / fs::u8path(file.first), kTime + 86400, 0);
+    SetModified(source() / "readme.txt", kTime - 1000, 0);
+    ToolRun again = Pack({"--mtime", "2021-03-04T04:57:47Z"});
+    times(again);
+    EXPECT_EQ(bytes, ReadBytes(output()));
+}
+
+TEST(ParseTime, TakesSecondsOrAUtcDateAndTime)
+{
+    const struct {
+        const char* text;
+        std::optional<int64_t> seconds;
+    } cases[] = {
+        {"1614834367", 1614834367},
+        {"0", 0},
+        {"2021-03-04T05:06:07Z", 1614834367},
+        {"2021-03-04 05:06:07", 1614834367},
+        {"2021-03-04T05:06", 1614834360},
+        {"2021-03-04", 1614816000},
+        {"2000-02-29", 951782400},
+        {"1969-12-31T23:59:59", -1},
+        {"", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"2021-13-01", std::nullopt},
+        {"2021-03-04T25:00", std::nullopt},
+        {"12abc", std::nullopt},
+        {"2021-03-04T05:06:07+01:00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<uint64_t> time = ParseTime(c.text);
+        ASSERT_EQ(c.seconds.has_value(), time.has_value());
+        if (c.seconds) {
+            EXPECT_EQ(uint64_t(*c.seconds + 11644473600) * 10000000, *time);
+        }
+    }
+}
+
+TEST_F(PackTool, ListAndVerifyRefuseWhatIsNoFile)
+{
+    for (const char* command : {"--list", "--verify"}) {
+        ToolRun run = RunPacker({command, folder.Path().string()});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find(folder.Path().string() + ": not a file")) << run.messages;
+        run = RunPacker({command, (folder / "missing.exe").string()});
+        EXPECT_NE(std::string::npos, run.messages.find("missing.exe: no such file")) << run.messages;
+    }
 }
 
 TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)

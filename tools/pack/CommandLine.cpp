@@ -1,4 +1,5 @@
 #include "pack/CommandLine.h"
+#include <stdio.h>
 #include <stdlib.h>
 
 const char kHelpText[] =
@@ -11,7 +12,11 @@ const char kHelpText[] =
     "its modification time. The folder must hold an \"install.script\" (any letter case), which\n"
     "comes first; the other entries follow sorted by name, so that the same folder always gives\n"
     "the same bytes. The installer is written under a temporary name beside OUTPUT and moved into\n"
-    "place when complete: a failed run leaves no half-written file. The uninstallers\n"
+    "place when complete: a failed run leaves no half-written file. OUTPUT must be a file or not\n"
+    "exist yet; a link to a file is written through; a folder, a device, \"-\" (standard output)\n"
+    "or a link to any of them is refused. An OUTPUT inside SOURCE_DIR is left out of the payload.\n"
+    "A symbolic link in SOURCE_DIR to a file of the folder is packed as that file; one that leads\n"
+    "out of the folder is refused (see --follow-links). The uninstallers\n"
     "\"_unsetup.exe\" and \"_unsetupu.exe\" are added from beside this tool, each one that the\n"
     "folder does not bring itself.\n"
     "\n"
@@ -33,6 +38,11 @@ const char kHelpText[] =
     "  -j, --jobs N          entries compressed on N threads (default: one per processor); the\n"
     "                        output is the same whatever N is\n"
     "  -q, --quiet           no progress line (shown only on a terminal)\n"
+    "  --mtime TIME          no stored file time is later than TIME: seconds since 1970 or a\n"
+    "                        UTC time YYYY-MM-DDTHH:MM:SS; without it SOURCE_DATE_EPOCH, when\n"
+    "                        set, does the same, so that a fresh checkout packs the same bytes\n"
+    "  --follow-links        a symbolic link that leads out of the source folder is packed as\n"
+    "                        the file it names instead of refused\n"
     "  --strict              every warning is an error: the run fails and writes nothing, as a\n"
     "                        build server wants it\n"
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
@@ -58,6 +68,17 @@ const char kHelpText[] =
     "Exit codes: 0 success, 1 failure, 2 a command line not understood.\n";
 
 namespace {
+
+// Days since 1970-01-01 of a civil date, by 400-year eras.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    unsigned yearOfEra = unsigned(year - era * 400);
+    unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + int64_t(dayOfEra) - 719468;
+}
 
 int ParseInteger(const std::string& option, const std::string& text, int low, int high)
 {
@@ -97,6 +118,42 @@ void SetCommand(Options& options, Command command, const std::filesystem::path& 
 
 }  // namespace
 
+std::optional<uint64_t> ParseTime(const std::string& text)
+{
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    int64_t seconds;
+    char* end = nullptr;
+    long long number = strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0') {
+        seconds = number;
+    } else {
+        int year, month, day, hour = 0, minute = 0, second = 0, used = 0;
+        int fields = sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used);
+        if (fields != 3)
+            return std::nullopt;
+        if (text[used] == 'T' || text[used] == ' ') {
+            int more = 0;
+            if (sscanf(text.c_str() + used + 1, "%2d:%2d%n", &hour, &minute, &more) != 2)
+                return std::nullopt;
+            used += 1 + more;
+            if (text[used] == ':') {
+                if (sscanf(text.c_str() + used + 1, "%2d%n", &second, &more) != 1)
+                    return std::nullopt;
+                used += 1 + more;
+            }
+        }
+        if (text[used] == 'Z')
+            ++used;
+        if (size_t(used) != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+            minute > 59 || second > 60)
+            return std::nullopt;
+        seconds = DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+    }
+    if (seconds < -kSecondsFrom1601To1970 || seconds > 900000000000)
+        return std::nullopt;
+    return uint64_t(seconds + kSecondsFrom1601To1970) * 10000000;
+}
+
 Options ParseCommandLine(const std::vector<std::string>& arguments)
 {
     Options options;
@@ -134,6 +191,12 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (option == "--help-keys") {
             options.command = Command::HelpKeys;
             return options;
+        } else if (option == "--mtime") {
+            options.latestTime = ParseTime(takeValue());
+            if (!options.latestTime)
+                throw UsageError("--mtime takes seconds since 1970 or a UTC time YYYY-MM-DDTHH:MM:SS");
+        } else if (option == "--follow-links") {
+            options.followLinks = true;
         } else if (option == "--strict") {
             options.strict = true;
         } else if (option == "-q" || option == "--quiet") {

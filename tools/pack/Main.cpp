@@ -1,4 +1,5 @@
 #include "pack/PackTool.h"
+#include <stdlib.h>
 #include <iostream>
 #ifdef _WIN32
 #include <io.h>
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     ToolEnvironment environment;
     environment.programFolder = ProgramFolder(argc > 0 ? argv[0] : "");
     environment.terminal = IsTerminal();
+    if (const char* epoch = getenv("SOURCE_DATE_EPOCH"))
+        environment.sourceDateEpoch = epoch;
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     int code = RunTool(arguments, std::cout, std::cerr, environment);
     std::cout.flush();

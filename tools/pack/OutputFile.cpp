@@ -18,9 +18,43 @@ FILE* CreateExclusive(const fs::path& path)
 #endif
 }
 
+[[noreturn]] void RefuseOutput(const fs::path& output, const std::string& why)
+{
+    throw PackError(output.u8string() + ": " + why + "; the installer is written to files only");
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const fs::path& destination) : destination(destination)
+fs::path ResolveOutput(const fs::path& output)
+{
+    if (output == "-")
+        RefuseOutput(output, "standard output carries the summary");
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(output, error);
+    if (status.type() == fs::file_type::not_found)
+        return output;
+    if (error)
+        throw PackError(output.u8string() + ": " + error.message());
+    fs::path target = output;
+    if (fs::is_symlink(status)) {
+        // Written through: the new installer replaces the file that the link names, and the link stays.
+        target = fs::canonical(output, error);
+        if (error)
+            RefuseOutput(output, "the link leads nowhere");
+        status = fs::status(target, error);
+    }
+    const char* what = fs::is_symlink(output, error) ? "a link to " : "";
+    switch (status.type()) {
+        case fs::file_type::regular:
+            return target;
+        case fs::file_type::directory:
+            RefuseOutput(output, std::string("it is ") + what + "a folder");
+        default:
+            RefuseOutput(output, std::string("it is ") + what + "no regular file (a device, a pipe or a socket)");
+    }
+}
+
+OutputFile::OutputFile(const fs::path& output) : destination(ResolveOutput(output))
 {
     for (int attempt = 1; attempt <= 100 && !file; ++attempt) {
         temporary = destination;

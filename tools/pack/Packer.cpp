@@ -136,21 +136,29 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
                 const PackLimits& limits)
 {
     auto start = std::chrono::steady_clock::now();
-    std::vector<SourceFile> files = CollectSourceFiles(options.source);
+    fs::path destination = ResolveOutput(options.output);
+    Warnings warnings(messages);
+    SourceRules rules;
+    rules.followLinks = options.followLinks;
+    rules.output = destination;
+    std::vector<SourceFile> files = CollectSourceFiles(options.source, rules, &warnings);
     CheckSourceFiles(files);
     fs::path uninstallerFolder = defaultStub.parent_path();
     std::vector<std::string> addedUninstallers = AddUninstallers(files, uninstallerFolder);
+    if (options.latestTime) {
+        for (SourceFile& file : files)
+            file.modified = std::min(file.modified, *options.latestTime);
+    }
 
     std::vector<uint8_t> stub;
     fs::path stubPath = options.stub.empty() ? defaultStub : options.stub;
     if (options.form != Form::Archive) {
         std::error_code ignored;
-        if (fs::equivalent(stubPath, options.output, ignored))
+        if (fs::equivalent(stubPath, destination, ignored))
             throw PackError(options.output.u8string() + ": the output would replace the stub");
         stub = ReadFileBytes(stubPath, stubPath.u8string());
         CheckStub(stub, options.form, stubPath.u8string());
     }
-    Warnings warnings(messages);
     WarnAboutPayload(files, warnings);
     if (options.strict && warnings.Count() != 0)
         throw PackError(std::to_string(warnings.Count()) + " warning" + (warnings.Count() == 1 ? "" : "s") +
