@@ -545,6 +545,13 @@ TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
          "readme.txt: unknown method 7"},
         {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[readmeRecord + 8], readme.size + 1); },
          "readme.txt: the stored data do not decode to the entry's size"},
+        // A stream whose Adler-32 is wrong under a record CRC that is right: only a faulty packer
+        // writes one.
+        {[&](std::vector<uint8_t>& f) {
+             f[readmeData + readme.storedSize - 1] ^= 1;
+             ArchiveFormat::WriteU32(&f[readmeRecord + 12], ArchiveFormat::Crc32(&f[readmeData], readme.storedSize));
+         },
+         "readme.txt: the zlib stream's own check value (Adler-32) does not match its data"},
         // The trailer's archive size cuts the last record short.
         {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[f.size() - 8], archive.size - 28 - 1); },
          "the archive is damaged or cut off after 8 entries"},

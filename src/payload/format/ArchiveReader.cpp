@@ -100,7 +100,10 @@ bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     return produced == outputSize;
 }
 
-bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+namespace {
+
+bool Inflate(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize,
+             bool checkStream) noexcept
 {
     // zlib refuses a null output even when there is no room to fill.
     uint8_t none;
@@ -111,7 +114,8 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     // The stream's own Adler-32 (or a gzip stream's CRC) would only check again what the CRC-32 of
     // the stored bytes has checked before decoding: a changed byte never reaches inflate. Its four
     // bytes must still be there for the stream to end.
-    inflateValidate(&stream, 0);
+    if (!checkStream)
+        inflateValidate(&stream, 0);
     stream.next_in = const_cast<Bytef*>(input);
     stream.avail_in = inputSize;
     stream.next_out = output ? output : &none;
@@ -120,6 +124,18 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     bool complete = result == Z_STREAM_END && stream.total_out == outputSize;
     inflateEnd(&stream);
     return complete;
+}
+
+}  // namespace
+
+bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+{
+    return Inflate(input, inputSize, output, outputSize, false);
+}
+
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+{
+    return Inflate(input, inputSize, output, outputSize, true);
 }
 
 namespace {
