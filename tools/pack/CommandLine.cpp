@@ -18,7 +18,9 @@ const char kHelpText[] =
     "A symbolic link in SOURCE_DIR to a file of the folder is packed as that file; one that leads\n"
     "out of the folder is refused (see --follow-links). The uninstallers\n"
     "\"_unsetup.exe\" and \"_unsetupu.exe\" are added from beside this tool, each one that the\n"
-    "folder does not bring itself.\n"
+    "folder does not bring itself. The installer's version resource (its file properties) is made\n"
+    "from the script: the name, \"<name> Setup\" as the description, version, publisher and\n"
+    "copyright, in Polish and in English.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE     the installer to write\n"
@@ -31,6 +33,8 @@ const char kHelpText[] =
     "  --form archive        the bare payload archive, for builds that link it as RCDATA 103\n"
     "                        themselves (see cmake/Payload.cmake)\n"
     "  --stub FILE           the installer stub; default: tarnwell-stub.exe beside this tool\n"
+    "  --icon FILE.ico       the installer's icon, every size of the file, in place of the stub's\n"
+    "                        (icon group 101); the script's key \"icon\" names one of the folder\n"
     "  --method auto         each entry in the smallest of raw, run coding and zlib (default)\n"
     "  --method store|run|zlib\n"
     "                        every entry in that method (empty files are always raw)\n"
@@ -180,6 +184,8 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
             options.output = std::filesystem::u8path(takeValue());
         } else if (option == "--form") {
             options.form = ParseChoice(option, takeValue(), kForms);
+        } else if (option == "--icon") {
+            options.icon = std::filesystem::u8path(takeValue());
         } else if (option == "--stub") {
             options.stub = std::filesystem::u8path(takeValue());
         } else if (option == "--method") {

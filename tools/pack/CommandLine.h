@@ -16,6 +16,7 @@ struct Options {
     std::filesystem::path output;
     std::filesystem::path stub;       // empty: the stub beside the tool
     std::filesystem::path installer;  // of --list and --verify
+    std::filesystem::path icon;       // empty: the script's "icon", or the stub's own
     Form form = Form::Resource;
     Method method = Method::Auto;
     int level = 9;

@@ -1,4 +1,5 @@
 #include "pack/InstallerForms.h"
+#include "pack/InstallerResources.h"
 #include "pack/PackError.h"
 #include "pack/PeImage.h"
 #include "pack/ResourceInPlace.h"
@@ -120,36 +121,64 @@ void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& s
         CheckRoomForSectionHeader(image, stub, stubName);
 }
 
+namespace {
+
+// The stub with the tree as its resources: rebuilt in place where the layout allows, as a new last
+// section otherwise.
+void RebuildResources(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image, const ResourceNode& tree,
+                      const std::string& stubName)
+{
+    if (std::optional<size_t> section = FindRebuildableResourceSection(image, stub.data()))
+        RebuildResourceSection(out, stub, image, *section, tree);
+    else
+        AddResourceSection(out, stub, image, tree, stubName);
+}
+
+bool Rewrites(const InstallerResources* resources)
+{
+    return resources && !resources->Empty();
+}
+
+}  // namespace
+
 void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName)
+                       const std::string& stubName, InstallerResources* resources)
 {
     CheckStub(stub, Form::Resource, stubName);
     PeImage image(stub.data(), stub.size(), stubName);
     ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
     SetResource(tree, kRcdataType, ArchiveFormat::kResourceId, 0, archive);
-    if (std::optional<size_t> section = FindRebuildableResourceSection(image, stub.data()))
-        RebuildResourceSection(out, stub, image, *section, tree);
-    else
-        AddResourceSection(out, stub, image, tree, stubName);
+    if (Rewrites(resources))
+        ApplyInstallerResources(tree, *resources);
+    RebuildResources(out, stub, image, tree, stubName);
     WriteChecksum(out, stub, image);
 }
 
 void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName)
+                       const std::string& stubName, InstallerResources* resources)
 {
-    CheckStub(stub, Form::Append, stubName);
+    CheckStub(stub, Rewrites(resources) ? Form::Resource : Form::Append, stubName);
     PeImage image(stub.data(), stub.size(), stubName);
+    // The stub goes into out first: a chain only borrows from another.
+    uint64_t start = out.Size();
+    if (Rewrites(resources)) {
+        ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
+        ApplyInstallerResources(tree, *resources);
+        RebuildResources(out, stub, image, tree, stubName);
+    } else {
+        out.AddBorrowed(stub.data(), stub.size());
+    }
+    uint64_t stubSize = out.Size() - start;
     // Zeros in front of the trailer end the file on 8 bytes, where a certificate table starts: a
     // signing tool then adds nothing between the trailer and the table.
-    uint64_t padding = (kCertificateAlignment - (stub.size() + archive.Size() + ArchiveFormat::kTrailerSize) %
+    uint64_t padding = (kCertificateAlignment - (stubSize + archive.Size() + ArchiveFormat::kTrailerSize) %
                         kCertificateAlignment) % kCertificateAlignment;
-    uint64_t trailerOffset = stub.size() + archive.Size() + padding;
+    uint64_t trailerOffset = stubSize + archive.Size() + padding;
     if (trailerOffset + ArchiveFormat::kTrailerSize > kMaxFileSize)
         throw PackError("the installer would be 4 GiB or larger");
     std::vector<uint8_t> trailer;
-    ArchiveFormat::AppendTrailer(trailer, uint32_t(stub.size()), uint32_t(archive.Size()),
+    ArchiveFormat::AppendTrailer(trailer, uint32_t(stubSize), uint32_t(archive.Size()),
                                  uint32_t(trailerOffset));
-    out.AddBorrowed(stub.data(), stub.size());
     out.Add(archive);
     out.AddZeros(size_t(padding));
     out.AddOwned(std::move(trailer));

@@ -2,6 +2,7 @@
 #include "pack/ByteChain.h"
 #include "pack/EntryEncoder.h"
 #include "pack/FileBytes.h"
+#include "pack/InstallerResources.h"
 #include "pack/OutputFile.h"
 #include "pack/PackError.h"
 #include "pack/ScriptCheck.h"
@@ -157,8 +158,13 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
         if (fs::equivalent(stubPath, destination, ignored))
             throw PackError(options.output.u8string() + ": the output would replace the stub");
         stub = ReadFileBytes(stubPath, stubPath.u8string());
-        CheckStub(stub, options.form, stubPath.u8string());
     }
+    std::vector<uint8_t> script = ReadWholeFile(files[0]);
+    InstallerResources resources = MakeInstallerResources(
+        ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(script.data()), script.size())),
+        options.source, options.icon);
+    if (options.form != Form::Archive)
+        CheckStub(stub, resources.Empty() ? options.form : Form::Resource, stubPath.u8string());
     WarnAboutPayload(files, warnings);
     if (options.strict && warnings.Count() != 0)
         throw PackError(std::to_string(warnings.Count()) + " warning" + (warnings.Count() == 1 ? "" : "s") +
@@ -184,9 +190,9 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     BuildArchive(archive, files, entries, limits);
     ByteChain installer;
     if (options.form == Form::Resource)
-        BuildResourceForm(installer, stub, archive, stubPath.u8string());
+        BuildResourceForm(installer, stub, archive, stubPath.u8string(), &resources);
     else if (options.form == Form::Append)
-        BuildAppendedForm(installer, stub, archive, stubPath.u8string());
+        BuildAppendedForm(installer, stub, archive, stubPath.u8string(), &resources);
     else
         installer.Add(archive);
 
