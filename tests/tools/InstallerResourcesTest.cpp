@@ -81,15 +81,15 @@ TEST(InstallerIcon, ReplacesGroup101AndOnlyTheImagesNoOtherGroupShows)
     EXPECT_EQ(32, resources.icon[1].width);
     ApplyInstallerResources(tree, resources);
 
-    const ResourceNode* group = FindResource(tree, kIconGroupType, 101);
+    const ResourceNode* group = FindResourceData(tree, kIconGroupType, 101);
     ASSERT_TRUE(group);
     EXPECT_EQ((std::vector<uint16_t>{1, 3, 4}), IdsOf(Bytes(*group)));
-    EXPECT_EQ(std::vector<uint8_t>(7, 0xA), Bytes(*FindResource(tree, kIconType, 1)));
-    EXPECT_EQ(two, Bytes(*FindResource(tree, kIconType, 2)));
-    EXPECT_EQ(std::vector<uint8_t>(9, 0xC), Bytes(*FindResource(tree, kIconType, 4)));
-    EXPECT_EQ(five, Bytes(*FindResource(tree, kIconType, 5)));
-    EXPECT_EQ(group102, Bytes(*FindResource(tree, kIconGroupType, 102)));
-    EXPECT_EQ(nullptr, FindResource(tree, kVersionType, kVersionId));
+    EXPECT_EQ(std::vector<uint8_t>(7, 0xA), Bytes(*FindResourceData(tree, kIconType, 1)));
+    EXPECT_EQ(two, Bytes(*FindResourceData(tree, kIconType, 2)));
+    EXPECT_EQ(std::vector<uint8_t>(9, 0xC), Bytes(*FindResourceData(tree, kIconType, 4)));
+    EXPECT_EQ(five, Bytes(*FindResourceData(tree, kIconType, 5)));
+    EXPECT_EQ(group102, Bytes(*FindResourceData(tree, kIconGroupType, 102)));
+    EXPECT_EQ(nullptr, FindResourceData(tree, kVersionType, kVersionId));
 }
 
 TEST(InstallerIcon, RefusesWhatIsNoIconFile)
@@ -162,20 +162,20 @@ TEST(InstallerIcon, ComesFromTheScriptsIconKeyOrTheOption)
     WriteBytes(folder / "source/art/setup.ico", std::string(icon.begin(), icon.end()));
     for (const char* form : {"resource", "append"}) {
         SCOPED_TRACE(form);
-        std::string output = (folder / "setup.exe").string();
-        ToolRun run = RunPacker({(folder / "source").string(), "-o", output, "--stub", TestStub().string(), "--form",
+        std::string output = (folder / "setup.exe").u8string();
+        ToolRun run = RunPacker({(folder / "source").u8string(), "-o", output, "--stub", TestStub().u8string(), "--form",
                                  form});
         ASSERT_EQ(0, run.code) << run.messages;
         std::vector<uint8_t> installer = ReadVector(output);
         PeImage image(installer.data(), installer.size(), "setup.exe");
         ResourceNode tree = ReadResourceTree(image, installer.data(), "setup.exe");
-        const ResourceNode* group = FindResource(tree, kIconGroupType, kInstallerIconGroup);
+        const ResourceNode* group = FindResourceData(tree, kIconGroupType, kInstallerIconGroup);
         ASSERT_TRUE(group);
         EXPECT_EQ(2u, IdsOf(Bytes(*group)).size());
-        EXPECT_TRUE(FindResource(tree, kVersionType, kVersionId));
+        EXPECT_TRUE(FindResourceData(tree, kVersionType, kVersionId));
     }
-    ToolRun missing = RunPacker({(folder / "source").string(), "-o", (folder / "other.exe").string(), "--stub",
-                                 TestStub().string(), "--icon", (folder / "none.ico").string()});
+    ToolRun missing = RunPacker({(folder / "source").u8string(), "-o", (folder / "other.exe").u8string(), "--stub",
+                                 TestStub().u8string(), "--icon", (folder / "none.ico").u8string()});
     EXPECT_EQ(1, missing.code);
     EXPECT_NE(std::string::npos, missing.messages.find("none.ico: no such file")) << missing.messages;
 }

@@ -1,8 +1,10 @@
+#ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
+#endif
 #include <functional>
 #include <map>
 #include <optional>
-#include <sys/resource.h>
 #include "PackTestSupport.h"
 #include "pack/ScriptKeys.h"
 #include "payload/format/ArchiveFormat.h"
@@ -51,8 +53,8 @@ protected:
 
     ToolRun Pack(std::vector<std::string> extra, const std::string& name = "setup.exe")
     {
-        std::vector<std::string> arguments = {source().string(),   "-o",     output(name).string(), "--stub",
-                                              TestStub().string(), "--quiet"};
+        std::vector<std::string> arguments = {source().u8string(),   "-o",     output(name).u8string(), "--stub",
+                                              TestStub().u8string(), "--quiet"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunPacker(arguments);
     }
@@ -63,7 +65,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             if (entry.path().filename() != "source")
-                names.push_back(entry.path().filename().string());
+                names.push_back(entry.path().filename().u8string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -103,9 +105,9 @@ TEST_F(PackTool, RoundTripsEveryFileInEachForm)
             EXPECT_EQ(FileTimeOf(kTime, kNanoseconds), entry->modified) << entryName;
         }
 
-        ToolRun verify = RunPacker({"--verify", output(name).string()});
+        ToolRun verify = RunPacker({"--verify", output(name).u8string()});
         EXPECT_EQ(0, verify.code) << verify.messages;
-        ToolRun list = RunPacker({"--list", output(name).string()});
+        ToolRun list = RunPacker({"--list", output(name).u8string()});
         ASSERT_EQ(0, list.code) << list.messages;
         EXPECT_NE(std::string::npos,
                   list.out.find("       50000        50000  raw    2021-03-04 05:06:07  bin\\noise.bin\n"))
@@ -204,6 +206,8 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
     const Refusal refusals[] = {
         {{{"readme.txt", "x"}}, "the source folder holds no \"install.script\""},
         {{{"sub/install.script", "x"}}, "the source folder holds no \"install.script\""},
+#ifndef _WIN32
+        // Names that Windows itself refuses to create.
         {{{"install.script", ""}, {"CON.txt", "x"}},
          "CON.txt: cannot be installed safely: a component is a reserved device name"},
         {{{"install.script", ""}, {"lpt1/x", "x"}},
@@ -220,6 +224,7 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
          "back\\slash: cannot be installed safely: a file or folder name holds a backslash"},
         {{{"install.script", ""}, {"bad\xFFutf8", "x"}},
          "cannot be installed safely: the name is not valid UTF-8"},
+#endif
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.message);
@@ -254,7 +259,7 @@ TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
     WriteBytes(source() / "b.bin", NoiseBytes(3000, 2));
     PackLimits limits;
     limits.maxArchiveSize = 5000;
-    run = RunPacker({source().string(), "-o", output().string(), "--stub", TestStub().string()}, limits);
+    run = RunPacker({source().u8string(), "-o", output().u8string(), "--stub", TestStub().u8string()}, limits);
     EXPECT_EQ(1, run.code);
     EXPECT_NE(std::string::npos, run.messages.find("b.bin: the archive grows to 4 GiB or more here"))
         << run.messages;
@@ -267,8 +272,12 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
                "kopiuj=app.exe|bin\\*|*.dll|missing.txt\nlicencja=licencja.txt\nlicence-pl=pl.txt\n");
     WriteBytes(source() / "app.exe", "x");
     WriteBytes(source() / "pl.txt", "x");
-    WriteBytes(source() / "Same.txt", "x");
-    WriteBytes(source() / "same.TXT", "y");
+    // Names that differ only in case are two files only where the file system says so.
+    bool caseSensitive = !fs::exists(source() / "PL.TXT");
+    if (caseSensitive) {
+        WriteBytes(source() / "Same.txt", "x");
+        WriteBytes(source() / "same.TXT", "y");
+    }
     ToolRun run = Pack({});
     ASSERT_EQ(0, run.code) << run.messages;
     const char* const warnings[] = {
@@ -279,13 +288,15 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
         "warning: install.script: \"_unsetup.exe\" is missing",
         "warning: install.script: \"_unsetupu.exe\" is missing",
         "warning: install.script:2: licence \"licencja.txt\" names no entry",
-        "warning: Same.txt and same.TXT differ only in letter case",
     };
     for (const char* warning : warnings)
         EXPECT_NE(std::string::npos, run.messages.find(warning)) << warning << "\n" << run.messages;
+    EXPECT_EQ(caseSensitive, run.messages.find("warning: Same.txt and same.TXT differ only in letter case") !=
+                                 std::string::npos)
+        << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
-    EXPECT_EQ(5u, DecodeInstaller(output()).size());
+    EXPECT_EQ(caseSensitive ? 5u : 3u, DecodeInstaller(output()).size());
 }
 
 TEST_F(PackTool, WarnsAboutScriptMistakesWithTheLineAndStrictMakesThemErrors)
@@ -326,6 +337,8 @@ TEST_F(PackTool, WarnsAboutScriptMistakesWithTheLineAndStrictMakesThemErrors)
     EXPECT_EQ("", run.messages);
 }
 
+#ifndef _WIN32
+// Symbolic links and devices as the build machine has them; wine makes neither.
 TEST_F(PackTool, WritesThroughALinkToAFileAndRefusesOutputsThatAreNoFiles)
 {
     MakeSource();
@@ -345,16 +358,16 @@ TEST_F(PackTool, WritesThroughALinkToAFileAndRefusesOutputsThatAreNoFiles)
         const char* message;
     } refusals[] = {
         {"-", "-: standard output carries the summary; the installer is written to files only"},
-        {(folder / "dir").string(), "it is a folder"},
-        {(folder / "link-to-dir").string(), "it is a link to a folder"},
-        {(folder / "dangling").string(), "the link leads nowhere"},
+        {(folder / "dir").u8string(), "it is a folder"},
+        {(folder / "link-to-dir").u8string(), "it is a link to a folder"},
+        {(folder / "dangling").u8string(), "the link leads nowhere"},
         {"/dev/null", "it is no regular file (a device, a pipe or a socket)"},
-        {(folder / "link-to-null").string(), "it is a link to no regular file"},
+        {(folder / "link-to-null").u8string(), "it is a link to no regular file"},
     };
     std::vector<std::string> before = OutputFolder();
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.output);
-        run = RunPacker({source().string(), "-o", refusal.output, "--stub", TestStub().string()});
+        run = RunPacker({source().u8string(), "-o", refusal.output, "--stub", TestStub().u8string()});
         EXPECT_EQ(1, run.code);
         EXPECT_NE(std::string::npos, run.messages.find(refusal.message)) << run.messages;
         EXPECT_EQ(before, OutputFolder());
@@ -363,11 +376,13 @@ TEST_F(PackTool, WritesThroughALinkToAFileAndRefusesOutputsThatAreNoFiles)
     EXPECT_TRUE(fs::is_empty(folder / "dir"));
 }
 
+#endif
+
 TEST_F(PackTool, LeavesAnOutputInsideTheSourceFolderOutOfThePayload)
 {
     MakeSource();
-    std::string inside = (source() / "setup.exe").string();
-    std::vector<std::string> arguments = {source().string(), "-o", inside, "--stub", TestStub().string()};
+    std::string inside = (source() / "setup.exe").u8string();
+    std::vector<std::string> arguments = {source().u8string(), "-o", inside, "--stub", TestStub().u8string()};
     ToolRun first = RunPacker(arguments);
     ASSERT_EQ(0, first.code) << first.messages;
     ToolRun second = RunPacker(arguments);
@@ -380,6 +395,7 @@ TEST_F(PackTool, LeavesAnOutputInsideTheSourceFolderOutOfThePayload)
     EXPECT_EQ(nullptr, FindEntry(entries, "setup.exe"));
 }
 
+#ifndef _WIN32
 TEST_F(PackTool, PacksLinksInsideTheFolderAsTheirFilesAndRefusesLinksOutOfIt)
 {
     MakeSource();
@@ -402,7 +418,7 @@ TEST_F(PackTool, PacksLinksInsideTheFolderAsTheirFilesAndRefusesLinksOutOfIt)
     fs::remove(output());
     run = Pack({});
     EXPECT_EQ(1, run.code);
-    EXPECT_NE(std::string::npos, run.messages.find("error: bin/secret.txt: a link to " + (folder / "secret.txt").string() +
+    EXPECT_NE(std::string::npos, run.messages.find("error: bin/secret.txt: a link to " + (folder / "secret.txt").u8string() +
                                                    ", outside the source folder (--follow-links packs"))
         << run.messages;
     EXPECT_NE(std::string::npos, run.messages.find("error: gone.txt: a link that leads nowhere")) << run.messages;
@@ -416,6 +432,8 @@ TEST_F(PackTool, PacksLinksInsideTheFolderAsTheirFilesAndRefusesLinksOutOfIt)
     EXPECT_EQ("from outside", FindEntry(entries, "bin\\secret.txt")->bytes);
     EXPECT_TRUE(FindEntry(entries, "docs-link\\empty.txt"));
 }
+
+#endif
 
 TEST_F(PackTool, ClampsEveryStoredTimeToSourceDateEpochOrMtime)
 {
@@ -433,7 +451,7 @@ TEST_F(PackTool, ClampsEveryStoredTimeToSourceDateEpochOrMtime)
     environment.programFolder = "/nonexistent";
     environment.sourceDateEpoch = std::to_string(kEpoch);
     std::ostringstream out, messages;
-    std::vector<std::string> arguments = {source().string(), "-o", output().string(), "--stub", TestStub().string()};
+    std::vector<std::string> arguments = {source().u8string(), "-o", output().u8string(), "--stub", TestStub().u8string()};
     ToolRun fromEnvironment{RunTool(arguments, out, messages, environment), out.str(), messages.str()};
     std::map<std::string, uint64_t> clamped = times(fromEnvironment);
     EXPECT_EQ(FileTimeOf(kTime - 1000, 0), clamped["readme.txt"]);
@@ -484,14 +502,16 @@ TEST(ParseTime, TakesSecondsOrAUtcDateAndTime)
 TEST_F(PackTool, ListAndVerifyRefuseWhatIsNoFile)
 {
     for (const char* command : {"--list", "--verify"}) {
-        ToolRun run = RunPacker({command, folder.Path().string()});
+        ToolRun run = RunPacker({command, folder.Path().u8string()});
         EXPECT_EQ(1, run.code);
-        EXPECT_NE(std::string::npos, run.messages.find(folder.Path().string() + ": not a file")) << run.messages;
-        run = RunPacker({command, (folder / "missing.exe").string()});
+        EXPECT_NE(std::string::npos, run.messages.find(folder.Path().u8string() + ": not a file")) << run.messages;
+        run = RunPacker({command, (folder / "missing.exe").u8string()});
         EXPECT_NE(std::string::npos, run.messages.find("missing.exe: no such file")) << run.messages;
     }
 }
 
+#ifndef _WIN32
+// A full disk as a file-size limit of the build machine.
 TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)
 {
     MakeSource();
@@ -512,6 +532,8 @@ TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)
     EXPECT_EQ("the installer of yesterday", ReadBytes(output()));
     EXPECT_EQ(std::vector<std::string>{"setup.exe"}, OutputFolder());
 }
+
+#endif
 
 TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
 {
@@ -560,7 +582,7 @@ TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
         SCOPED_TRACE(damage.message);
         std::vector<uint8_t> bad = good;
         damage.apply(bad);
-        std::string name = (folder / "bad.exe").string();
+        std::string name = (folder / "bad.exe").u8string();
         WriteBytes(name, std::string(bad.begin(), bad.end()));
         ToolRun run = RunPacker({"--verify", name});
         EXPECT_EQ(1, run.code);

@@ -96,7 +96,7 @@ void ExpectResourcesKept(const std::vector<uint8_t>& stub, const std::vector<uin
     PeImage after(installer.data(), installer.size(), "installer");
     ResourceNode oldTree = ReadResourceTree(before, stub.data(), "stub");
     ResourceNode newTree = ReadResourceTree(after, installer.data(), "installer");
-    const ResourceNode* found = FindResource(newTree, kRcdataType, ArchiveFormat::kResourceId);
+    const ResourceNode* found = FindResourceData(newTree, kRcdataType, ArchiveFormat::kResourceId);
     ASSERT_TRUE(found);
     EXPECT_EQ(payload, Content(*found));
     std::vector<std::pair<std::string, const ResourceNode*>> oldLeaves, newLeaves;
@@ -227,7 +227,7 @@ TEST(ResourceForm, RebuildsTheStubsResourceSectionInPlaceAndMovesTheRelocationsB
     ExpectResourcesKept(stub, installer, payload);
     // The stub's resources are carried once, not twice.
     ResourceNode tree = ReadResourceTree(before, stub.data(), "stub");
-    const ResourceNode* manifest = FindResource(tree, 24, 1);
+    const ResourceNode* manifest = FindResourceData(tree, 24, 1);
     ASSERT_TRUE(manifest);
     EXPECT_EQ(1u, CountOccurrences(installer, Content(*manifest)));
 }
@@ -339,7 +339,7 @@ TEST(ResourceForm, ShrinksTheResourceSectionOfAStubWithLargerResources)
     PeImage image(twice.data(), twice.size(), "twice");
     PeImage directImage(direct.data(), direct.size(), "direct");
     ResourceNode tree = ReadResourceTree(image, twice.data(), "twice");
-    const ResourceNode* found = FindResource(tree, kRcdataType, 104);
+    const ResourceNode* found = FindResourceData(tree, kRcdataType, 104);
     ASSERT_TRUE(found);
     EXPECT_EQ(small, Content(*found));
     EXPECT_EQ(direct.size(), twice.size());

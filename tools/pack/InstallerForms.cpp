@@ -31,7 +31,7 @@ PeImage OpenStub(const std::vector<uint8_t>& stub, const std::string& stubName)
     if (ArchiveFormat::ParseTrailer(stub.data(), uint32_t(stub.size()), offset, size))
         throw PackError(stubName + ": the stub already carries a payload behind a trailer; use a plain stub");
     ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
-    const ResourceNode* payload = FindResource(tree, kRcdataType, ArchiveFormat::kResourceId);
+    const ResourceNode* payload = FindResourceData(tree, kRcdataType, ArchiveFormat::kResourceId);
     if (payload && payload->contentSize != 0)
         throw PackError(stubName + ": the stub already carries a payload as RCDATA 103; use a plain stub");
     uint64_t end = image.EndOfSectionData();
@@ -195,7 +195,7 @@ LocatedArchive LocateArchive(const std::vector<uint8_t>& file, const std::string
         try {
             PeImage image(file.data(), file.size(), displayName);
             ResourceNode tree = ReadResourceTree(image, file.data(), displayName);
-            const ResourceNode* payload = FindResource(tree, kRcdataType, ArchiveFormat::kResourceId);
+            const ResourceNode* payload = FindResourceData(tree, kRcdataType, ArchiveFormat::kResourceId);
             if (payload && payload->contentSize != 0)
                 return {payload->content[0].data, uint32_t(payload->contentSize), "resource"};
         } catch (const PackError&) {

@@ -61,7 +61,7 @@ std::multiset<uint32_t> IconsOfGroups(ResourceNode& tree, std::optional<uint32_t
     for (ResourceEntry& group : groups->node.entries) {
         if (only && (group.named || group.id != *only))
             continue;
-        const ResourceNode* leaf = FindResource(tree, kIconGroupType, group.id);
+        const ResourceNode* leaf = FindResourceData(tree, kIconGroupType, group.id);
         if (group.named || !leaf)
             continue;
         std::vector<uint8_t> bytes = Flatten(*leaf);

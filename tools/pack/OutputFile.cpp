@@ -1,6 +1,11 @@
 #include "pack/OutputFile.h"
 #include "pack/PackError.h"
 #include <errno.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
 #include <string.h>
 #include <string>
 #include <system_error>
@@ -12,7 +17,14 @@ namespace {
 FILE* CreateExclusive(const fs::path& path)
 {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
+    // The C runtime of Windows knows no "x" mode.
+    int descriptor = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* file = _fdopen(descriptor, "wb");
+    if (!file)
+        _close(descriptor);
+    return file;
 #else
     return fopen(path.c_str(), "wbx");
 #endif
