@@ -378,6 +378,21 @@ TEST_F(PackTool, WritesThroughALinkToAFileAndRefusesOutputsThatAreNoFiles)
 
 #endif
 
+#ifdef _WIN32
+TEST_F(PackTool, RefusesOutputsThatNameADevice)
+{
+    MakeSource();
+    for (const char* device : {"NUL", "nul.exe", "CON", "com1.exe", "LPT2.setup.exe"}) {
+        SCOPED_TRACE(device);
+        ToolRun run = RunPacker({source().u8string(), "-o", (folder / device).u8string(), "--stub",
+                                 TestStub().u8string()});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find("it names a device")) << run.messages;
+    }
+    EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+}
+#endif
+
 TEST_F(PackTool, LeavesAnOutputInsideTheSourceFolderOutOfThePayload)
 {
     MakeSource();

@@ -1,5 +1,6 @@
 #include "pack/OutputFile.h"
 #include "pack/PackError.h"
+#include "payload/format/EntryName.h"
 #include <errno.h>
 #ifdef _WIN32
 #include <fcntl.h>
@@ -41,6 +42,12 @@ fs::path ResolveOutput(const fs::path& output)
 {
     if (output == "-")
         RefuseOutput(output, "standard output carries the summary");
+#ifdef _WIN32
+    // Windows opens the device for such a name, in any folder and with any extension.
+    std::u16string name = output.filename().u16string();
+    if (ArchiveFormat::CheckEntryName(name.data(), uint32_t(name.size())) == ArchiveFormat::EntryNameCheck::DeviceName)
+        RefuseOutput(output, "it names a device");
+#endif
     std::error_code error;
     fs::file_status status = fs::symlink_status(output, error);
     if (status.type() == fs::file_type::not_found)
