@@ -74,9 +74,9 @@ TEST(InstallerIcon, ReplacesGroup101AndOnlyTheImagesNoOtherGroupShows)
     set(kIconGroupType, 102, group102);
 
     InstallerResources resources;
-    resources.icon = ReadIconFile(IconFile({std::vector<uint8_t>(7, 0xA), std::vector<uint8_t>(8, 0xB),
-                                            std::vector<uint8_t>(9, 0xC)}),
-                                  "maker.ico");
+    resources.icon = ReadIconFile(
+        IconFile({std::vector<uint8_t>(7, 0xA), std::vector<uint8_t>(8, 0xB), std::vector<uint8_t>(9, 0xC)}),
+        "maker.ico");
     ASSERT_EQ(3u, resources.icon.size());
     EXPECT_EQ(32, resources.icon[1].width);
     ApplyInstallerResources(tree, resources);
@@ -123,9 +123,9 @@ TEST(VersionResource, TakesTheLeadingNumbersOfTheVersion)
         const char16_t* text;
         uint16_t numbers[4];
     } cases[] = {
-        {u"2.0.1", {2, 0, 1, 0}},     {u"1.2.3.4.5", {1, 2, 3, 4}}, {u"3.1.4-rc2", {3, 1, 4, 0}},
-        {u"v2", {0, 0, 0, 0}},        {u"", {0, 0, 0, 0}},          {u"70000.1", {65535, 1, 0, 0}},
-        {u"1..2", {1, 0, 0, 0}},      {u"10", {10, 0, 0, 0}},
+        {u"2.0.1", {2, 0, 1, 0}}, {u"1.2.3.4.5", {1, 2, 3, 4}}, {u"3.1.4-rc2", {3, 1, 4, 0}},
+        {u"v2", {0, 0, 0, 0}},    {u"", {0, 0, 0, 0}},          {u"70000.1", {65535, 1, 0, 0}},
+        {u"1..2", {1, 0, 0, 0}},  {u"10", {10, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         uint16_t numbers[4] = {9, 9, 9, 9};
@@ -157,14 +157,15 @@ TEST(InstallerIcon, ComesFromTheScriptsIconKeyOrTheOption)
 {
     TempFolder folder;
     std::vector<uint8_t> icon = IconFile({std::vector<uint8_t>(7, 1), std::vector<uint8_t>(9, 2)});
-    WriteBytes(folder / "source/install.script", "name=A\nexe-file=a.exe\ncopy-files=*\nicon=art\\setup.ico\n");
+    WriteBytes(folder / "source/install.script",
+               "name=A\nexe-file=a.exe\ncopy-files=*\nicon=art\\setup.ico\n");
     WriteBytes(folder / "source/a.exe", "x");
     WriteBytes(folder / "source/art/setup.ico", std::string(icon.begin(), icon.end()));
     for (const char* form : {"resource", "append"}) {
         SCOPED_TRACE(form);
         std::string output = (folder / "setup.exe").u8string();
-        ToolRun run = RunPacker({(folder / "source").u8string(), "-o", output, "--stub", TestStub().u8string(), "--form",
-                                 form});
+        ToolRun run = RunPacker(
+            {(folder / "source").u8string(), "-o", output, "--stub", TestStub().u8string(), "--form", form});
         ASSERT_EQ(0, run.code) << run.messages;
         std::vector<uint8_t> installer = ReadVector(output);
         PeImage image(installer.data(), installer.size(), "setup.exe");
@@ -174,8 +175,9 @@ TEST(InstallerIcon, ComesFromTheScriptsIconKeyOrTheOption)
         EXPECT_EQ(2u, IdsOf(Bytes(*group)).size());
         EXPECT_TRUE(FindResourceData(tree, kVersionType, kVersionId));
     }
-    ToolRun missing = RunPacker({(folder / "source").u8string(), "-o", (folder / "other.exe").u8string(), "--stub",
-                                 TestStub().u8string(), "--icon", (folder / "none.ico").u8string()});
+    ToolRun missing =
+        RunPacker({(folder / "source").u8string(), "-o", (folder / "other.exe").u8string(), "--stub",
+                   TestStub().u8string(), "--icon", (folder / "none.ico").u8string()});
     EXPECT_EQ(1, missing.code);
     EXPECT_NE(std::string::npos, missing.messages.find("none.ico: no such file")) << missing.messages;
 }

@@ -29,9 +29,9 @@ public:
     {
 #ifdef _WIN32
         for (unsigned attempt = 0; path.empty(); ++attempt) {
-            fs::path candidate = fs::temp_directory_path() /
-                                 ("tarnwell-pack-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                  std::to_string(GetTickCount()) + "-" + std::to_string(attempt));
+            fs::path candidate =
+                fs::temp_directory_path() / ("tarnwell-pack-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                             std::to_string(GetTickCount()) + "-" + std::to_string(attempt));
             if (fs::create_directory(candidate))
                 path = candidate;
         }
@@ -106,8 +106,8 @@ inline uint64_t FileTimeOf(int64_t unixSeconds, long nanoseconds)
 inline void SetModified(const fs::path& path, int64_t unixSeconds, long nanoseconds)
 {
 #ifdef _WIN32
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + path.u8string());
     uint64_t ticks = FileTimeOf(unixSeconds, nanoseconds);

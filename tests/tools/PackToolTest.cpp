@@ -53,8 +53,8 @@ protected:
 
     ToolRun Pack(std::vector<std::string> extra, const std::string& name = "setup.exe")
     {
-        std::vector<std::string> arguments = {source().u8string(),   "-o",     output(name).u8string(), "--stub",
-                                              TestStub().u8string(), "--quiet"};
+        std::vector<std::string> arguments = {
+            source().u8string(), "-o", output(name).u8string(), "--stub", TestStub().u8string(), "--quiet"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunPacker(arguments);
     }
@@ -259,7 +259,8 @@ TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
     WriteBytes(source() / "b.bin", NoiseBytes(3000, 2));
     PackLimits limits;
     limits.maxArchiveSize = 5000;
-    run = RunPacker({source().u8string(), "-o", output().u8string(), "--stub", TestStub().u8string()}, limits);
+    run =
+        RunPacker({source().u8string(), "-o", output().u8string(), "--stub", TestStub().u8string()}, limits);
     EXPECT_EQ(1, run.code);
     EXPECT_NE(std::string::npos, run.messages.find("b.bin: the archive grows to 4 GiB or more here"))
         << run.messages;
@@ -384,8 +385,8 @@ TEST_F(PackTool, RefusesOutputsThatNameADevice)
     MakeSource();
     for (const char* device : {"NUL", "nul.exe", "CON", "com1.exe", "LPT2.setup.exe"}) {
         SCOPED_TRACE(device);
-        ToolRun run = RunPacker({source().u8string(), "-o", (folder / device).u8string(), "--stub",
-                                 TestStub().u8string()});
+        ToolRun run = RunPacker(
+            {source().u8string(), "-o", (folder / device).u8string(), "--stub", TestStub().u8string()});
         EXPECT_EQ(1, run.code);
         EXPECT_NE(std::string::npos, run.messages.find("it names a device")) << run.messages;
     }
@@ -402,8 +403,9 @@ TEST_F(PackTool, LeavesAnOutputInsideTheSourceFolderOutOfThePayload)
     ASSERT_EQ(0, first.code) << first.messages;
     ToolRun second = RunPacker(arguments);
     ASSERT_EQ(0, second.code) << second.messages;
-    EXPECT_NE(std::string::npos, second.messages.find("warning: " + inside +
-                                                      ": the output lies inside the source folder; it is left out"))
+    EXPECT_NE(std::string::npos,
+              second.messages.find("warning: " + inside +
+                                   ": the output lies inside the source folder; it is left out"))
         << second.messages;
     std::vector<DecodedEntry> entries = DecodeInstaller(inside);
     EXPECT_EQ(files.size(), entries.size());
@@ -433,10 +435,12 @@ TEST_F(PackTool, PacksLinksInsideTheFolderAsTheirFilesAndRefusesLinksOutOfIt)
     fs::remove(output());
     run = Pack({});
     EXPECT_EQ(1, run.code);
-    EXPECT_NE(std::string::npos, run.messages.find("error: bin/secret.txt: a link to " + (folder / "secret.txt").u8string() +
-                                                   ", outside the source folder (--follow-links packs"))
+    EXPECT_NE(std::string::npos,
+              run.messages.find("error: bin/secret.txt: a link to " + (folder / "secret.txt").u8string() +
+                                ", outside the source folder (--follow-links packs"))
         << run.messages;
-    EXPECT_NE(std::string::npos, run.messages.find("error: gone.txt: a link that leads nowhere")) << run.messages;
+    EXPECT_NE(std::string::npos, run.messages.find("error: gone.txt: a link that leads nowhere"))
+        << run.messages;
     EXPECT_EQ(std::vector<std::string>{"secret.txt"}, OutputFolder());
 
     fs::remove(source() / "gone.txt");
@@ -466,7 +470,8 @@ TEST_F(PackTool, ClampsEveryStoredTimeToSourceDateEpochOrMtime)
     environment.programFolder = "/nonexistent";
     environment.sourceDateEpoch = std::to_string(kEpoch);
     std::ostringstream out, messages;
-    std::vector<std::string> arguments = {source().u8string(), "-o", output().u8string(), "--stub", TestStub().u8string()};
+    std::vector<std::string> arguments = {source().u8string(), "-o", output().u8string(), "--stub",
+                                          TestStub().u8string()};
     ToolRun fromEnvironment{RunTool(arguments, out, messages, environment), out.str(), messages.str()};
     std::map<std::string, uint64_t> clamped = times(fromEnvironment);
     EXPECT_EQ(FileTimeOf(kTime - 1000, 0), clamped["readme.txt"]);
@@ -519,7 +524,8 @@ TEST_F(PackTool, ListAndVerifyRefuseWhatIsNoFile)
     for (const char* command : {"--list", "--verify"}) {
         ToolRun run = RunPacker({command, folder.Path().u8string()});
         EXPECT_EQ(1, run.code);
-        EXPECT_NE(std::string::npos, run.messages.find(folder.Path().u8string() + ": not a file")) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find(folder.Path().u8string() + ": not a file"))
+            << run.messages;
         run = RunPacker({command, (folder / "missing.exe").u8string()});
         EXPECT_NE(std::string::npos, run.messages.find("missing.exe: no such file")) << run.messages;
     }
@@ -586,7 +592,8 @@ TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
         // writes one.
         {[&](std::vector<uint8_t>& f) {
              f[readmeData + readme.storedSize - 1] ^= 1;
-             ArchiveFormat::WriteU32(&f[readmeRecord + 12], ArchiveFormat::Crc32(&f[readmeData], readme.storedSize));
+             ArchiveFormat::WriteU32(&f[readmeRecord + 12],
+                                     ArchiveFormat::Crc32(&f[readmeData], readme.storedSize));
          },
          "readme.txt: the zlib stream's own check value (Adler-32) does not match its data"},
         // The trailer's archive size cuts the last record short.
@@ -629,9 +636,9 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
     EXPECT_EQ(DescribeScriptKeys(), keys.out);
     ToolRun help = RunPacker({"--help"});
     EXPECT_EQ(0, help.code);
-    for (const char* topic :
-         {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs", "--quiet", "--list",
-          "--verify", "--strict", "--help-keys", "install.script", "_unsetupu.exe", "added from beside this tool"})
+    for (const char* topic : {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs",
+                              "--quiet", "--list", "--verify", "--strict", "--help-keys", "install.script",
+                              "_unsetupu.exe", "added from beside this tool"})
         EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
 }
 

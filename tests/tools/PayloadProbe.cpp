@@ -100,8 +100,8 @@ void PrintVersion(const Str& path)
         ThrowLastError(path.Text());
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(data.Data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed ||
-        fixed->dwSignature != 0xFEEF04BDu)
+    if (!VerQueryValueW(data.Data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        length < sizeof *fixed || fixed->dwSignature != 0xFEEF04BDu)
         throw CheckFailed(L"no fixed version");
     wchar_t line[96];
     wsprintfW(line, L"version %u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
@@ -133,7 +133,8 @@ void PrintIcons(const Str& path)
     if (!module)
         ThrowLastError(path.Text());
     HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(101), RT_GROUP_ICON);
-    const BYTE* directory = group ? static_cast<const BYTE*>(LockResource(LoadResource(module, group))) : nullptr;
+    const BYTE* directory =
+        group ? static_cast<const BYTE*>(LockResource(LoadResource(module, group))) : nullptr;
     if (!directory) {
         FreeLibrary(module);
         throw CheckFailed(L"no icon group 101");

@@ -106,8 +106,9 @@ void ExpectWarnings(const std::vector<std::string>& expected, const std::vector<
 }
 
 const char kGood[] = "name=App\nexe-file=App.exe\ncopy-files=App.exe|bin\\*\n";
-const std::vector<std::u16string> kNames = {u"install.script", u"_unsetup.exe", u"_unsetupu.exe", u"App.exe",
-                                            u"bin\\a.dll", u"Licence.txt", u"tools\\Helper.exe"};
+const std::vector<std::u16string> kNames = {u"install.script",   u"_unsetup.exe", u"_unsetupu.exe",
+                                            u"App.exe",          u"bin\\a.dll",   u"Licence.txt",
+                                            u"tools\\Helper.exe"};
 
 TEST(CheckScript, WarnsWithTheLineAboutWhatTheInstallerWouldReadOtherwise)
 {
@@ -123,25 +124,32 @@ TEST(CheckScript, WarnsWithTheLineAboutWhatTheInstallerWouldReadOtherwise)
         {"name = App\nexe-file=App.exe\ncopy-files=*\n",
          {"0: no program name", "1: blanks around \"=\" belong to the key: \"name \" is not \"name\""}},
         {std::string(kGood) + "start-menu-shortcut=true\ndesktop-shortcut=1\nsend-to-shortcut=yes\n",
-         {"4: \"start-menu-shortcut=true\" means no: only \"yes\" or \"tak\"", "5: \"desktop-shortcut=1\" means no"}},
+         {"4: \"start-menu-shortcut=true\" means no: only \"yes\" or \"tak\"",
+          "5: \"desktop-shortcut=1\" means no"}},
         {std::string(kGood) + "prefer-shared=nie\n", {"4: \"prefer-shared=nie\" leaves it on"}},
         {std::string(kGood) + "detect-lang=no\n", {"4: \"detect-lang=no\" turns detection on"}},
         {std::string(kGood) + "detect-lang=yes\n", {}},
-        {"name=App\nexe-file=Missing.exe\ncopy-files=*\n", {"2: the program file \"Missing.exe\" names no entry"}},
+        {"name=App\nexe-file=Missing.exe\ncopy-files=*\n",
+         {"2: the program file \"Missing.exe\" names no entry"}},
         {"name=App\nexe-file=tools\\helper.exe\ncopy-files=App.exe|bin\\*\n",
          {"2: the program file \"tools\\helper.exe\" is not installed"}},
         {"name=App\nexe-file=App.exe\n", {"2: the program file \"App.exe\" is not installed"}},
         {std::string(kGood) + "titel=My App\nlicense=Licence.txt\nfrobnicate=1\n",
-         {"4: unknown key \"titel\" (did you mean \"title\"?)", "5: unknown key \"license\" (did you mean \"licence\"?)",
+         {"4: unknown key \"titel\" (did you mean \"title\"?)",
+          "5: unknown key \"license\" (did you mean \"licence\"?)",
           "6: unknown key \"frobnicate\": nothing reads it"}},
         {std::string(kGood) + "=value\n", {"4: the line starts with \"=\""}},
         {"name=App\r\n\r\nexe-file=App.exe\r\n\r\rname=Other\ncopy-files=*\n",
          {"6: \"name\" is given again (first on line 1)"}},
-        {"NAME=App\nexe-file=App.exe\nName=Other\ncopy-files=*\n", {"3: \"Name\" is given again (first on line 1)"}},
+        {"NAME=App\nexe-file=App.exe\nName=Other\ncopy-files=*\n",
+         {"3: \"Name\" is given again (first on line 1)"}},
         {"name= App\nexe-file=App.exe\ncopy-files=*\n", {"1: the value of \"name\" starts with a blank"}},
-        {"name=..\\x\nexe-file=App.exe\ncopy-files=*\n", {"1: the program name \"..\\x\" is no single file name"}},
-        {"name=App\nname-pl=a:b\nexe-file=App.exe\ncopy-files=*\n", {"2: the program name \"a:b\" is no single"}},
-        {std::string(kGood) + "licence=brak.txt\nlicence-pl=Licence.txt\n", {"4: licence \"brak.txt\" names no entry"}},
+        {"name=..\\x\nexe-file=App.exe\ncopy-files=*\n",
+         {"1: the program name \"..\\x\" is no single file name"}},
+        {"name=App\nname-pl=a:b\nexe-file=App.exe\ncopy-files=*\n",
+         {"2: the program name \"a:b\" is no single"}},
+        {std::string(kGood) + "licence=brak.txt\nlicence-pl=Licence.txt\n",
+         {"4: licence \"brak.txt\" names no entry"}},
         {std::string(kGood) + "copy-files=App.exe|*.ocx||missing.dll\n",
          {"4: \"copy-files\" is given again", "4: copy item \"*.ocx\" matches no entry",
           "4: copy item \"missing.dll\" names no entry"}},
@@ -167,15 +175,15 @@ TEST(IsProgramName, TakesOneValidFileNameOnly)
         const char16_t* name;
         bool valid;
     } cases[] = {
-        {u"App", true},         {u"Ksi\u0119gowo\u015B\u0107 \u0141\u00F3d\u017A", true},
-        {u"My App 2.0", true},  {u"", false},
-        {u".", false},          {u"..", false},
-        {u"..\\x", false},      {u"a/b", false},
-        {u"a\\", false},        {u"C:x", false},
-        {u"a:stream", false},   {u"CON", false},
-        {u"nul.txt", false},    {u"COM1", false},
-        {u"App.", false},       {u"App ", false},
-        {u"a*b", false},        {u"a\tb", false},
+        {u"App", true},        {u"Ksi\u0119gowo\u015B\u0107 \u0141\u00F3d\u017A", true},
+        {u"My App 2.0", true}, {u"", false},
+        {u".", false},         {u"..", false},
+        {u"..\\x", false},     {u"a/b", false},
+        {u"a\\", false},       {u"C:x", false},
+        {u"a:stream", false},  {u"CON", false},
+        {u"nul.txt", false},   {u"COM1", false},
+        {u"App.", false},      {u"App ", false},
+        {u"a*b", false},       {u"a\tb", false},
     };
     for (const auto& c : cases) {
         std::string why;
@@ -192,7 +200,8 @@ TEST(CheckScriptEncoding, FindsWhatIsNotUtf8)
     };
     const Case cases[] = {
         {"\xEF\xBB\xBFname=Zażółć\r\n", {}},
-        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12), {"0: the script is UTF-16 (it has a UTF-16 byte-order mark)"}},
+        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12),
+         {"0: the script is UTF-16 (it has a UTF-16 byte-order mark)"}},
         {std::string("n\0a\0m\0e\0", 8), {"0: the script is UTF-16 (it has zero bytes)"}},
         {"name=App\ntitle=Za\xBF\xF3\xB3\xE6\nx=\xB3\n", {"2: the script is not UTF-8 from here on"}},
         {"name=App\n\xEF\xBB\xBFtitle=x\n", {"2: a byte-order mark in the middle"}},
@@ -206,9 +215,10 @@ TEST(CheckScriptEncoding, FindsWhatIsNotUtf8)
 TEST(ScriptKeys, DescribesEveryKeyInBothSpellings)
 {
     std::string text = DescribeScriptKeys();
-    for (const char* key : {"nazwa, name", "plik-exe, exe-file", "tytul, title", "title-pl", "detect-lang",
-                            "prefer-shared", "skrot-w-menu-wy\xC5\x9Blij-do, send-to-shortcut", "kasuj, delete-files",
-                            "kasuj-pytajac, ask-delete-files", "katalogi, delete-directories", "licence-pl", "icon"})
+    for (const char* key :
+         {"nazwa, name", "plik-exe, exe-file", "tytul, title", "title-pl", "detect-lang", "prefer-shared",
+          "skrot-w-menu-wy\xC5\x9Blij-do, send-to-shortcut", "kasuj, delete-files",
+          "kasuj-pytajac, ask-delete-files", "katalogi, delete-directories", "licence-pl", "icon"})
         EXPECT_NE(std::string::npos, text.find(std::string("\n") + key + "\n")) << key;
     EXPECT_NE(std::string::npos, text.find("example: start-menu-shortcut=yes"));
 }

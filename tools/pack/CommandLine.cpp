@@ -28,8 +28,9 @@ const char kHelpText[] =
     "                        default): the stub's resource section is rebuilt in place, or, for a\n"
     "                        stub laid out otherwise, added anew as its last section. This form\n"
     "                        survives code signing.\n"
-    "  --form append         the stub, then the payload, then a 16-byte trailer. A signature\n"
-    "                        added later lands behind the trailer and hides the payload.\n"
+    "  --form append         the stub, then the payload, then a 16-byte trailer; it can be\n"
+    "                        signed too: the installer finds the trailer in front of the\n"
+    "                        certificate table, and the signature covers the payload\n"
     "  --form archive        the bare payload archive, for builds that link it as RCDATA 103\n"
     "                        themselves (see cmake/Payload.cmake)\n"
     "  --stub FILE           the installer stub; default: tarnwell-stub.exe beside this tool\n"
@@ -151,7 +152,8 @@ std::optional<uint64_t> ParseTime(const std::string& text)
         if (size_t(used) != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
             minute > 59 || second > 60)
             return std::nullopt;
-        seconds = DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+        seconds =
+            DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
     }
     if (seconds < -kSecondsFrom1601To1970 || seconds > 900000000000)
         return std::nullopt;

@@ -22,8 +22,8 @@ struct Options {
     int level = 9;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
-    bool strict = false;       // every warning fails the run
-    bool followLinks = false;  // links out of the source folder are packed, not refused
+    bool strict = false;                 // every warning fails the run
+    bool followLinks = false;            // links out of the source folder are packed, not refused
     std::optional<uint64_t> latestTime;  // FILETIME that no stored time may pass
 };
 

@@ -64,7 +64,8 @@ ArchiveFormat::DecodeResult DecodeAndCheckStream(const ArchiveFormat::EntryView&
     if (ArchiveFormat::DecodeZlibChecked(entry.data, entry.storedSize, output, entry.size))
         return DecodeResult::Ok;
     if (ArchiveFormat::DecodeZlib(entry.data, entry.storedSize, output, entry.size))
-        throw PackError(EntryName(entry) + ": the zlib stream's own check value (Adler-32) does not match its data");
+        throw PackError(EntryName(entry) +
+                        ": the zlib stream's own check value (Adler-32) does not match its data");
     return DecodeResult::Corrupt;
 }
 

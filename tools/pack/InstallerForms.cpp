@@ -125,8 +125,8 @@ namespace {
 
 // The stub with the tree as its resources: rebuilt in place where the layout allows, as a new last
 // section otherwise.
-void RebuildResources(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image, const ResourceNode& tree,
-                      const std::string& stubName)
+void RebuildResources(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image,
+                      const ResourceNode& tree, const std::string& stubName)
 {
     if (std::optional<size_t> section = FindRebuildableResourceSection(image, stub.data()))
         RebuildResourceSection(out, stub, image, *section, tree);
@@ -171,8 +171,9 @@ void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteCha
     uint64_t stubSize = out.Size() - start;
     // Zeros in front of the trailer end the file on 8 bytes, where a certificate table starts: a
     // signing tool then adds nothing between the trailer and the table.
-    uint64_t padding = (kCertificateAlignment - (stubSize + archive.Size() + ArchiveFormat::kTrailerSize) %
-                        kCertificateAlignment) % kCertificateAlignment;
+    uint64_t padding = (kCertificateAlignment -
+                        (stubSize + archive.Size() + ArchiveFormat::kTrailerSize) % kCertificateAlignment) %
+                       kCertificateAlignment;
     uint64_t trailerOffset = stubSize + archive.Size() + padding;
     if (trailerOffset + ArchiveFormat::kTrailerSize > kMaxFileSize)
         throw PackError("the installer would be 4 GiB or larger");

@@ -68,7 +68,8 @@ std::multiset<uint32_t> IconsOfGroups(ResourceNode& tree, std::optional<uint32_t
         if (bytes.size() < kIconDirectorySize)
             continue;
         size_t count = ReadU16(&bytes[4]);
-        for (size_t i = 0; i < count && kIconDirectorySize + (i + 1) * kIconGroupEntrySize <= bytes.size(); ++i)
+        for (size_t i = 0; i < count && kIconDirectorySize + (i + 1) * kIconGroupEntrySize <= bytes.size();
+             ++i)
             ids.insert(ReadU16(&bytes[kIconDirectorySize + i * kIconGroupEntrySize + 12]));
     }
     return ids;
@@ -112,7 +113,8 @@ InstallerResources MakeInstallerResources(const ScriptSettings& script, const st
         // Polish first, as the installer speaks it unless told otherwise.
         info.tables.push_back({0x0415, polishName, u"Instalator programu " + polishName, publisher,
                                script.FirstValue({u"copyright-pl", u"copyright"})});
-        info.tables.push_back({kEnglish, name, name + u" Setup", publisher, script.FirstValue({u"copyright"})});
+        info.tables.push_back(
+            {kEnglish, name, name + u" Setup", publisher, script.FirstValue({u"copyright"})});
         resources.version = BuildVersionResource(info);
     }
     std::filesystem::path icon = iconOption;

@@ -26,8 +26,8 @@ struct IconImage {
 std::vector<IconImage> ReadIconFile(const std::vector<uint8_t>& file, const std::string& displayName);
 
 struct InstallerResources {
-    std::vector<uint8_t> version;  // a VS_VERSIONINFO; none when empty
-    std::vector<IconImage> icon;   // replaces icon group 101; the stub's stays when empty
+    std::vector<uint8_t> version;    // a VS_VERSIONINFO; none when empty
+    std::vector<IconImage> icon;     // replaces icon group 101; the stub's stays when empty
     std::vector<uint8_t> iconGroup;  // the group directory, made by ApplyInstallerResources
 
     bool Empty() const { return version.empty() && icon.empty(); }

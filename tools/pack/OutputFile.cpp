@@ -45,7 +45,8 @@ fs::path ResolveOutput(const fs::path& output)
 #ifdef _WIN32
     // Windows opens the device for such a name, in any folder and with any extension.
     std::u16string name = output.filename().u16string();
-    if (ArchiveFormat::CheckEntryName(name.data(), uint32_t(name.size())) == ArchiveFormat::EntryNameCheck::DeviceName)
+    if (ArchiveFormat::CheckEntryName(name.data(), uint32_t(name.size())) ==
+        ArchiveFormat::EntryNameCheck::DeviceName)
         RefuseOutput(output, "it names a device");
 #endif
     std::error_code error;
@@ -69,7 +70,8 @@ fs::path ResolveOutput(const fs::path& output)
         case fs::file_type::directory:
             RefuseOutput(output, std::string("it is ") + what + "a folder");
         default:
-            RefuseOutput(output, std::string("it is ") + what + "no regular file (a device, a pipe or a socket)");
+            RefuseOutput(output,
+                         std::string("it is ") + what + "no regular file (a device, a pipe or a socket)");
     }
 }
 

@@ -166,10 +166,11 @@ void Checker::CheckProgramFile(const ScriptLine& line)
         return;
     }
     std::u16string copyList = script.FirstValue({u"kopiuj", u"copy-files"});
-    std::u16string name = *std::find_if(names.begin(), names.end(),
-                                        [&](const std::u16string& n) { return EqualsIgnoreCase(n, line.value); });
+    std::u16string name = *std::find_if(
+        names.begin(), names.end(), [&](const std::u16string& n) { return EqualsIgnoreCase(n, line.value); });
     std::vector<std::u16string_view> items = CopyItems(copyList);
-    if (std::none_of(items.begin(), items.end(), [&](std::u16string_view item) { return Selects(item, name); }))
+    if (std::none_of(items.begin(), items.end(),
+                     [&](std::u16string_view item) { return Selects(item, name); }))
         Warn(line.number, "the program file " + Quoted(line.value) +
                               " is not installed: no item of the copy list selects it");
 }
@@ -178,7 +179,8 @@ void Checker::CheckCopyList(const ScriptLine& line)
 {
     for (std::u16string_view item : CopyItems(line.value)) {
         bool isPattern = item.find(u'*') != item.npos;
-        if (std::none_of(names.begin(), names.end(), [&](const std::u16string& name) { return Selects(item, name); }))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::u16string& name) { return Selects(item, name); }))
             Warn(line.number,
                  "copy item " + Quoted(item) + (isPattern ? " matches no entry" : " names no entry"));
     }
@@ -198,7 +200,8 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
             if (!IsProgramName(value, why))
                 Warn(line.number, "the program name " + Quoted(value) +
                                       " is no single file name, which the installer needs for the folder, "
-                                      "the shortcuts and the data file: " + why);
+                                      "the shortcuts and the data file: " +
+                                      why);
             break;
         case KeyKind::ProgramFile:
             CheckProgramFile(line);
@@ -209,18 +212,21 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
             break;
         case KeyKind::YesNo:
             if (!IsOneOf(value, {u"yes", u"tak", u"no", u"nie"}))
-                Warn(line.number, "\"" + setting +
-                                      "\" means no: only \"yes\" or \"tak\" (any case) mean yes; write yes or no");
+                Warn(line.number,
+                     "\"" + setting +
+                         "\" means no: only \"yes\" or \"tak\" (any case) mean yes; write yes or no");
             break;
         case KeyKind::PreferShared:
             if (!IsOneOf(value, {u"yes", u"tak", u"no"}))
-                Warn(line.number,
-                     "\"" + setting + "\" leaves it on: only \"no\" (any case) turns it off; write yes or no");
+                Warn(
+                    line.number,
+                    "\"" + setting + "\" leaves it on: only \"no\" (any case) turns it off; write yes or no");
             break;
         case KeyKind::DetectLang:
             if (IsOneOf(value, {u"no", u"nie", u"false", u"0", u"off", u"n"}))
-                Warn(line.number, "\"" + setting +
-                                      "\" turns detection on, as any value does; leave the key out to keep Polish");
+                Warn(line.number,
+                     "\"" + setting +
+                         "\" turns detection on, as any value does; leave the key out to keep Polish");
             break;
         case KeyKind::CopyList:
             CheckCopyList(line);
@@ -235,11 +241,13 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
 std::vector<ScriptWarning> Checker::Run()
 {
     if (script.FirstValue({u"nazwa", u"name"}).empty())
-        Warn(0, "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
-                "start without it");
+        Warn(0,
+             "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
+             "start without it");
     if (script.FirstValue({u"plik-exe", u"exe-file"}).empty())
-        Warn(0, "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
-                "refuses to start without it");
+        Warn(0,
+             "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
+             "refuses to start without it");
     static const struct {
         std::u16string_view name;
         const char* installation;
@@ -264,8 +272,8 @@ std::vector<ScriptWarning> Checker::Run()
     // The values that the installer reads: of each pair of spellings the line that wins.
     for (size_t i = 0; i < kScriptKeyCount; ++i) {
         const ScriptKey& key = kScriptKeys[i];
-        const ScriptLine* line = key.alternative ? script.FirstLine({key.key, key.alternative})
-                                                 : script.FirstLine({key.key});
+        const ScriptLine* line =
+            key.alternative ? script.FirstLine({key.key, key.alternative}) : script.FirstLine({key.key});
         if (line)
             CheckValueOf(*line, key);
     }
@@ -358,13 +366,15 @@ std::vector<ScriptWarning> CheckScriptEncoding(std::string_view bytes)
         std::u16string decoded;
         if (!invalid && !Utf8ToUtf16(line, decoded)) {
             invalid = true;
-            warnings.push_back({number, "the script is not UTF-8 from here on (ANSI or another code page?): "
-                                        "the installer shows such letters as \"?\"; save it as UTF-8"});
+            warnings.push_back({number,
+                                "the script is not UTF-8 from here on (ANSI or another code page?): "
+                                "the installer shows such letters as \"?\"; save it as UTF-8"});
         }
         for (size_t at = line.find("\xEF\xBB\xBF"); at != line.npos; at = line.find("\xEF\xBB\xBF", at + 3)) {
             if (begin + at != 0)
-                warnings.push_back({number, "a byte-order mark in the middle of the script (two files joined?): "
-                                            "it becomes a part of the key or the value"});
+                warnings.push_back({number,
+                                    "a byte-order mark in the middle of the script (two files joined?): "
+                                    "it becomes a part of the key or the value"});
         }
     });
     return warnings;

@@ -52,7 +52,8 @@ std::vector<ScriptWarning> CheckScriptEncoding(std::string_view bytes);
 // values that mean something else than they seem to, a program name that is no single file name,
 // files that the script names and the payload lacks or the copy list leaves out, copy items that
 // select nothing, a missing uninstaller. In line order, the script-wide ones first.
-std::vector<ScriptWarning> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names);
+std::vector<ScriptWarning> CheckScript(const ScriptSettings& script,
+                                       const std::vector<std::u16string>& names);
 
 // Whether the text can name a program: one valid file name, as the entry names' rule has it for one
 // component; the reason otherwise.

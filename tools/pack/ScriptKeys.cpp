@@ -20,8 +20,7 @@ const ScriptKey kScriptKeys[] = {
     {u"copyright-pl", nullptr, KeyKind::Text, "the copyright", "copyright-pl=(c) 2024 Przyklad sp. z o.o.",
      "the line under the title when the installer speaks Polish"},
     {u"licencja", u"licence", KeyKind::PayloadFile, "none: the Licence button has nothing to show",
-     "licence=licence.txt",
-     "a UTF-8 text of the payload, which the Licence button shows"},
+     "licence=licence.txt", "a UTF-8 text of the payload, which the Licence button shows"},
     {u"licence-pl", nullptr, KeyKind::PayloadFile, "the licence", "licence-pl=licencja.txt",
      "the licence shown when the installer speaks Polish"},
     {u"detect-lang", nullptr, KeyKind::DetectLang, "none: the installer speaks Polish", "detect-lang=yes",
@@ -75,7 +74,8 @@ std::string DescribeScriptKeys()
         text += "\n" + Utf16ToUtf8(row.key);
         if (row.alternative)
             text += ", " + Utf16ToUtf8(row.alternative);
-        text += "\n    default: " + std::string(row.defaultValue) + "\n    example: " + row.example + "\n    ";
+        text +=
+            "\n    default: " + std::string(row.defaultValue) + "\n    example: " + row.example + "\n    ";
         std::string meaning = row.meaning;
         // Wrapped at 96 columns, as the rest of the help is.
         size_t column = 4;

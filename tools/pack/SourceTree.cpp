@@ -104,7 +104,8 @@ uint64_t FileModificationTime(const fs::path& path)
 #endif
 }
 
-std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceRules& rules, Warnings* warnings)
+std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceRules& rules,
+                                           Warnings* warnings)
 {
     std::error_code error;
     if (!fs::is_directory(folder, error))
@@ -119,18 +120,21 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceR
     if (!rules.output.empty()) {
         output = fs::weakly_canonical(fs::absolute(rules.output), error);
         if (!error && IsWithin(real, output) && warnings)
-            warnings->Warn(rules.output.u8string() + ": the output lies inside the source folder; it is left out "
-                                                     "of the payload");
+            warnings->Warn(rules.output.u8string() +
+                           ": the output lies inside the source folder; it is left out "
+                           "of the payload");
     }
     std::string refused;
     std::vector<SourceFile> files;
     fs::recursive_directory_iterator walk(
-        root, rules.followLinks ? fs::directory_options::follow_directory_symlink : fs::directory_options::none,
+        root,
+        rules.followLinks ? fs::directory_options::follow_directory_symlink : fs::directory_options::none,
         error);
     for (fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
         if (walk.depth() > kMaxDepth)
-            throw PackError(entry.path().u8string() + ": folders nested too deeply, or links that lead in a circle");
+            throw PackError(entry.path().u8string() +
+                            ": folders nested too deeply, or links that lead in a circle");
         std::string shown = entry.path().lexically_relative(root).u8string();
         std::error_code typeError;
         if (entry.is_symlink(typeError)) {
@@ -147,15 +151,17 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceR
             }
             if (fs::is_directory(target, typeError)) {
                 if (!rules.followLinks && warnings)
-                    warnings->Note(shown + ": a link to a folder of the source folder, whose files are packed "
-                                           "where they are");
+                    warnings->Note(shown +
+                                   ": a link to a folder of the source folder, whose files are packed "
+                                   "where they are");
                 continue;
             }
             if (!fs::is_regular_file(target, typeError))
                 continue;
             if (warnings)
                 warnings->Note(shown + ": a link, packed as the file it names (" +
-                               (inside ? target.lexically_relative(real).u8string() : target.u8string()) + ")");
+                               (inside ? target.lexically_relative(real).u8string() : target.u8string()) +
+                               ")");
         } else if (!entry.is_regular_file(typeError)) {
             continue;
         }

@@ -1,12 +1,15 @@
 #include "pack/VersionResource.h"
-#include "payload/format/ArchiveFormat.h"
-
 
 namespace {
 
 constexpr uint16_t kUnicodeCodePage = 1200;
 constexpr uint16_t kBinary = 0;
 constexpr uint16_t kText = 1;
+constexpr uint32_t kFixedSignature = 0xFEEF04BDu;
+constexpr uint32_t kFixedLayout = 0x00010000u;
+constexpr uint32_t kFlagsMask = 0x3Fu;
+constexpr uint32_t kNtWindows32 = 0x00040004u;
+constexpr uint32_t kApplication = 1;
 
 void Put16(std::vector<uint8_t>& out, uint16_t value)
 {
@@ -110,9 +113,8 @@ std::vector<uint8_t> BuildVersionResource(const VersionInfo& info)
         Block root(out, u"VS_VERSION_INFO", 52, kBinary);
         uint32_t high = uint32_t(numbers[0]) << 16 | numbers[1];
         uint32_t low = uint32_t(numbers[2]) << 16 | numbers[3];
-        const uint32_t fixed[13] = {0xFEEF04BDu, 0x00010000u, high, low, high, low,
-                                    0x3Fu,       0,           0x00040004u /* NT, 32-bit Windows */,
-                                    1 /* an application */, 0, 0, 0};
+        const uint32_t fixed[13] = {kFixedSignature, kFixedLayout, high, low, high, low, kFlagsMask, 0,
+                                    kNtWindows32,    kApplication, 0,    0,   0};
         for (uint32_t value : fixed)
             Put32(out, value);
         {

@@ -133,7 +133,8 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     return Inflate(input, inputSize, output, outputSize, false);
 }
 
-bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                       uint32_t outputSize) noexcept
 {
     return Inflate(input, inputSize, output, outputSize, true);
 }
@@ -173,7 +174,8 @@ uint32_t CertificateTableStart(const uint8_t* file, uint32_t fileSize) noexcept
     return offset;
 }
 
-bool ParseTrailerAt(const uint8_t* file, uint32_t end, uint32_t& archiveOffset, uint32_t& archiveSize) noexcept
+bool ParseTrailerAt(const uint8_t* file, uint32_t end, uint32_t& archiveOffset,
+                    uint32_t& archiveSize) noexcept
 {
     if (end <= kTrailerSize)
         return false;

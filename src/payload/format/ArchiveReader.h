@@ -57,7 +57,8 @@ bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
 bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
 // The same, and the stream's own check value must match what it decoded to: what a faulty packer
 // could get wrong with the stored bytes' CRC-32 still right.
-bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                       uint32_t outputSize) noexcept;
 
 // Finds the archive of the appended form from the whole file: false when the file is 16 bytes or
 // fewer, the trailer's magic or trailerOffset is wrong, or the archive it names does not lie within
