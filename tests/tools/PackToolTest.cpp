@@ -239,6 +239,9 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
     }
 }
 
+#ifndef _WIN32
+// A sparse file of 4 GiB, which the build machine makes in no time; Windows (and wine) would write
+// all of it.
 TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
 {
     WriteBytes(source() / "install.script", "");
@@ -266,6 +269,8 @@ TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
         << run.messages;
     EXPECT_EQ(std::vector<std::string>(), OutputFolder());
 }
+
+#endif
 
 TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
 {
