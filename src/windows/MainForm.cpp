@@ -99,7 +99,7 @@ Str FolderWithProgram(const Str& chosen, const Str& programName)
                        programName.Length());
 }
 
-MainForm::MainForm() : Form(kFormDialog, L"Main Form", nullptr, kFormId) {}
+MainForm::MainForm() : Form(kFormDialog | kFormMinimizeBox, L"Main Form", nullptr, kFormId) {}
 
 MainForm::~MainForm()
 {
@@ -173,6 +173,7 @@ void MainForm::BuildLayout()
     Make<Space>(directoryRow, 32, Space::kAny);
     directoryEdit = Make<EditLine>(directoryRow);
     directoryEdit->SetText(gInstall.installDir.Text());
+    Make<Space>(directoryRow, 8, Space::kAny);
     Make<Button>(directoryRow, Pick(L"&Przeglądaj...", L"&Browse"), kIdBrowse, nullptr);
 
     if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
@@ -202,7 +203,8 @@ void MainForm::BuildLayout()
 
     ElasticGroup* bottomRow = MakeGroup(true, mainGroup, 0, 0, 8);
     Make<Space>(bottomRow);
-    Make<Button>(bottomRow, Pick(L"&Licencja", L"&Licence"), kIdLicence, nullptr);
+    if (!gInstall.licenceEntry.IsEmpty())
+        Make<Button>(bottomRow, Pick(L"&Licencja", L"&Licence"), kIdLicence, nullptr);
     Make<Button>(bottomRow, Pick(L"&Nie instaluj", L"&Exit"), kIdExit, nullptr);
 }
 
@@ -308,6 +310,9 @@ void MainForm::Browse()
 
 void MainForm::ShowLicence()
 {
+    // Without a licence there is no button; an Alt+L or a posted command finds nothing to show.
+    if (gInstall.licenceEntry.IsEmpty())
+        return;
     Str text = PayloadArchive::ReadText(gInstall.licenceEntry.Text());
     Str title = ConcatTitle(L"Licencja programu ", L" Licence");
     LicenceDialog::Run(this, title.Text(), text.Text());

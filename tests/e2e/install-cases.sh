@@ -113,8 +113,11 @@ case_licence_and_exit() {
     press "$main" alt+l
     licence=$(wait_window "Hello Licence")
     shot "$licence" licence-window
-    # The whole text, copied out of its box: the licence without its byte-order mark.
-    press "$licence" Tab ctrl+Home ctrl+shift+End
+    # The whole text, copied out of its box: the licence without its byte-order mark, and without
+    # what was typed into it, since the box only shows the licence.
+    press "$licence" Tab
+    type_text "$licence" XYZ
+    press "$licence" ctrl+Home ctrl+shift+End
     expected=$(tail -c +4 "$build/examples/hello/licence.txt" | tr -d '\r')
     copied=$(copy_until "$licence" text_is "$expected" ctrl+c) ||
         fail "the licence window does not show the licence text as it is; it copied:"$'\n'"$copied"
