@@ -810,6 +810,11 @@ int Form::ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, con
     return AlertDialog::Run(this, message.Text(), title, spec, icon);
 }
 
+void Form::PlaceDialog(Rect& r)
+{
+    CenterRectOn(r, WindowRect());
+}
+
 int Form::ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* spec, AlertIcon icon)
 {
     return AlertDialog::Run(this, message, title, spec, icon);

@@ -119,7 +119,6 @@ void MainForm::Build()
     backgroundBrush = nullptr;
     backgroundValid = false;
     CheckSettings();
-    LoadResourceBitmap(logoBitmap, AppContext::Instance());
     SetTitle(MainTitle().Text());
     SetIcon(kIconInstaller);
 
@@ -129,6 +128,7 @@ void MainForm::Build()
     RebuildFonts(Dpi());
     MakeBoldFont(titleFont, L"Arial CE", MulDiv(24, Dpi(), 96));
     MakeBoldFont(subtitleFont, L"Arial CE", MulDiv(18, Dpi(), 96));
+    LoadLogo();
 
     BuildLayout();
     if (gInstall.updateMode)
@@ -226,6 +226,8 @@ void MainForm::BuildShortcutSection()
     Make<Space>(row);
 }
 
+// A title or copyright line too long for the usual width widens the window, as far as the work
+// area allows; what still does not fit is shortened when it is painted.
 void MainForm::SizeToContent()
 {
     ::SizeLimits limits = SizeLimits();
@@ -235,6 +237,13 @@ void MainForm::SizeToContent()
     r.top = MulDiv(60, d, 96);
     r.right = MulDiv(610, d, 96);
     r.bottom = r.top + limits.minHeight;
+    const int32_t frame = WindowRect().Width() - ClientRect().Width();
+    int32_t header = HeaderWidth() + frame;
+    const int32_t workWidth = WorkAreaNear(WindowRect()).Width();
+    if (header > workWidth)
+        header = workWidth;
+    if (r.Width() < header)
+        r.right = r.left + header;
     if (r.right - r.left < limits.minWidth)
         r.right = r.left + limits.minWidth;
     CenterInWorkArea(r);

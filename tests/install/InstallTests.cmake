@@ -12,9 +12,12 @@ add_custom_command(OUTPUT ${INSTALL_TEST_ARCHIVE}
     DEPENDS install_archive_writer
     VERBATIM)
 set(INSTALL_TEST_RC ${CMAKE_CURRENT_BINARY_DIR}/install-test-archive.rc)
-set(INSTALL_TEST_PICTURES ${PROJECT_SOURCE_DIR}/src/resources/tarnwell.ico ${PROJECT_SOURCE_DIR}/src/resources/logo.bmp)
+set(INSTALL_TEST_PICTURES ${PROJECT_SOURCE_DIR}/src/resources/tarnwell.ico ${PROJECT_SOURCE_DIR}/src/resources/logo.bmp
+    ${PROJECT_SOURCE_DIR}/src/resources/logo-48.bmp ${PROJECT_SOURCE_DIR}/src/resources/logo-64.bmp)
 file(CONFIGURE OUTPUT ${INSTALL_TEST_RC} CONTENT "101 ICON \"${PROJECT_SOURCE_DIR}/src/resources/tarnwell.ico\"
 102 BITMAP \"${PROJECT_SOURCE_DIR}/src/resources/logo.bmp\"
+106 BITMAP \"${PROJECT_SOURCE_DIR}/src/resources/logo-48.bmp\"
+107 BITMAP \"${PROJECT_SOURCE_DIR}/src/resources/logo-64.bmp\"
 103 RCDATA \"${INSTALL_TEST_ARCHIVE}\"
 ")
 set_source_files_properties(${INSTALL_TEST_RC} PROPERTIES OBJECT_DEPENDS "${INSTALL_TEST_ARCHIVE};${INSTALL_TEST_PICTURES}")

@@ -5,6 +5,8 @@
 #include "app/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
+#include "gui/AlertDialog.h"
+#include "gui/ElasticGroup.h"
 #include "windows/WindowsTesting.h"
 
 using test::MainWindowTest;
@@ -262,4 +264,83 @@ TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
     EXPECT_FALSE(gInstall.wantStartMenuShortcut);
     EXPECT_TRUE(gInstall.wantDesktopShortcut);
     EXPECT_FALSE(form->statusText.IsEmpty()) << "the install sequence reports through the status lines";
+}
+
+TEST(StatusLines, StandInTwoColumns)
+{
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* step;
+        const wchar_t* word;
+    };
+    const Case cases[] = {
+        {L"Copying files    SUCCESS", L"Copying files", L"SUCCESS"},
+        {L"Creating shortcuts  SUCCESS", L"Creating shortcuts", L"SUCCESS"},
+        {L"Kopiowanie plików\tWYKONANO", L"Kopiowanie plików", L"WYKONANO"},
+        {L"Initializing setup, please wait.", L"Initializing setup, please wait.", L""},
+        {L"Copying files...", L"Copying files...", L""},
+        {L"Trailing blanks  ", L"Trailing blanks  ", L""},
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        Str step, word;
+        SplitStatusLine(Str::FromText(c.line), step, word);
+        EXPECT_STREQ(c.step, step.Text()) << c.line;
+        EXPECT_STREQ(c.word, word.Text()) << c.line;
+    }
+}
+
+// A title too long for the usual width widens the window as far as the work area; the caption
+// keeps the whole title.
+TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
+{
+    struct Case {
+        const wchar_t* name;
+        bool fitsTheScreen;
+    };
+    const Case cases[] = {
+        {L"Menedżer Księgozbioru Łódzkiego Towarzystwa", true},
+        {L"Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki, Prasy i Dawnych Druków "
+         L"Ziemi Łódzkiej oraz Okolic",
+         false},
+    };
+    for (const Case& c : cases) {
+        gInstall.programName = Str::FromText(c.name);
+        auto form = BuildForm();
+        Rect window = form->WindowRect();
+        Rect work = WorkAreaNear(window);
+        int32_t frame = window.Width() - form->ClientRect().Width();
+        EXPECT_LE(window.Width(), work.Width()) << c.name;
+        EXPECT_GE(window.left, work.left);
+        EXPECT_LE(window.right, work.right);
+        if (c.fitsTheScreen)
+            EXPECT_EQ(form->HeaderWidth() + frame, window.Width()) << c.name;
+        else
+            EXPECT_EQ(work.Width(), window.Width()) << c.name;
+        EXPECT_EQ(std::wstring(c.name) + L" Setup", test::WindowText(form->Handle()));
+    }
+}
+
+// The questions and the closing message of an installation open below the status lines.
+TEST_F(MainWindowTest, AlertsLeaveTheStatusLinesUncovered)
+{
+    auto form = BuildForm();
+    form->mainGroup->Hide();
+    form->SetStatus(L"Copying files    SUCCESS", L"Creating shortcuts  SUCCESS");
+    RECT alertRect = {};
+    test::Autopilot pilot({[&] {
+                              HWND alert = test::FindDialog(L"Done");
+                              if (!alert)
+                                  return false;
+                              GetWindowRect(alert, &alertRect);
+                              test::PostKey(alert, VK_RETURN);
+                              return true;
+                          }},
+                          [] {});
+    form->ShowAlert(L"Installation completed successfully.", L"Done", L"+OK", AlertIcon::Information);
+    EXPECT_TRUE(pilot.Finished());
+    POINT below = {0, form->statusBottom};
+    ClientToScreen(form->Handle(), &below);
+    EXPECT_GT(form->statusBottom, 0);
+    EXPECT_GE(alertRect.top, below.y);
 }
