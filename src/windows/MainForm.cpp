@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int32_t kFormId = 104;
+// The widest that a long title makes the window, in 96-dpi units: wider, the folder line and the
+// buttons would stand lost in it.
+constexpr int32_t kWidestWindow = 800;
 // The folder dialog's result buffer, in characters.
 constexpr int32_t kFolderBufferLength = 5260;
 
@@ -226,8 +229,8 @@ void MainForm::BuildShortcutSection()
     Make<Space>(row);
 }
 
-// A title or copyright line too long for the usual width widens the window, as far as the work
-// area allows; what still does not fit is shortened when it is painted.
+// A title or copyright line too long for the usual width widens the window, up to kWidestWindow
+// and as far as the work area allows; what still does not fit is shortened when it is painted.
 void MainForm::SizeToContent()
 {
     ::SizeLimits limits = SizeLimits();
@@ -240,6 +243,8 @@ void MainForm::SizeToContent()
     const int32_t frame = WindowRect().Width() - ClientRect().Width();
     int32_t header = HeaderWidth() + frame;
     const int32_t workWidth = WorkAreaNear(WindowRect()).Width();
+    if (header > MulDiv(kWidestWindow, d, 96))
+        header = MulDiv(kWidestWindow, d, 96);
     if (header > workWidth)
         header = workWidth;
     if (r.Width() < header)

@@ -1,5 +1,6 @@
 #include "windows/MainForm.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "app/InstallContext.h"
@@ -290,8 +291,8 @@ TEST(StatusLines, StandInTwoColumns)
     }
 }
 
-// A title too long for the usual width widens the window as far as the work area; the caption
-// keeps the whole title.
+// A title too long for the usual width widens the window up to 800 units, within the work area;
+// the caption keeps the whole title.
 TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
 {
     struct Case {
@@ -316,7 +317,7 @@ TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
         if (c.fitsTheScreen)
             EXPECT_EQ(form->HeaderWidth() + frame, window.Width()) << c.name;
         else
-            EXPECT_EQ(work.Width(), window.Width()) << c.name;
+            EXPECT_EQ(std::min(work.Width(), MulDiv(800, form->Dpi(), 96)), window.Width()) << c.name;
         EXPECT_EQ(std::wstring(c.name) + L" Setup", test::WindowText(form->Handle()));
     }
 }

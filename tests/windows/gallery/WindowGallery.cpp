@@ -1,5 +1,6 @@
 // Shows the installer's main window (and on request its licence window) for a made-up program, so
-// that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE.
+// that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE [long].
+// "long" gives the program a name and a copyright line longer than the window.
 // FILE receives the main window's client area in screen pixels, "left top width height", once the
 // windows asked for are shown and painted: the pictures are taken when it appears.
 #include "core/Win32.h"
@@ -105,7 +106,7 @@ bool Is(const wchar_t* argument, const wchar_t* value)
     return argument && wcscmp(argument, value) == 0;
 }
 
-void Fill(bool polish, bool admin)
+void Fill(bool polish, bool admin, bool longName)
 {
     gUiLanguage = polish ? kPolish : kEnglish;
     gInstall.isAdmin = admin;
@@ -115,6 +116,14 @@ void Fill(bool polish, bool admin)
     gInstall.copyright =
         Str::FromText(polish ? L"Copyright \u00a9 2024 Pracownia \u017b\u00f3\u0142tego Notesu"
                              : L"Copyright \u00a9 2024 Yellow Notebook Works");
+    if (longName) {
+        gInstall.programName = Str::FromText(
+            L"Mened\u017cer Ksi\u0119gozbioru \u0141\u00f3dzkiego Towarzystwa Mi\u0142o\u015bnik\u00f3w "
+            L"Ksi\u0105\u017cki, Prasy i Dawnych Druk\u00f3w");
+        gInstall.copyright = Str::FromText(
+            L"Copyright \u00a9 2024 \u0141\u00f3dzkie Towarzystwo Mi\u0142o\u015bnik\u00f3w Ksi\u0105\u017cki "
+            L"i Us\u0142ug Informatycznych, Oddzia\u0142 Zamiejscowy w Zgierzu");
+    }
     gInstall.licenceEntry = Str::FromText(L"licence.txt");
     gInstall.startMenuShortcut = Str::FromText(L"tak");
     gInstall.wantStartMenuShortcut = true;
@@ -130,7 +139,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (count != 5)
+    if (count != 5 && count != 6)
         return 2;
     static const test::Bytes archive = test::ArchiveBuilder().Raw(L"licence.txt", kLicence).End().bytes;
     PayloadArchive::archiveData = archive.data();
@@ -139,7 +148,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     AppContext context = {};
     AppContext::Build(context, instance);
     CoInitialize(nullptr);
-    Fill(Is(arguments[1], L"pl"), Is(arguments[2], L"admin"));
+    Fill(Is(arguments[1], L"pl"), Is(arguments[2], L"admin"), count == 6 && Is(arguments[5], L"long"));
     int result = 0;
     try {
         MainForm form;
