@@ -2,6 +2,7 @@
 #include "core/Handles.h"
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <new>
 #include "app/AppContext.h"
 #include "app/Elevation.h"
@@ -68,6 +69,78 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM startFolde
     if (message == BFFM_INITIALIZED)
         SendMessageW(window, BFFM_SETSELECTIONW, TRUE, startFolder);
     return 0;
+}
+
+const wchar_t* BrowseTitle()
+{
+    return Pick(L"Wybierz katalog docelowy instalacji.", L"Select the installation destination directory");
+}
+
+// The folder itself when it exists, else the nearest one above it that does; false when not even
+// the drive does.
+bool SetStartFolder(IFileDialog& dialog, Str folder)
+{
+    while (!folder.IsEmpty()) {
+        ComPtr<IShellItem> item;
+        if (SUCCEEDED(SHCreateItemFromParsingName(folder.Text(), nullptr, IID_IShellItem, item.Receive())))
+            return SUCCEEDED(dialog.SetFolder(item.Get()));
+        Str parent = ParentFolder(folder);
+        if (parent.Length() >= folder.Length())
+            return false;
+        folder = parent;
+    }
+    return false;
+}
+
+enum class Picked { Folder, Nothing, NoDialog };
+
+// The folder picker of the system's file dialog, with its New Folder button.
+Picked PickFolder(HWND owner, const Str& start, Str& chosen)
+{
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.Receive())))
+        return Picked::NoDialog;
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->GetOptions(&options)) ||
+        FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST)))
+        return Picked::NoDialog;
+    dialog->SetTitle(BrowseTitle());
+    SetStartFolder(*dialog.Get(), start);
+    HRESULT shown = dialog->Show(owner);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED))
+        return Picked::Nothing;
+    if (FAILED(shown))
+        return Picked::NoDialog;
+    ComPtr<IShellItem> item;
+    wchar_t* path = nullptr;
+    if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(item.Receive()))) ||
+        FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+        return Picked::Nothing;
+    chosen = Str::FromText(path);
+    CoTaskMemFree(path);
+    return Picked::Folder;
+}
+
+// The folder browser of older systems, kept for those whose file dialog cannot pick folders.
+Picked BrowseForFolder(HWND owner, const Str& start, Str& chosen)
+{
+    wchar_t displayName[MAX_PATH];
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = BrowseTitle();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(start.Text());
+    ItemList items{SHBrowseForFolderW(&info)};
+    if (!items.items)
+        return Picked::Nothing;
+    wchar_t path[kFolderBufferLength] = {};
+    if (!SHGetPathFromIDListW(items.items, path))
+        return Picked::Nothing;
+    chosen = Str::FromText(path);
+    return Picked::Folder;
 }
 
 bool IsChecked(CheckMark* box)
@@ -302,22 +375,13 @@ void MainForm::ConfirmCancel()
 void MainForm::Browse()
 {
     Str start = BrowseStartFolder(directoryEdit->GetText());
-    wchar_t displayName[MAX_PATH];
-    BROWSEINFOW info = {};
-    info.hwndOwner = hwnd;
-    info.pszDisplayName = displayName;
-    info.lpszTitle =
-        Pick(L"Wybierz katalog docelowy instalacji.", L"Select the installation destination directory");
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(start.Text());
-    ItemList chosen{SHBrowseForFolderW(&info)};
-    if (!chosen.items)
+    Str chosen;
+    Picked picked = PickFolder(hwnd, start, chosen);
+    if (picked == Picked::NoDialog)
+        picked = BrowseForFolder(hwnd, start, chosen);
+    if (picked != Picked::Folder)
         return;
-    wchar_t path[kFolderBufferLength] = {};
-    if (!SHGetPathFromIDListW(chosen.items, path))
-        return;
-    Str folder = FolderWithProgram(Str::FromText(path), gInstall.programName);
+    Str folder = FolderWithProgram(chosen, gInstall.programName);
     if (!folder.IsEmpty())
         directoryEdit->SetText(folder.Text());
 }

@@ -104,6 +104,25 @@ case_install_typed_folder() {
     [ ! -e "$(unix_path "$kHelloDir")" ] || fail "the default folder was made too"
 }
 
+# Browse opens the system's folder picker in the folder above the field's, C:\Program Files: a name
+# typed there is a folder in it, and the program's name is added to the folder chosen.
+case_install_browsed_folder() {
+    local main picker dir='C:\Program Files\Common Files\Hello' copied
+    pack "$build/examples/hello" "$work/setup.exe"
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" alt+b
+    picker=$(wait_window "Select the installation destination directory")
+    shot "$picker" folder-picker
+    type_text "$picker" "Common Files"
+    press "$picker" Return
+    wait_gone "$picker"
+    press "$main" alt+d End shift+Home
+    copied=$(copy_until "$main" text_is "$dir" ctrl+c) || fail "the directory field holds '$copied', not '$dir'"
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_hello_installed "$build/examples/hello" en "$dir" yes
+}
+
 case_licence_and_exit() {
     local main licence question expected copied
     pack "$build/examples/hello" "$work/setup.exe"

@@ -345,3 +345,81 @@ TEST_F(MainWindowTest, AlertsLeaveTheStatusLinesUncovered)
     EXPECT_GT(form->statusBottom, 0);
     EXPECT_GE(alertRect.top, below.y);
 }
+
+namespace {
+
+HWND FindTopWindow(const wchar_t* title)
+{
+    HWND window = FindWindowW(nullptr, title);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+BOOL CALLBACK FindNameField(HWND window, LPARAM found) noexcept
+{
+    wchar_t name[16];
+    if (!IsWindowVisible(window) || !GetClassNameW(window, name, 16) || lstrcmpiW(name, L"Edit") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The picker's field for a name, relative to the folder that it shows.
+HWND NameFieldOf(HWND picker)
+{
+    HWND field = nullptr;
+    EnumChildWindows(picker, FindNameField, reinterpret_cast<LPARAM>(&field));
+    return field;
+}
+
+}  // namespace
+
+// Browse opens the system's folder picker in the folder of the field: a name typed there is taken
+// in that folder, and the folder chosen goes into the field with the program's name.
+TEST_F(MainWindowTest, BrowseStartsAtTheFolderOfTheField)
+{
+    struct Case {
+        const wchar_t* field;
+        const wchar_t* result;
+    };
+    const Case cases[] = {
+        {L"C:\\windows\\P", L"C:\\windows\\system32\\P"},
+        // A folder that does not exist yet: the picker starts at the nearest one that does.
+        {L"C:\\windows\\No Such Folder\\Deeper\\P", L"C:\\windows\\system32\\P"},
+    };
+    for (const Case& c : cases) {
+        auto form = BuildForm();
+        SetWindowTextW(Item(*form, kIdDirectoryEdit), c.field);
+        const wchar_t* title = L"Select the installation destination directory";
+        RunWith(*form, {[&] {
+                            PostMessageW(form->Handle(), WM_COMMAND, kIdBrowse, 0);
+                            return true;
+                        },
+                        [&] { return FindTopWindow(title) != nullptr; },
+                        // Until it goes: the picker may still be filling its view at first.
+                        [&] {
+                            HWND picker = FindTopWindow(title);
+                            if (!picker) {
+                                form->EndLoop();
+                                return true;
+                            }
+                            if (HWND field = NameFieldOf(picker)) {
+                                SetWindowTextW(field, L"system32");
+                                PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                            }
+                            return false;
+                        }});
+        EXPECT_EQ(c.result, test::WindowText(Item(*form, kIdDirectoryEdit))) << c.field;
+    }
+}
+
+// The folder field and Browse stand 8 units apart; the window can be minimized but not maximized.
+TEST_F(MainWindowTest, KeepsBrowseApartAndOffersAMinimizeBox)
+{
+    auto form = BuildForm();
+    Rect field = ScreenRectOf(Item(*form, kIdDirectoryEdit));
+    Rect browse = ScreenRectOf(Item(*form, kIdBrowse));
+    EXPECT_EQ(MulDiv(8, form->Dpi(), 96), browse.left - field.right);
+    LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+}
