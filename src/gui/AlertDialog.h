@@ -1,16 +1,13 @@
 #pragma once
 #include <stdint.h>
 #include "core/Win32.h"
+#include "core/AlertIcon.h"
 #include "core/Str.h"
 #include "gui/Button.h"
 #include "gui/Dialog.h"
 #include "gui/Form.h"
 #include "gui/GdiObj.h"
 #include "gui/StaticIcon.h"
-
-// Form.h declares this enum opaquely (enum class AlertIcon;), so it stays a scoped enum of int.
-// Only the low three bits count; 5 to 7 show no icon.
-enum class AlertIcon { None = 0, Warning = 1, Error = 2, Question = 3, Information = 4 };
 
 // The toolkit's message box: an optional system icon, a message wrapped at 60 average characters
 // on the window colour, and up to four buttons on a face-coloured band, described by a button

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Win32.h"
 #include <stdint.h>
+#include "core/AlertIcon.h"
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Str.h"
@@ -10,8 +11,6 @@
 #include "gui/GuiBase.h"
 
 class Tooltip;
-// Defined with the alert dialog; a form only passes it on.
-enum class AlertIcon;
 
 // Creation flags of a form.
 using FormFlags = uint32_t;

@@ -2,17 +2,17 @@
 #include "core/Array.h"
 #include "core/Str.h"
 
-class Form;
+class InstallProgress;
 
 // True when the payload entry name stays inside the installation folder and names what it says
 // once Windows has read it: the rule that the packer applies when it builds an installer.
 bool IsInstallableName(const Str& name);
 
 // Decodes the payload entry and writes it to destination. A full disk or a destination that is in
-// use or not writable asks the user, in an alert owned by form, to retry or cancel; Cancel raises
+// use or not writable asks the user, through progress, to retry or cancel; Cancel raises
 // Abort. Every other failure is raised unchanged; a name that IsInstallableName refuses is a
 // CrcError with the name, raised before anything is read or written.
-void CopyEntry(Form& form, const Str& entryName, const Str& destination);
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination);
 // The same with the caller's decode buffer, which is empty again when it returns but keeps its
 // block, so that a copy list takes one block the size of its largest entry instead of one per file.
-void CopyEntry(Form& form, const Str& entryName, const Str& destination, ByteArray& buffer);
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer);

@@ -1,22 +1,21 @@
 #include "core/Win32.h"
 #include "install/InstallSequence.h"
 #include <wchar.h>
-#include "app/AppContext.h"
-#include "app/ExistingInstallation.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
-#include "core/Language.h"
 #include "files/Path.h"
-#include "gui/AlertDialog.h"
 #include "install/CopyEntry.h"
+#include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "install/RollBack.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
-#include "windows/MainForm.h"
+#include "settings/ExistingInstallation.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 
 namespace {
 
@@ -57,31 +56,9 @@ void AppendUnlessListed(StrArray& list, const Str& name)
         list.Append(name);
 }
 
-// The two status lines of one moment of the sequence, in both languages.
-struct Status {
-    const wchar_t* textPolish;
-    const wchar_t* textEnglish;
-    const wchar_t* detailPolish;
-    const wchar_t* detailEnglish;
-};
-
-const Status kStarting = {L"Przygotowywanie instalacji, proszę czekać.", L"Initializing setup, please wait.",
-                          L"", L""};
-const Status kIncomplete = {L"Niekompletne dane instalacji.", L"Incomplete installation data.", L"", L""};
-const Status kCreatingFolder = {L"Tworzenie katalogu...", L"Creating directory...", L"", L""};
-const Status kFolderFailed = {L"Tworzenie katalogu    NIEUDANE", L"Creating directory    FAILED", L"", L""};
-const Status kCopying = {L"Kopiowanie plików...", L"Copying files...", L"", L""};
-const Status kCopied = {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS", L"", L""};
-const Status kCreatingShortcuts = {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS",
-                                   L"Tworzenie skrótów...", L"Creating shortcuts..."};
-// The English lines are of one length, so that the two words stand one under the other.
-const Status kDone = {L"Kopiowanie plików    WYKONANO", L"Copying files       SUCCESS",
-                      L"Tworzenie skrótów    WYKONANO", L"Creating shortcuts  SUCCESS"};
-
-void ShowStatus(MainForm& form, const Status& status)
+void ShowStatus(InstallProgress& progress, const StatusLines& status)
 {
-    form.SetStatus(Pick(status.textPolish, status.textEnglish),
-                   Pick(status.detailPolish, status.detailEnglish));
+    progress.SetStatus(status.text.Text(), status.detail.Text());
 }
 
 // The value of the first key that has a non-empty one; null when neither has.
@@ -123,11 +100,7 @@ InstallPlan PreparePlan()
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);
 
-    if (gInstall.title.IsEmpty()) {
-        gInstall.title = UsesPolish()
-                             ? Str::Concat(Str::FromText(L"Instalator programu "), gInstall.programName)
-                             : Str::Concat(gInstall.programName, Str::FromText(L" Setup"));
-    }
+    gInstall.title = InstallTitle();
     plan.uninstallText =
         BuildUninstallData(installDir, plan.sources, plan.directories, plan.deleteFiles, plan.askDeleteFiles,
                            plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser);
@@ -139,33 +112,32 @@ bool IsComplete(const InstallPlan& plan)
     return plan.sources.Count() > 0 && !gInstall.exeFile.IsEmpty() && !gInstall.programName.IsEmpty();
 }
 
-void InstallFiles(MainForm& form, const InstallPlan& plan)
+void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
 {
-    ShowStatus(form, kCopying);
+    ShowStatus(progress, kCopying);
     SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
     WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
     // One decode buffer for every file: it grows to the largest entry instead of a block per file.
     ByteArray buffer;
-    CopyEntry(form, plan.uninstallerName, plan.uninstallerPath, buffer);
+    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         EnsureDirectory(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++)
-        CopyEntry(form, plan.sources.At(i), plan.targets.At(i), buffer);
+        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer);
 }
 
-void CompleteInstallation(MainForm& form, const InstallPlan& plan)
+void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
 {
-    ShowStatus(form, kCreatingShortcuts);
+    ShowStatus(progress, kCreatingShortcuts);
     if (gInstall.wantStartMenuShortcut)
-        AddStartMenuShortcut(form, gInstall.programName, plan.exePath);
+        AddStartMenuShortcut(progress, gInstall.programName, plan.exePath);
     if (gInstall.wantDesktopShortcut)
-        AddDesktopShortcut(form, gInstall.programName, plan.exePath);
-    RegisterUninstall(form, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
+        AddDesktopShortcut(progress, gInstall.programName, plan.exePath);
+    RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
                       plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
-    ShowStatus(form, kDone);
-    form.ShowAlert(Pick(L"Instalacja wykonana prawidłowo.", L"Installation completed successfully."),
-                   gInstall.title.Text(), L"+OK", AlertIcon::Information);
+    ShowStatus(progress, kDone);
+    progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
 }
 
 // The targets that the rollback may delete: a refused name would lead it out of the folder.
@@ -182,40 +154,38 @@ StrArray RemovableTargets(const InstallPlan& plan)
 
 }  // namespace
 
-void RunInstall(MainForm& form)
+void RunInstall(InstallProgress& progress)
 {
-    ShowStatus(form, kStarting);
+    ShowStatus(progress, kStarting);
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
-        ShowStatus(form, kIncomplete);
-        form.ShowAlert(Pick(L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
-                            L"Invalid installation description.\nCan not install."),
-                       gInstall.title.Text(), L"+OK", AlertIcon::Error);
+        ShowStatus(progress, kIncomplete);
+        progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
         throw Abort();
     }
     StrArray removable = RemovableTargets(plan);
-    ShowStatus(form, kCreatingFolder);
+    ShowStatus(progress, kCreatingFolder);
     if (!EnsureDirectory(gInstall.installDir)) {
-        ShowStatus(form, kFolderFailed);
-        const wchar_t* pieces[] = {Pick(L"Nieudane tworzenie katalogu\n", L"Failed to create directory\n"),
-                                   gInstall.installDir.Text(), nullptr};
-        form.ShowAlertParts(pieces, gInstall.title.Text(), L"+OK", AlertIcon::Warning);
+        ShowStatus(progress, kFolderFailed);
+        Str message = StrFormat(kFolderNotCreated.Text(), FormatArg::Text(gInstall.installDir));
+        progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
     // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
     bool failed = false;
     try {
-        InstallFiles(form, plan);
+        InstallFiles(progress, plan);
         if (gInstall.updateMode)
-            ShowStatus(form, kCopied);
+            ShowStatus(progress, kCopied);
         else
-            CompleteInstallation(form, plan);
+            CompleteInstallation(progress, plan);
         AppContext::Current().exitCode = kExitInstalled;
     } catch (...) {
         failed = true;
     }
     if (failed)
-        RollBack(form, plan.keyPath, removable, plan.directoryTargets, plan.dataFile, plan.uninstallerPath);
+        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
+                 plan.uninstallerPath);
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)

@@ -2,7 +2,7 @@
 #include "core/Array.h"
 #include "core/Str.h"
 
-class MainForm;
+class InstallProgress;
 
 // The working values of one installation attempt: computed before anything is written, used by the
 // copying phase and by the rollback.
@@ -26,11 +26,10 @@ struct InstallPlan {
     StrArray directoryTargets;
 };
 
-// One installation into gInstall.installDir, with form as the owner of every alert and the place of
-// the status lines. Returns when the installation (or, in update mode, the copy) completed; raises
-// Abort after its own message, a Cancel answer or a rollback; any other Error comes only from the
-// preparation, before anything was written.
-void RunInstall(MainForm& form);
+// One installation into gInstall.installDir, telling and asking the user through progress. Returns when the
+// installation (or, in update mode, the copy) completed; raises Abort after its own message, a Cancel answer
+// or a rollback; any other Error comes only from the preparation, before anything was written.
+void RunInstall(InstallProgress& progress);
 
 // The payload entry names that the copy specification selects, in order of first appearance.
 StrArray BuildCopyList(const Str& specification);

@@ -1,28 +1,26 @@
 #include "core/Win32.h"
 #include "install/RollBack.h"
-#include "app/InstallContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
-#include "gui/AlertDialog.h"
+#include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
-#include "windows/MainForm.h"
+#include "settings/InstallContext.h"
 
-void RollBack(MainForm& form, const Str& keyPath, const StrArray& targets, const StrArray& directoryTargets,
-              const Str& dataFile, const Str& uninstallerPath)
+void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
+              const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath)
 {
     if (gInstall.updateMode)
         throw Abort();
     try {
-        form.SetStatus(Pick(L"Sprzątanie po nieudanej instalacji", L"Cleaning after a failed installation"),
-                       L"");
+        progress.SetStatus(kCleaning.text.Text(), kCleaning.detail.Text());
     } catch (...) {
     }
     bool perUser = gInstall.perUser;
     UnregisterUninstall(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, keyPath);
     // Both go, whether or not this run asked for them or came to them.
-    RemoveShortcut(form, StartMenuFolder(perUser), gInstall.programName);
-    RemoveShortcut(form, DesktopFolder(perUser), gInstall.programName);
+    RemoveShortcut(progress, StartMenuFolder(perUser), gInstall.programName);
+    RemoveShortcut(progress, DesktopFolder(perUser), gInstall.programName);
     for (int32_t i = targets.Count() - 1; i >= 0; i--)
         DeleteFileW(targets.At(i).Text());
     // Shortest first in the list, so from the end subfolders go before their parents; a folder that
@@ -32,7 +30,6 @@ void RollBack(MainForm& form, const Str& keyPath, const StrArray& targets, const
     DeleteFileW(dataFile.Text());
     DeleteFileW(uninstallerPath.Text());
     RemoveDirectoryW(gInstall.installDir.Text());
-    form.ShowAlert(Pick(L"Nieudana instalacja programu.", L"The program could not be installed properly."),
-                   gInstall.title.Text(), L"+OK", AlertIcon::Error);
+    progress.Tell(kRolledBack.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }

@@ -2,11 +2,11 @@
 #include "core/Array.h"
 #include "core/Str.h"
 
-class MainForm;
+class InstallProgress;
 
 // Removes what a failed installation left: the uninstall key, both shortcuts, every target (also
 // those not reached), the folders, the data file, the uninstaller and the installation folder when
 // it is empty; then tells the user. In update mode it removes and shows nothing. Always ends with
 // Abort.
-[[noreturn]] void RollBack(MainForm& form, const Str& keyPath, const StrArray& targets,
+[[noreturn]] void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
                            const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath);

@@ -2,11 +2,10 @@
 #include "core/Handles.h"
 #include <shlobj.h>
 #include <shobjidl.h>
-#include "app/InstallContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
-#include "gui/AlertDialog.h"
-#include "gui/Form.h"
+#include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
+#include "settings/InstallContext.h"
 
 namespace {
 
@@ -33,16 +32,16 @@ bool SaveLink(const Str& lnk, const Str& name, const Str& target)
            SUCCEEDED(link->SetShowCmd(SW_SHOW)) && SUCCEEDED(file->Save(lnk.Text(), FALSE));
 }
 
-void AddAsking(Form& form, int folderId, const Str& name, const Str& target, const wchar_t* question)
+void AddAsking(InstallProgress& progress, int folderId, const Str& name, const Str& target,
+               const wchar_t* question)
 {
     try {
-        AddShortcut(form, folderId, name, target);
+        AddShortcut(progress, folderId, name, target);
         return;
     } catch (...) {
         // Whatever went wrong, the question is the only message.
     }
-    int answer = form.ShowAlert(question, gInstall.title.Text(),
-                                Pick(L"+Kontynuuj|-Anuluj", L"+Continue|-Cancel"), AlertIcon::Error);
+    int answer = progress.Ask(question, gInstall.title.Text(), kContinueButtons.Text(), AlertIcon::Error);
     if (answer == 1)
         throw Abort();
 }
@@ -73,33 +72,29 @@ Str ShortcutPath(HWND window, int folderId, const Str& name)
     return Str::Join(pieces);
 }
 
-void AddShortcut(Form& form, int folderId, const Str& name, const Str& target)
+void AddShortcut(InstallProgress& progress, int folderId, const Str& name, const Str& target)
 {
-    HWND window = form.Handle();
+    HWND window = progress.OwnerWindow();
     Str lnk = ShortcutPath(window, folderId, name);
     if (!SaveLink(lnk, name, target))
         throw InternalError();
     NotifyShell(window, folderId);
 }
 
-void AddStartMenuShortcut(Form& form, const Str& name, const Str& target)
+void AddStartMenuShortcut(InstallProgress& progress, const Str& name, const Str& target)
 {
-    AddAsking(form, StartMenuFolder(gInstall.perUser), name, target,
-              Pick(L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
-                   L"Failed to add a shortcut to the Start Menu.\nContinue installation?"));
+    AddAsking(progress, StartMenuFolder(gInstall.perUser), name, target, kStartMenuShortcutFailed.Text());
 }
 
-void AddDesktopShortcut(Form& form, const Str& name, const Str& target)
+void AddDesktopShortcut(InstallProgress& progress, const Str& name, const Str& target)
 {
-    AddAsking(form, DesktopFolder(gInstall.perUser), name, target,
-              Pick(L"Nieudane dodanie skrótu na pulpicie.\nKontynuować?",
-                   L"Failed to add a shortcut to the Desktop.\nContinue installation?"));
+    AddAsking(progress, DesktopFolder(gInstall.perUser), name, target, kDesktopShortcutFailed.Text());
 }
 
-void RemoveShortcut(Form& form, int folderId, const Str& name) noexcept
+void RemoveShortcut(InstallProgress& progress, int folderId, const Str& name) noexcept
 {
     try {
-        DeleteFileW(ShortcutPath(form.Handle(), folderId, name).Text());
+        DeleteFileW(ShortcutPath(progress.OwnerWindow(), folderId, name).Text());
     } catch (...) {
     }
 }

@@ -2,7 +2,7 @@
 #include "core/Win32.h"
 #include "core/Str.h"
 
-class Form;
+class InstallProgress;
 
 // The shell folders of the shortcuts: the user's own for a per-user installation, the common ones
 // otherwise.
@@ -13,10 +13,10 @@ int DesktopFolder(bool perUser);
 Str ShortcutPath(HWND window, int folderId, const Str& name);
 // Creates or replaces the shortcut name.lnk in the folder, pointing at target with the target's
 // first icon, and tells the shell. InternalError on any failure.
-void AddShortcut(Form& form, int folderId, const Str& name, const Str& target);
+void AddShortcut(InstallProgress& progress, int folderId, const Str& name, const Str& target);
 // AddShortcut into the Start Menu or onto the desktop of the installation's scope. A failure asks
 // whether to go on without the shortcut; Cancel raises Abort.
-void AddStartMenuShortcut(Form& form, const Str& name, const Str& target);
-void AddDesktopShortcut(Form& form, const Str& name, const Str& target);
+void AddStartMenuShortcut(InstallProgress& progress, const Str& name, const Str& target);
+void AddDesktopShortcut(InstallProgress& progress, const Str& name, const Str& target);
 // Deletes name.lnk in the folder; silent when there is none or the folder cannot be resolved.
-void RemoveShortcut(Form& form, int folderId, const Str& name) noexcept;
+void RemoveShortcut(InstallProgress& progress, int folderId, const Str& name) noexcept;

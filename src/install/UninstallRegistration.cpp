@@ -1,11 +1,10 @@
 #include "install/UninstallRegistration.h"
 #include "core/Handles.h"
 #include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
-#include "gui/AlertDialog.h"
-#include "gui/Form.h"
+#include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
+#include "settings/InstallContext.h"
 
 namespace {
 
@@ -91,13 +90,12 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
     return text;
 }
 
-void RegisterUninstall(Form& form, HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher,
-                       const Str& version, const Str& uninstallCommand)
+void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath, const Str& exePath,
+                       const Str& publisher, const Str& version, const Str& uninstallCommand)
 {
     if (WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand))
         return;
-    form.ShowAlert(Pick(L"Nieudane dołączenie deistalatora.", L"Failed to register the uninstall program."),
-                   gInstall.title.Text(), L"+OK", AlertIcon::Error);
+    progress.Tell(kRegistrationFailed.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }
 

@@ -3,7 +3,7 @@
 #include "core/Array.h"
 #include "core/Str.h"
 
-class Form;
+class InstallProgress;
 
 // The uninstaller's data file, lines joined by line feeds (the text writer makes them CR LF): the
 // folder, the installed files and folders last to first, the script's delete lists when they are
@@ -13,9 +13,9 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
                        const Str& exeFile, const Str& programName, bool perUser);
 
 // Creates or opens the program's key in the system's list of installed programs and writes its
-// values; an empty publisher or version is not written. On failure tells the user in an alert owned
-// by form and raises Abort; values written by then stay for the rollback to remove.
-void RegisterUninstall(Form& form, HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher,
-                       const Str& version, const Str& uninstallCommand);
+// values; an empty publisher or version is not written. On failure tells the user through progress
+// and raises Abort; values written by then stay for the rollback to remove.
+void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath, const Str& exePath,
+                       const Str& publisher, const Str& version, const Str& uninstallCommand);
 // Removes the values and the key; never fails.
 void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept;

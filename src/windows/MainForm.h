@@ -4,6 +4,7 @@
 #include "gui/Form.h"
 #include "gui/GdiObj.h"
 #include "gui/GuiBase.h"
+#include "install/InstallProgress.h"
 
 class Button;
 class CheckMark;
@@ -24,8 +25,9 @@ constexpr int32_t kIconInstaller = 101;
 
 // The installer's only top-level window: destination folder, shortcut choices, Install, the
 // all-users restart, Licence and Exit over a painted background with two status lines. In update
-// mode it is built hidden and runs the installation at once.
-class MainForm : public Form {
+// mode it is built hidden and runs the installation at once. It is the installation's view of the
+// user: its status lines and its alerts.
+class MainForm : public Form, public InstallProgress {
 public:
     MainForm();
     ~MainForm() override;
@@ -34,7 +36,10 @@ public:
     void Build();
     // Stores both lines and repaints at once: the install sequence runs inside a command, where
     // the message loop does not.
-    void SetStatus(const wchar_t* text, const wchar_t* detail);
+    void SetStatus(const wchar_t* text, const wchar_t* detail) override;
+    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
+    HWND OwnerWindow() override;
 
     void DefaultHandler(Message& m) override;
     void OnPaint(Message& m) override;
@@ -92,6 +97,8 @@ private:
 // A status line as the window shows it in two columns: the step, and after the first tab or run of
 // two or more blanks the word that tells how it went (empty when there is none).
 void SplitStatusLine(const Str& line, Str& step, Str& word);
+// RunInstall with the window as the installation's view of the user.
+void RunInstall(MainForm& form);
 // The window title: the script's title, else the program name in the interface language.
 Str MainTitle();
 // Where the folder dialog starts: the text up to and including its last "\", "/" or ":".

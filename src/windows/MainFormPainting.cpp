@@ -1,7 +1,6 @@
 #include "windows/MainForm.h"
-#include "app/AppContext.h"
-#include "app/InstallContext.h"
-#include "core/Language.h"
+#include "core/AppContext.h"
+#include "settings/InstallContext.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <objbase.h>
 #include <shlobj.h>
 #include <string>
 #include <utility>
 #include <vector>
-#include "app/AppContext.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
@@ -15,7 +14,8 @@
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/PayloadArchive.h"
-#include "windows/MainForm.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 
 using namespace installtest;
 
@@ -24,6 +24,12 @@ namespace {
 const wchar_t kProgram[] = L"Tarnwell Engine Test";
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const std::wstring kProgramKey = std::wstring(kUninstallKey) + L"\\" + kProgram;
+// The small drive of the full_disk fixture, and what the disk-full case puts on it.
+const wchar_t kFullDrive[] = L"T:\\";
+const wchar_t kFullDriveFolder[] = L"T:\\Prog";
+const wchar_t kFiller[] = L"T:\\filler.bin";
+const wchar_t kReserve[] = L"T:\\reserve.bin";
+constexpr DWORD kPage = 4096;
 const int kLinkFolders[] = {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU,
                             CSIDL_COMMON_DESKTOPDIRECTORY};
 
@@ -72,7 +78,10 @@ protected:
         CoUninitialize();
     }
 
-    void SetUp() override
+    void SetUp() override { Reset(); }
+
+    // A clean start in English: no folder, no key, no shortcut of the program.
+    void Reset()
     {
         root = TempFolder() + L"\\tarnwell-engine-tests";
         installDir = root + L"\\Prog";
@@ -105,6 +114,9 @@ protected:
             DeleteFileW(LinkPath(folder).c_str());
             RemoveDirectoryW(LinkPath(folder).c_str());
         }
+        DeleteFileW(kFiller);
+        DeleteFileW(kReserve);
+        RemoveTree(kFullDriveFolder);
     }
 
     static void Script(const wchar_t* text)
@@ -116,26 +128,25 @@ protected:
     std::wstring In(const std::wstring& name) const { return installDir + L"\\" + name; }
     std::wstring DataFile() const { return In(std::wstring(kProgram) + L".uns"); }
 
-    // Installs with a main window that stays hidden, answering its alerts in turn.
-    Outcome Run(std::vector<Answer> answers = {{VK_RETURN, nullptr}})
+    // Installs, answering the questions in turn.
+    Outcome Run(std::vector<Answer> answers = {})
     {
         Outcome outcome;
         AppContext::Current().exitCode = kExitOther;
-        MainForm form;
-        form.Build();
-        form.Hide();
-        AlertResponder responder(form, std::move(answers));
+        ScriptedProgress progress(std::move(answers));
         try {
-            RunInstall(form);
+            RunInstall(progress);
             outcome.completed = true;
         } catch (const Abort&) {
             outcome.aborted = true;
         } catch (const Error& error) {
             outcome.errorCode = error.Code();
         }
-        outcome.alerts = responder.Seen();
-        outcome.status = Text(form.statusText);
-        outcome.detail = Text(form.statusDetail);
+        outcome.alerts = progress.alerts;
+        if (!progress.statusLines.empty()) {
+            outcome.status = progress.statusLines.back().first;
+            outcome.detail = progress.statusLines.back().second;
+        }
         return outcome;
     }
 
@@ -192,7 +203,7 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
     EXPECT_EQ(AppContext::Current().exitCode, kExitInstalled);
     ASSERT_EQ(outcome.alerts.size(), 1u);
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
-    EXPECT_TRUE(outcome.alerts[0].Shows(kCompleted));
+    EXPECT_EQ(outcome.alerts[0].message, kCompleted);
     EXPECT_EQ(outcome.alerts[0].status, L"Copying files       SUCCESS");
     EXPECT_EQ(outcome.alerts[0].detail, L"Creating shortcuts  SUCCESS");
     EXPECT_EQ(Text(gInstall.title), L"Tarnwell Engine Test Setup");
@@ -239,7 +250,7 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     ASSERT_TRUE(outcome.completed);
     ASSERT_EQ(outcome.alerts.size(), 1u);
     EXPECT_EQ(outcome.alerts[0].title, L"Instalator programu Tarnwell Engine Test");
-    EXPECT_TRUE(outcome.alerts[0].Shows(L"Instalacja wykonana prawidłowo."));
+    EXPECT_EQ(outcome.alerts[0].message, L"Instalacja wykonana prawidłowo.");
     EXPECT_EQ(outcome.alerts[0].status, L"Kopiowanie plików    WYKONANO");
     EXPECT_EQ(outcome.alerts[0].detail, L"Tworzenie skrótów    WYKONANO");
 
@@ -347,19 +358,18 @@ TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
     HeldFile held(In(L"bin\\a.dll"));
     ASSERT_TRUE(held.IsOpen());
 
-    Outcome outcome =
-        Run({{VK_RETURN, nullptr}, {VK_RETURN, [&held] { held.Close(); }}, {VK_RETURN, nullptr}});
+    Outcome outcome = Run({{0, nullptr}, {0, [&held] { held.Close(); }}});
 
     ASSERT_TRUE(outcome.completed);
     // The first Retry finds the file still open and asks again.
     ASSERT_EQ(outcome.alerts.size(), 3u);
     for (size_t i = 0; i < 2; i++) {
         EXPECT_EQ(outcome.alerts[i].title, L"Tarnwell Engine Test Setup");
-        EXPECT_TRUE(outcome.alerts[i].Shows(InUseQuestion(In(L"bin\\a.dll"))));
-        EXPECT_TRUE(outcome.alerts[i].Shows(L"Retry") && outcome.alerts[i].Shows(L"Cancel"));
+        EXPECT_EQ(outcome.alerts[i].message, InUseQuestion(In(L"bin\\a.dll")));
+        EXPECT_EQ(outcome.alerts[i].buttons, L"+Retry|-Cancel");
         EXPECT_EQ(outcome.alerts[i].status, L"Copying files...");
     }
-    EXPECT_TRUE(outcome.alerts[2].Shows(kCompleted));
+    EXPECT_EQ(outcome.alerts[2].message, kCompleted);
     ExpectInstalled(L"bin\\a.dll");
     EXPECT_FALSE(Exists(In(L"bin\\a.dll$$")));
 }
@@ -370,13 +380,13 @@ TEST_F(InstallTest, CancelOnFileInUseRollsBack)
     HeldFile held(In(L"app.exe"));
     ASSERT_TRUE(held.IsOpen());
 
-    Outcome outcome = Run({{VK_ESCAPE, nullptr}, {VK_RETURN, nullptr}});
+    Outcome outcome = Run({{1, nullptr}});
 
     EXPECT_TRUE(outcome.aborted);
     EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
     ASSERT_EQ(outcome.alerts.size(), 2u);
-    EXPECT_TRUE(outcome.alerts[0].Shows(InUseQuestion(In(L"app.exe"))));
-    EXPECT_TRUE(outcome.alerts[1].Shows(kFailed));
+    EXPECT_EQ(outcome.alerts[0].message, InUseQuestion(In(L"app.exe")));
+    EXPECT_EQ(outcome.alerts[1].message, kFailed);
     EXPECT_EQ(outcome.alerts[1].status, kCleaning);
     EXPECT_FALSE(Exists(DataFile()));
     EXPECT_FALSE(Exists(In(L"_unsetupu.exe")));
@@ -408,7 +418,7 @@ TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
 
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_TRUE(outcome.alerts[0].Shows(kFailed));
+    EXPECT_EQ(outcome.alerts[0].message, kFailed);
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[0].status, kCleaning);
     EXPECT_EQ(outcome.alerts[0].detail, L"");
@@ -436,7 +446,7 @@ TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
 
         EXPECT_TRUE(outcome.aborted) << list;
         ASSERT_EQ(outcome.alerts.size(), 1u) << list;
-        EXPECT_TRUE(outcome.alerts[0].Shows(kFailed)) << list;
+        EXPECT_EQ(outcome.alerts[0].message, kFailed) << list;
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }
@@ -476,16 +486,13 @@ TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
         L"a\x01"
         L"b",
     };
-    MainForm form;
-    form.Build();
-    form.Hide();
-    AlertResponder responder(form, {});
+    ScriptedProgress progress;
     const std::wstring destination = root + L"\\destination.bin";
     for (const wchar_t* name : names) {
         int32_t code = 0;
         std::wstring subject;
         try {
-            CopyEntry(form, Str::FromText(name), Str::FromText(destination.c_str()));
+            CopyEntry(progress, Str::FromText(name), Str::FromText(destination.c_str()));
         } catch (const Error& error) {
             code = error.Code();
             subject = error.Text() ? error.Text() : L"";
@@ -494,9 +501,9 @@ TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
         EXPECT_EQ(subject, name);
         EXPECT_FALSE(Exists(destination)) << name;
     }
-    EXPECT_TRUE(responder.Seen().empty());
+    EXPECT_TRUE(progress.alerts.empty());
     EXPECT_FALSE(Exists(root + L"\\escape.txt"));
-    CopyEntry(form, Str::FromText(L"bin\\a.dll"), Str::FromText(destination.c_str()));
+    CopyEntry(progress, Str::FromText(L"bin\\a.dll"), Str::FromText(destination.c_str()));
     EXPECT_EQ(ReadFileBytes(destination), PayloadEntry(L"bin\\a.dll").content);
 }
 
@@ -523,7 +530,7 @@ TEST_F(InstallTest, MissingParentFolderStopsBeforeAnythingIsWritten)
 
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_TRUE(outcome.alerts[0].Shows(L"Failed to create directory\n" + installDir));
+    EXPECT_EQ(outcome.alerts[0].message, L"Failed to create directory\n" + installDir);
     EXPECT_EQ(outcome.alerts[0].status, L"Creating directory    FAILED");
     EXPECT_FALSE(Exists(root + L"\\missing"));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
@@ -537,7 +544,7 @@ TEST_F(InstallTest, IncompleteDescriptionStopsBeforeAnythingIsWritten)
 
         EXPECT_TRUE(outcome.aborted) << script;
         ASSERT_EQ(outcome.alerts.size(), 1u) << script;
-        EXPECT_TRUE(outcome.alerts[0].Shows(L"Invalid installation description.\nCan not install."))
+        EXPECT_EQ(outcome.alerts[0].message, L"Invalid installation description.\nCan not install.")
             << script;
         EXPECT_EQ(outcome.alerts[0].status, L"Incomplete installation data.") << script;
         EXPECT_FALSE(Exists(installDir)) << script;
@@ -550,49 +557,199 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
     const wchar_t question[] = L"Failed to add a shortcut to the Start Menu.\nContinue installation?";
 
-    Outcome outcome = Run({{VK_RETURN, nullptr}, {VK_RETURN, nullptr}});
+    Outcome outcome = Run({{0, nullptr}});
     ASSERT_TRUE(outcome.completed);
     ASSERT_EQ(outcome.alerts.size(), 2u);
-    EXPECT_TRUE(outcome.alerts[0].Shows(question));
-    EXPECT_TRUE(outcome.alerts[0].Shows(L"Continue") && outcome.alerts[0].Shows(L"Cancel"));
-    EXPECT_TRUE(outcome.alerts[1].Shows(kCompleted));
+    EXPECT_EQ(outcome.alerts[0].message, question);
+    EXPECT_EQ(outcome.alerts[0].buttons, L"+Continue|-Cancel");
+    EXPECT_EQ(outcome.alerts[1].message, kCompleted);
     ExpectLink(CSIDL_DESKTOPDIRECTORY);
     EXPECT_TRUE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 
     Clean();
     ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
-    outcome = Run({{VK_ESCAPE, nullptr}, {VK_RETURN, nullptr}});
+    outcome = Run({{1, nullptr}});
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
-    EXPECT_TRUE(outcome.alerts[0].Shows(question));
-    EXPECT_TRUE(outcome.alerts[1].Shows(kFailed));
+    EXPECT_EQ(outcome.alerts[0].message, question);
+    EXPECT_EQ(outcome.alerts[1].message, kFailed);
     EXPECT_FALSE(Exists(installDir));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
 
 // The registry refuses a lasting key below a volatile one: the per-user list of installed programs
-// is made volatile for this test.
+// is made volatile for the tests of a failed registration.
+bool MakeUninstallListVolatile()
+{
+    if (RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey) != ERROR_SUCCESS &&
+        KeyPresent(HKEY_CURRENT_USER, kUninstallKey))
+        return false;
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
 {
-    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey) == ERROR_SUCCESS ||
-                  !KeyPresent(HKEY_CURRENT_USER, kUninstallKey),
-              true);
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    ASSERT_TRUE(MakeUninstallListVolatile());
 
-    Outcome outcome = Run({{VK_RETURN, nullptr}, {VK_RETURN, nullptr}});
+    Outcome outcome = Run();
     RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey);
 
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
-    EXPECT_TRUE(outcome.alerts[0].Shows(L"Failed to register the uninstall program."));
+    EXPECT_EQ(outcome.alerts[0].message, L"Failed to register the uninstall program.");
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
-    EXPECT_TRUE(outcome.alerts[1].Shows(kFailed));
+    EXPECT_EQ(outcome.alerts[1].message, kFailed);
     ExpectNothingLeft();
+}
+
+// Drive T: filled but for one page: the data file fits, the uninstaller after it does not.
+bool FillDriveButOnePage()
+{
+    if (!WriteFileBytes(kReserve, std::string(kPage, 'r')))
+        return false;
+    HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (filler == INVALID_HANDLE_VALUE)
+        return false;
+    std::string page(kPage, 'f');
+    bool filled = false;
+    for (int i = 0; i < 1024 && !filled; i++) {
+        DWORD written = 0;
+        filled = !WriteFile(filler, page.data(), kPage, &written, nullptr) || written < kPage;
+    }
+    CloseHandle(filler);
+    return filled && DeleteFileW(kReserve);
+}
+
+enum class Fault { DiskFull, FileInUse, FailedShortcut, FailedRegistration, FailedFolder };
+
+// {path} stands for the file or folder that the message names.
+struct FaultCase {
+    Fault fault;
+    int32_t language;
+    const wchar_t* message;
+    const wchar_t* buttons;  // empty for a message without a question
+    AlertIcon icon;
+    const wchar_t* status;
+    const wchar_t* detail;
+    // After a Cancel (or the message), what the rollback says; null when nothing was written.
+    const wchar_t* failed;
+    const wchar_t* cleaning;
+};
+
+const wchar_t kDiskFullEnglish[] =
+    L"There is no space on the destination disk.\n\nYou can try to delete some unused files and press the "
+    L"Retry button or cancel installation by pressing the Cancel button.";
+const wchar_t kDiskFullPolish[] =
+    L"Brak miejsca na dysku docelowym.\n\nMożesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w "
+    L"celu ponowienia lub przerwać istalację naciskając Anuluj.";
+const wchar_t kInUseEnglish[] =
+    L"The file \"{path}\"\nis currently in use, or you do not have write access to the directory.\n\n"
+    L"Please close all programs and press the Retry button  or cancel installation by pressing the Cancel "
+    L"button.";
+const wchar_t kInUsePolish[] =
+    L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
+    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać istalację naciskając Anuluj.";
+const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
+const wchar_t kCleaningPolish[] = L"Sprzątanie po nieudanej instalacji";
+
+const FaultCase kFaultCases[] = {
+    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kFailed, kCleaning},
+    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
+     L"", kFailedPolish, kCleaningPolish},
+    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...", L"",
+     kFailed, kCleaning},
+    {Fault::FileInUse, kPolish, kInUsePolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
+     L"", kFailedPolish, kCleaningPolish},
+    {Fault::FailedShortcut, kEnglish, L"Failed to add a shortcut to the Start Menu.\nContinue installation?",
+     L"+Continue|-Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed,
+     kCleaning},
+    {Fault::FailedShortcut, kPolish, L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
+     L"+Kontynuuj|-Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
+     kFailedPolish, kCleaningPolish},
+    {Fault::FailedRegistration, kEnglish, L"Failed to register the uninstall program.", L"", AlertIcon::Error,
+     L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed, kCleaning},
+    {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deistalatora.", L"", AlertIcon::Error,
+     L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...", kFailedPolish, kCleaningPolish},
+    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}", L"", AlertIcon::Warning,
+     L"Creating directory    FAILED", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}", L"", AlertIcon::Warning,
+     L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
+};
+
+std::wstring WithPath(const wchar_t* message, const std::wstring& path)
+{
+    std::wstring text = message;
+    size_t at = text.find(L"{path}");
+    return at == std::wstring::npos ? text : text.replace(at, 6, path);
+}
+
+TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
+{
+    for (const FaultCase& row : kFaultCases) {
+        SCOPED_TRACE(testing::Message() << "fault " << int(row.fault) << ", language " << row.language);
+        Reset();
+        gUiLanguage = row.language;
+        std::wstring named;
+        std::unique_ptr<HeldFile> held;
+        switch (row.fault) {
+            case Fault::DiskFull:
+                ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
+                    << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts "
+                       "it";
+                installDir = kFullDriveFolder;
+                gInstall.installDir = Str::FromText(installDir.c_str());
+                ASSERT_TRUE(FillDriveButOnePage());
+                break;
+            case Fault::FileInUse:
+                ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+                named = In(L"app.exe");
+                held.reset(new HeldFile(named));
+                ASSERT_TRUE(held->IsOpen());
+                break;
+            case Fault::FailedShortcut:
+                ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
+                break;
+            case Fault::FailedRegistration:
+                ASSERT_TRUE(MakeUninstallListVolatile());
+                break;
+            case Fault::FailedFolder:
+                installDir = root + L"\\missing\\Prog";
+                gInstall.installDir = Str::FromText(installDir.c_str());
+                named = installDir;
+                break;
+        }
+        bool asks = *row.buttons != 0;
+        Outcome outcome = asks ? Run({{1, nullptr}}) : Run();
+        held.reset();
+        if (row.fault == Fault::FailedRegistration)
+            RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey);
+
+        EXPECT_TRUE(outcome.aborted);
+        ASSERT_EQ(outcome.alerts.size(), row.failed ? 2u : 1u);
+        const SeenAlert& alert = outcome.alerts[0];
+        EXPECT_EQ(alert.message, WithPath(row.message, named));
+        EXPECT_EQ(alert.buttons, row.buttons);
+        EXPECT_EQ(alert.icon, row.icon);
+        EXPECT_EQ(alert.title, row.language == kPolish ? L"Instalator programu Tarnwell Engine Test"
+                                                       : L"Tarnwell Engine Test Setup");
+        EXPECT_EQ(alert.status, row.status);
+        EXPECT_EQ(alert.detail, row.detail);
+        if (row.failed) {
+            EXPECT_EQ(outcome.alerts[1].message, row.failed);
+            EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Error);
+            EXPECT_EQ(outcome.status, row.cleaning);
+            EXPECT_EQ(outcome.detail, L"");
+        }
+        EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
+        EXPECT_FALSE(Exists(DataFile()));
+    }
 }
 
 }  // namespace

@@ -2,42 +2,11 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <utility>
-#include "windows/MainForm.h"
+#include <gtest/gtest.h>
 
 namespace installtest {
 
 namespace {
-
-AlertResponder* gResponder = nullptr;
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t buffer[4096];
-    int length = GetWindowTextW(window, buffer, 4096);
-    return std::wstring(buffer, size_t(length > 0 ? length : 0));
-}
-
-struct AlertSearch {
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK FindAlert(HWND window, LPARAM parameter)
-{
-    wchar_t name[64];
-    if (GetClassNameW(window, name, 64) && wcscmp(name, L"Tarnwell Dialog") == 0 && IsWindowVisible(window)) {
-        reinterpret_cast<AlertSearch*>(parameter)->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK CollectText(HWND window, LPARAM parameter)
-{
-    std::wstring text = WindowText(window);
-    if (!text.empty())
-        reinterpret_cast<std::vector<std::wstring>*>(parameter)->push_back(text);
-    return TRUE;
-}
 
 struct ComRelease {
     IUnknown* object;
@@ -50,56 +19,49 @@ struct ComRelease {
 
 }  // namespace
 
-bool SeenAlert::Shows(const std::wstring& text) const
+ScriptedProgress::ScriptedProgress(std::vector<Answer> answers) : answers(std::move(answers)) {}
+
+void ScriptedProgress::SetStatus(const wchar_t* text, const wchar_t* detail)
 {
-    for (const std::wstring& t : texts) {
-        if (t == text)
-            return true;
-    }
-    return false;
+    statusLines.emplace_back(text, detail);
 }
 
-AlertResponder::AlertResponder(MainForm& form, std::vector<Answer> answers)
-    : form(form), answers(std::move(answers)), timer(0), answered(nullptr)
+SeenAlert& ScriptedProgress::Record(const wchar_t* message, const wchar_t* title, AlertIcon icon)
 {
-    gResponder = this;
-    timer = SetTimer(nullptr, 0, 30, OnTimer);
-}
-
-AlertResponder::~AlertResponder()
-{
-    KillTimer(nullptr, timer);
-    gResponder = nullptr;
-}
-
-void CALLBACK AlertResponder::OnTimer(HWND, UINT, UINT_PTR, DWORD)
-{
-    if (gResponder)
-        gResponder->Respond();
-}
-
-void AlertResponder::Respond()
-{
-    AlertSearch search;
-    EnumThreadWindows(GetCurrentThreadId(), FindAlert, reinterpret_cast<LPARAM>(&search));
-    HWND focus = GetFocus();
-    // The key posted last may not have been read yet; an alert is answered once.
-    if (!search.found || search.found == answered || !focus || !IsChild(search.found, focus))
-        return;
     SeenAlert alert;
-    alert.title = WindowText(search.found);
-    EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&alert.texts));
-    alert.status = Text(form.statusText);
-    alert.detail = Text(form.statusDetail);
-    Answer answer{VK_ESCAPE, nullptr};
-    if (seen.size() < answers.size())
-        answer = answers[seen.size()];
-    seen.push_back(alert);
+    alert.message = message;
+    alert.title = title;
+    alert.icon = icon;
+    if (!statusLines.empty()) {
+        alert.status = statusLines.back().first;
+        alert.detail = statusLines.back().second;
+    }
+    alerts.push_back(alert);
+    return alerts.back();
+}
+
+int ScriptedProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
+                          AlertIcon icon)
+{
+    Record(message, title, icon).buttons = buttons;
+    if (asked >= answers.size()) {
+        ADD_FAILURE() << "an unexpected question: " << testing::PrintToString(std::wstring(message));
+        return -1;
+    }
+    const Answer& answer = answers[asked++];
     if (answer.action)
         answer.action();
-    answered = search.found;
-    PostMessageW(focus, WM_KEYDOWN, answer.key, 1);
-    PostMessageW(focus, WM_KEYUP, answer.key, 0xC0000001);
+    return answer.button;
+}
+
+void ScriptedProgress::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)
+{
+    Record(message, title, icon);
+}
+
+HWND ScriptedProgress::OwnerWindow()
+{
+    return nullptr;
 }
 
 std::wstring TempFolder()

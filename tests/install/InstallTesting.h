@@ -4,14 +4,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 #include "core/Str.h"
 #include "files/TestFiles.h"
 
-class MainForm;
+#include "install/InstallProgress.h"
 
 // Helpers of the engine's tests: they look at the results through the system, not through the
-// engine, and answer the engine's alerts as a user would, with keys.
+// engine, and stand in for the user with answers given in advance.
 namespace installtest {
 
 inline std::wstring Text(const Str& text)
@@ -19,43 +20,42 @@ inline std::wstring Text(const Str& text)
     return std::wstring(text.Text(), size_t(text.Length()));
 }
 
-// One alert as it stood on the screen, with the main window's status lines of that moment.
+// One question or message of the engine, with the status lines of that moment.
 struct SeenAlert {
+    std::wstring message;
     std::wstring title;
-    std::vector<std::wstring> texts;  // of the alert's child windows: message and button labels
+    std::wstring buttons;  // the button specification of a question; empty for a message
+    AlertIcon icon;
     std::wstring status;
     std::wstring detail;
-
-    bool Shows(const std::wstring& text) const;
 };
 
-// What to do with the next alert: run the action (if any), then press the key.
+// The answer to the next question: run the action (if any), then choose the button at this position.
 struct Answer {
-    UINT key;
+    int button;
     std::function<void()> action;
 };
 
-// While it lives, every alert of the thread ("Tarnwell Dialog" windows) is recorded and answered in
-// turn from the list; an alert beyond the list is answered with Escape. The alerts run their own
-// message loop, whose timer messages drive this.
-class AlertResponder {
+// The engine's user, scripted: the questions are answered in turn from the list, a question beyond
+// it fails the test and ends without a choice; every status line and every alert is recorded.
+class ScriptedProgress : public InstallProgress {
 public:
-    AlertResponder(MainForm& form, std::vector<Answer> answers);
-    AlertResponder(const AlertResponder&) = delete;
-    AlertResponder& operator=(const AlertResponder&) = delete;
-    ~AlertResponder();
+    explicit ScriptedProgress(std::vector<Answer> answers = {});
 
-    const std::vector<SeenAlert>& Seen() const { return seen; }
+    void SetStatus(const wchar_t* text, const wchar_t* detail) override;
+    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
+    HWND OwnerWindow() override;
+
+    std::vector<SeenAlert> alerts;
+    // Every pair of lines shown, in order; the last one is what stands.
+    std::vector<std::pair<std::wstring, std::wstring>> statusLines;
 
 private:
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
-    void Respond();
+    SeenAlert& Record(const wchar_t* message, const wchar_t* title, AlertIcon icon);
 
-    MainForm& form;
     std::vector<Answer> answers;
-    std::vector<SeenAlert> seen;
-    UINT_PTR timer;
-    HWND answered;
+    size_t asked = 0;
 };
 
 std::wstring TempFolder();

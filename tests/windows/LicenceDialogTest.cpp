@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "app/InstallContext.h"
 #include "gui/AlertDriver.h"
 #include "gui/GuiBase.h"
+#include "settings/InstallContext.h"
 #include "windows/MainForm.h"
 #include "windows/WindowsTesting.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "app/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "gui/AlertDialog.h"
 #include "gui/ElasticGroup.h"
+#include "settings/InstallContext.h"
 #include "windows/WindowsTesting.h"
 
 using test::MainWindowTest;
