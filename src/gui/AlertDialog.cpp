@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Str.h"
 #include "gui/ButtonsBar.h"
+#include "gui/Control.h"
 #include "gui/ElasticGroup.h"
 #include "gui/StaticText.h"
 
@@ -63,6 +64,14 @@ SpecStep NextSpecItem(const wchar_t*& p, SpecItem& item)
 bool IsMark(wchar_t c)
 {
     return c == L'+' || c == L'-';
+}
+
+// How many characters of the item's start are marks: "+", "-", or "+-".
+int32_t MarksOf(const SpecItem& item)
+{
+    if (item.length == 0 || !IsMark(item.text[0]))
+        return 0;
+    return item.length > 1 && item.text[0] == L'+' && item.text[1] == L'-' ? 2 : 1;
 }
 
 template <typename T, typename... Args>
@@ -270,14 +279,17 @@ void AlertDialog::AddButtons(ControlGroup* bar)
             throw InternalError();
         }
         int32_t buttonId = kPlainButtonId + count;
+        const int32_t skip = MarksOf(item);
         if (item.text[0] == L'+') {
             buttonId = IDOK;
             defaultIndex = count;
+            // "+-": the default is also the way out, for a question whose safe answer is its default.
+            if (skip == 2)
+                cancelIndex = count;
         } else if (item.text[0] == L'-') {
             buttonId = IDCANCEL;
             cancelIndex = count;
         }
-        const int32_t skip = IsMark(item.text[0]) ? 1 : 0;
         Str label = Str::FromText(item.text + skip, item.length - skip);
         buttons[count] = NewControl<Button>(bar, label.Text(), buttonId, L"");
     }
@@ -421,8 +433,9 @@ void AlertDialog::CopyToClipboard()
         if (i > 0) {
             text.Append(L"   ", 3);
         }
-        const int32_t skip = IsMark(item.text[0]) ? 1 : 0;
-        text.Append(item.text + skip, item.length - skip);
+        // The labels as the buttons show them, without the marks of their keyboard letters.
+        const int32_t skip = MarksOf(item);
+        text.Append(WithoutMnemonics(Str::FromText(item.text + skip, item.length - skip)));
     }
     separator();
     ClipboardText(Handle(), text.Text(), text.Length());

@@ -1,5 +1,6 @@
 #include "gui/Tooltip.h"
 #include <wchar.h>
+#include "gui/Control.h"
 #include "gui/GdiObj.h"
 
 WPARAM gLastMouseButtons;
@@ -125,29 +126,6 @@ void Tooltip::HideTooltip()
     if (gTooltipWindow == hwnd) {
         gTooltipWindow = nullptr;
     }
-}
-
-Str WithoutMnemonics(const Str& text)
-{
-    const wchar_t* chars = text.Text();
-    int32_t length = text.Length();
-    int32_t marks = 0;
-    for (int32_t i = 0; i < length; i++) {
-        if (chars[i] == L'&') {
-            marks++;
-            i++;
-        }
-    }
-    if (marks == 0)
-        return text;
-    Str shown = Str::Allocate(length - marks);
-    wchar_t* out = shown.Buffer();
-    for (int32_t i = 0; i < length; i++) {
-        if (chars[i] == L'&' && ++i == length)
-            break;
-        *out++ = chars[i];
-    }
-    return shown;
 }
 
 TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea, int32_t dpi)

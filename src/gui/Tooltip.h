@@ -51,8 +51,7 @@ struct TooltipPlacement {
 };
 // Sizes are those of 96 dpi scaled to dpi.
 TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea, int32_t dpi);
-// The text as a label shows it: "&" marks of mnemonics dropped, "&&" shown as one "&".
-Str WithoutMnemonics(const Str& text);
+
 
 // Mouse bookkeeping of the message loop, and the closing of a shown tooltip on input.
 extern WPARAM gLastMouseButtons;  // wParam of the last mouse message

@@ -62,6 +62,6 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
         int answer =
             progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons.Text(), AlertIcon::Error);
         if (answer != 0)
-            throw Abort();
+            throw Cancelled();
     }
 }

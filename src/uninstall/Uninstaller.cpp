@@ -101,6 +101,9 @@ public:
         kept.Create();
     }
 
+    // The user's files that the user chose to keep, after Run.
+    const StrArray& Kept() const { return kept; }
+
     StrArray Run()
     {
         RemoveRegistration();
@@ -404,7 +407,9 @@ UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQues
         result.outcome = UninstallOutcome::Cancelled;
         return result;
     }
-    result.remaining = Uninstaller(result.data, dataFile, self, questions).Run();
+    Uninstaller uninstaller(result.data, dataFile, self, questions);
+    result.remaining = uninstaller.Run();
+    result.kept = uninstaller.Kept();
     result.outcome = UninstallOutcome::Removed;
     return result;
 }

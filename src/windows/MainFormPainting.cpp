@@ -1,11 +1,10 @@
 #include "windows/MainForm.h"
 #include "core/AppContext.h"
 #include "settings/InstallContext.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
-// The credit line in the grey band at the bottom of the main window.
-constexpr wchar_t kCreditLine[] = L"Tarnwell installer";
 
 constexpr int32_t kHeaderHeight = 60;
 constexpr int32_t kTitleLeft = 58;
@@ -122,7 +121,7 @@ void MainForm::PaintBackground(const DCRef& dc)
 
     SelectFont(NormalFont(), dc);
     SetBkMode(hdc, TRANSPARENT);
-    TextOutW(hdc, scale(12), client.bottom - scale(12) - LineHeight(dc), kCreditLine, lstrlenW(kCreditLine));
+    TextOutW(hdc, scale(12), client.bottom - scale(12) - LineHeight(dc), kCreditLine.Text(), lstrlenW(kCreditLine.Text()));
     PaintStatus(dc);
 
     // The picture drawn for this size is copied as it is; between the drawn sizes the next larger

@@ -62,6 +62,17 @@ const ChoiceCase kChoiceCases[] = {
      L"",
      true,
      false},
+    {"+-: the default is also the way out, Escape", L"Yes|+-No", {{Input::Escape}}, 1, L"Yes|No", L"No", true,
+     false},
+    {"+-: close box", L"Yes|+-No", {{Input::CloseBox}}, 1, L"Yes|No", L"No", true, false},
+    {"+-: Enter", L"Yes|+-No", {{Input::Enter}}, 1, L"Yes|No", L"No", true, false},
+    {"+-: click Yes", L"Yes|+-No", {{Input::Click, 0}}, 0, L"Yes|No", L"No", true, false},
+    {"a keyboard letter presses its button", L"+&Retry|-&Cancel", {{Input::Letter, 'c'}}, 1, L"&Retry|&Cancel",
+     L"&Retry", true, false},
+    {"a keyboard letter of the default", L"+&Tak|-&Nie", {{Input::Letter, 't'}}, 0, L"&Tak|&Nie", L"&Tak", true,
+     false},
+    {"a keyboard letter of a plain item", L"&A|&B|-&Cancel", {{Input::Letter, 'b'}}, 1, L"&A|&B|&Cancel",
+     L"&Cancel", false, false},
     {"a later mark replaces an earlier one",
      L"+One|+Two|-Three",
      {{Input::Enter}},
@@ -175,6 +186,16 @@ TEST(AlertDialog, CtrlCCopiesTheWholeAlert)
     const std::wstring s = kSeparator;
     EXPECT_EQ(s + L"\r\nCopy Test\r\n" + s + L"\r\nDisk full.\r\nFree some space.\r\n" + s +
                   L"\r\nRetry   Cancel\r\n" + s + L"\r\n",
+              driver.seen.clipboard);
+}
+
+// The copy shows the labels as the buttons do, without the marks of their keyboard letters.
+TEST(AlertDialog, CopiedLabelsLeaveOutKeyboardMarks)
+{
+    AlertDriver driver({{Input::CtrlC}, {Input::ReadClipboard}, {Input::Escape}});
+    EXPECT_EQ(1, AlertDialog::Run(nullptr, L"M", L"T", L"&Yes|+-&No && Back", AlertIcon::None));
+    const std::wstring s = kSeparator;
+    EXPECT_EQ(s + L"\r\nT\r\n" + s + L"\r\nM\r\n" + s + L"\r\nYes   No & Back\r\n" + s + L"\r\n",
               driver.seen.clipboard);
 }
 

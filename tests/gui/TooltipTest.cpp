@@ -1,3 +1,4 @@
+#include "gui/Control.h"
 #include "gui/Tooltip.h"
 #include <gtest/gtest.h>
 #include "gui/GuiTestSupport.h"
