@@ -3,6 +3,7 @@
 #include <string>
 #include "core/Language.h"
 #include "gui/AlertDriver.h"
+#include "gui/Mnemonics.h"
 #include "uninstall/UninstallAlerts.h"
 #include "uninstall/UninstallMain.h"
 #include "uninstall/UninstallTesting.h"
@@ -72,6 +73,43 @@ TEST_F(UninstallAlertsTest, QuestionsNameTheProgramAndTheFile)
         EXPECT_EQ(driver.seen.buttons, L"&Retry|&Skip");
         EXPECT_NE(driver.seen.message.find(L"\"C:\\Apps\\Example\\app.exe\""), std::wstring::npos);
     }
+}
+
+// Each button of the questions has a keyboard letter of its own, in both languages.
+TEST_F(UninstallAlertsTest, QuestionsHaveKeyboardLetters)
+{
+    for (int32_t language : {kPolish, kEnglish}) {
+        gUiLanguage = language;
+        UninstallAlerts alerts;
+        std::vector<std::wstring> seen;
+        {
+            AlertDriver driver({{Input::Escape}});
+            alerts.ConfirmUninstall(S(L"Example"));
+            seen.push_back(driver.seen.buttons);
+        }
+        {
+            AlertDriver driver({{Input::Escape}});
+            alerts.ConfirmUserFiles(Files(1));
+            seen.push_back(driver.seen.buttons);
+        }
+        {
+            AlertDriver driver({{Input::Escape}});
+            alerts.RetryLocked(S(L"C:\\Apps\\Example\\app.exe"));
+            seen.push_back(driver.seen.buttons);
+        }
+        for (const std::wstring& buttons : seen) {
+            std::vector<std::wstring> labels;
+            for (size_t start = 0, end = 0; end != std::wstring::npos; start = end + 1) {
+                end = buttons.find(L'|', start);
+                labels.push_back(buttons.substr(start, end == std::wstring::npos ? end : end - start));
+            }
+            EXPECT_EQ(2u, labels.size()) << buttons;
+            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels)) << buttons;
+            for (const std::wstring& label : labels)
+                EXPECT_NE(0, test::MnemonicOf(label)) << label;
+        }
+    }
+    gUiLanguage = kEnglish;
 }
 
 TEST_F(UninstallAlertsTest, ARefusalSaysWhyAndThatNothingWasRemoved)

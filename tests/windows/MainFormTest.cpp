@@ -7,7 +7,10 @@
 #include "core/Language.h"
 #include "gui/AlertDialog.h"
 #include "gui/ElasticGroup.h"
+#include "gui/Mnemonics.h"
+#include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
+#include "windows/WindowTexts.h"
 #include "windows/WindowsTesting.h"
 
 using test::MainWindowTest;
@@ -422,4 +425,54 @@ TEST_F(MainWindowTest, KeepsBrowseApartAndOffersAMinimizeBox)
     LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
     EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+}
+
+namespace {
+
+std::vector<std::wstring> Labels(const std::wstring& lines)
+{
+    std::vector<std::wstring> labels;
+    size_t start = 0;
+    for (size_t end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        labels.push_back(lines.substr(start, end - start));
+    return labels;
+}
+
+std::vector<std::wstring> SpecLabels(const wchar_t* spec)
+{
+    std::vector<std::wstring> labels;
+    std::wstring text = spec;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(L'|', start);
+        std::wstring item = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        labels.push_back(item.substr(item.find_first_not_of(L"+-")));
+        if (end == std::wstring::npos)
+            return labels;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+// Every keyboard letter leads to one control only, in every window and alert of the installer, in
+// both languages; every button of a question has one.
+TEST_F(MainWindowTest, KeyboardLettersAreUniqueInEveryWindow)
+{
+    gInstall.offerAllUsers = true;
+    gInstall.sendToShortcut = Str::FromText(L"yes");
+    for (int32_t language : {kPolish, kEnglish}) {
+        SCOPED_TRACE(language);
+        gUiLanguage = language;
+        auto form = BuildForm();
+        std::vector<std::wstring> labels = Labels(test::ChildTexts(form->Handle()));
+        EXPECT_GE(labels.size(), 8u);
+        EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels));
+        for (const UiText* buttons : {&kYesNoButtons, &kRetryButtons, &kContinueButtons}) {
+            std::vector<std::wstring> items = SpecLabels(buttons->Text());
+            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(items)) << buttons->Text();
+            for (const std::wstring& item : items)
+                EXPECT_NE(0, test::MnemonicOf(item)) << item;
+        }
+    }
 }
