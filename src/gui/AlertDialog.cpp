@@ -404,6 +404,43 @@ void AlertDialog::OnCommand(Message& m)
     EndLoop();
 }
 
+int32_t AlertDialog::CaptionWidth()
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return 0;
+    const int32_t d = Dpi();
+    const int32_t system = SystemDpi();
+    metrics.lfCaptionFont.lfHeight = MulDiv(metrics.lfCaptionFont.lfHeight, d, system);
+    GdiObj font;
+    MakeFont(font, &metrics.lfCaptionFont);
+    DCRef dc;
+    GetDC(dc);
+    SelectFont(font, dc);
+    Str title = GetText();
+    SIZE size = {0, 0};
+    GetTextExtentPoint32W(dc.Hdc(), title.Text(), title.Length(), &size);
+    // The close box, the frame on both sides and a little room before the box.
+    const int32_t closeBox = MulDiv(GetSystemMetrics(SM_CXSIZE), d, system);
+    const int32_t frame = 2 * MulDiv(GetSystemMetrics(SM_CXFIXEDFRAME), d, system);
+    return size.cx + closeBox + frame + Scale(24);
+}
+
+::SizeLimits AlertDialog::SizeLimits()
+{
+    ::SizeLimits limits = Dialog::SizeLimits();
+    int32_t wanted = CaptionWidth();
+    const int32_t workWidth = WorkAreaNear(WindowRect()).Width();
+    if (wanted > workWidth)
+        wanted = workWidth;
+    if (limits.minWidth < wanted)
+        limits.minWidth = wanted;
+    if (limits.maxWidth < limits.minWidth)
+        limits.maxWidth = limits.minWidth;
+    return limits;
+}
+
 bool AlertDialog::PreTranslate(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && msg->wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {

@@ -144,11 +144,11 @@ case_licence_and_exit() {
     wait_gone "$licence"
     expect_visible "$main" "closing the licence closed the main window"
 
-    # Escape asks; No keeps the window.
+    # Escape asks; No keeps the window, chosen by its keyboard letter.
     press "$main" Escape
     question=$(wait_window Tarnwell)
     expect_alert "$question" Tarnwell "Do you want to cancel the program installation?" "Yes   No"
-    press "$question" Escape
+    press "$question" n
     wait_gone "$question"
     expect_visible "$main" "answering No closed the main window"
     # Exit asks the same; Yes ends the installer without a trace.

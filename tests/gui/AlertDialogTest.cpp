@@ -148,6 +148,43 @@ TEST(AlertDialog, WithoutOwnerItIsCentredInTheWorkArea)
     EXPECT_FALSE(driver.seen.hasIcon);
 }
 
+int CaptionTextWidth(const wchar_t* title)
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, title, lstrlenW(title), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+// A title longer than the message makes the alert wide enough to show it beside the close box; a
+// title longer than the screen makes it as wide as the work area, no wider.
+TEST(AlertDialog, IsWideEnoughForItsTitle)
+{
+    const std::wstring longTitle =
+        L"Odinstalowanie programu Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki";
+    const std::wstring endless(400, L'W');
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int widths[3] = {};
+    const wchar_t* titles[3] = {L"Short", longTitle.c_str(), endless.c_str()};
+    for (int i = 0; i < 3; i++) {
+        AlertDriver driver({{Input::Enter}});
+        AlertDialog::Run(nullptr, L"Done.", titles[i], L"+OK", AlertIcon::Information);
+        widths[i] = driver.seen.windowRect.right - driver.seen.windowRect.left;
+    }
+    EXPECT_GT(widths[1], widths[0]);
+    EXPECT_GE(widths[1], CaptionTextWidth(longTitle.c_str()) + GetSystemMetrics(SM_CXSIZE));
+    EXPECT_EQ(work.right - work.left, widths[2]);
+}
+
 // An owner that records the help requests passed on to it.
 class HelpOwner : public Form {
 public:
