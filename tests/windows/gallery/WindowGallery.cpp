@@ -1,5 +1,6 @@
-// Shows the installer's main window (and on request its licence window) for a made-up program, so
-// that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE [long].
+// Shows the installer's main window (and on request its licence window, or the end of an
+// installation: its status lines and closing message) for a made-up program, so that the
+// screenshots can show every variant: WindowGallery pl|en admin|user main|licence|done FILE [long].
 // "long" gives the program a name and a copyright line longer than the window.
 // FILE receives the main window's client area in screen pixels, "left top width height", once the
 // windows asked for are shown and painted: the pictures are taken when it appears.
@@ -16,6 +17,8 @@
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
+#include "gui/ElasticGroup.h"
+#include "install/InstallTexts.h"
 #include "windows/MainForm.h"
 
 namespace {
@@ -92,6 +95,16 @@ void AnnounceWhenPainted()
     WriteClientArea(*gShowing.form, gShowing.areaPath);
 }
 
+// The closing message of an installation, from inside the main window's loop.
+void CALLBACK OnDoneTimer(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+{
+    KillTimer(nullptr, timer);
+    try {
+        gShowing.form->Tell(kInstalled.Text(), MainTitle().Text(), AlertIcon::Information);
+    } catch (...) {
+    }
+}
+
 void CALLBACK OnShowingTimer(HWND, UINT, UINT_PTR, DWORD) noexcept
 {
     try {
@@ -153,10 +166,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     try {
         MainForm form;
         form.Build();
-        gShowing = {&form, Is(arguments[3], L"licence"), arguments[4], 0};
+        const bool done = Is(arguments[3], L"done");
+        // The closing message is a dialog of the toolkit too: the pictures wait for it likewise.
+        gShowing = {&form, Is(arguments[3], L"licence") || done, arguments[4], 0};
         gShowing.timer = SetTimer(nullptr, 0, 50, OnShowingTimer);
-        if (gShowing.licence)
+        if (done) {
+            form.mainGroup->Hide();
+            form.SetStatus(kDone.text.Text(), kDone.detail.Text());
+            SetTimer(nullptr, 0, 10, OnDoneTimer);
+        } else if (gShowing.licence) {
             PostMessageW(form.Handle(), WM_COMMAND, kIdLicence, 0);
+        }
         form.RunLoop();
     } catch (...) {
         result = 3;
