@@ -71,7 +71,6 @@ void MakeBoldFont(GdiObj& target, const wchar_t* face, int32_t height);
 // Null selects the stock DEFAULT_GUI_FONT.
 void MakeFont(GdiObj& target, const LOGFONTW* logFont);
 
-
 enum DCType : int32_t { kWindowDC = 1, kPaintDC = 2, kMemoryDC = 3 };
 
 // A device context and what the toolkit selected into it. Shared through DCRef; the last

@@ -128,7 +128,8 @@ void Tooltip::HideTooltip()
     }
 }
 
-TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea, int32_t dpi)
+TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea,
+                              int32_t dpi)
 {
     TooltipPlacement placement = {};
     const int32_t gap = ScaleFor(dpi, 8);

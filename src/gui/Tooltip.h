@@ -50,8 +50,8 @@ struct TooltipPlacement {
     bool pointerTop;
 };
 // Sizes are those of 96 dpi scaled to dpi.
-TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea, int32_t dpi);
-
+TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea,
+                              int32_t dpi);
 
 // Mouse bookkeeping of the message loop, and the closing of a shown tooltip on input.
 extern WPARAM gLastMouseButtons;  // wParam of the last mouse message

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 constexpr int32_t kHeaderHeight = 60;
 constexpr int32_t kTitleLeft = 58;
 constexpr int32_t kCopyrightLeft = 100;
@@ -121,7 +120,8 @@ void MainForm::PaintBackground(const DCRef& dc)
 
     SelectFont(NormalFont(), dc);
     SetBkMode(hdc, TRANSPARENT);
-    TextOutW(hdc, scale(12), client.bottom - scale(12) - LineHeight(dc), kCreditLine.Text(), lstrlenW(kCreditLine.Text()));
+    TextOutW(hdc, scale(12), client.bottom - scale(12) - LineHeight(dc), kCreditLine.Text(),
+             lstrlenW(kCreditLine.Text()));
     PaintStatus(dc);
 
     // The picture drawn for this size is copied as it is; between the drawn sizes the next larger

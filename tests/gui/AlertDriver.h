@@ -175,7 +175,8 @@ private:
 
     static bool IsKey(Input input)
     {
-        return input == Input::Enter || input == Input::Escape || input == Input::CtrlC || input == Input::Letter;
+        return input == Input::Enter || input == Input::Escape || input == Input::CtrlC ||
+               input == Input::Letter;
     }
 
     // Another program on the display (a test running beside this one) may hold the activation;

@@ -80,9 +80,13 @@ TEST(Tooltip, ShowsTextsWithoutMnemonicMarks)
         const wchar_t* text;
         const wchar_t* shown;
     } cases[] = {
-        {L"Closes the window.", L"Closes the window."}, {L"&Licence", L"Licence"},
-        {L"Install &directory:", L"Install directory:"}, {L"Salt && pepper", L"Salt & pepper"},
-        {L"&&&A", L"&A"}, {L"Ends with &", L"Ends with "}, {L"", L""},
+        {L"Closes the window.", L"Closes the window."},
+        {L"&Licence", L"Licence"},
+        {L"Install &directory:", L"Install directory:"},
+        {L"Salt && pepper", L"Salt & pepper"},
+        {L"&&&A", L"&A"},
+        {L"Ends with &", L"Ends with "},
+        {L"", L""},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.shown, WithoutMnemonics(Str::FromText(c.text)).Text()) << c.text;

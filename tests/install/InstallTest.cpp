@@ -670,21 +670,22 @@ const wchar_t kInUsePolish[] =
     L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
     L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
-const wchar_t kCancelledPolish[] = L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.";
+const wchar_t kCancelledPolish[] =
+    L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.";
 const wchar_t kCleaningPolish[] = L"Sprzątanie po nieudanej instalacji";
 
 const FaultCase kFaultCases[] = {
     {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
      L"", kCancelled, kCleaning},
-    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+&Ponów|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kCancelledPolish, kCleaningPolish},
-    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...", L"",
-     kCancelled, kCleaning},
+    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+&Ponów|-&Anuluj", AlertIcon::Error,
+     L"Kopiowanie plików...", L"", kCancelledPolish, kCleaningPolish},
+    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
     {Fault::FileInUse, kPolish, kInUsePolish, L"+&Ponów|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
      L"", kCancelledPolish, kCleaningPolish},
     {Fault::FailedShortcut, kEnglish, L"Failed to add a shortcut to the Start Menu.\nContinue installation?",
-     L"+C&ontinue|-&Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...", kCancelled,
-     kCleaning},
+     L"+C&ontinue|-&Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...",
+     kCancelled, kCleaning},
     {Fault::FailedShortcut, kPolish, L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
      L"+&Kontynuuj|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
      kCancelledPolish, kCleaningPolish},

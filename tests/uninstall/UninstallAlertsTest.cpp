@@ -37,8 +37,9 @@ TEST_F(UninstallAlertsTest, UserFilesStayUnlessYesIsChosen)
         int button;
         bool removes;
     };
-    for (const Case& c : {Case{Input::Enter, 0, false}, Case{Input::Escape, 0, false}, Case{Input::CloseBox, 0, false},
-                          Case{Input::Click, 1, false}, Case{Input::Click, 0, true}}) {
+    for (const Case& c :
+         {Case{Input::Enter, 0, false}, Case{Input::Escape, 0, false}, Case{Input::CloseBox, 0, false},
+          Case{Input::Click, 1, false}, Case{Input::Click, 0, true}}) {
         SCOPED_TRACE(testing::Message() << "input " << int(c.input) << ", button " << c.button);
         UninstallAlerts alerts;
         AlertDriver driver({{c.input, c.button}});
@@ -137,7 +138,9 @@ TEST_F(UninstallAlertsTest, TheResultNamesWhatStayedAndWhatWasKept)
     };
     const Case cases[] = {
         {0, 0, L"Example has been removed."},
-        {0, 2, L"Example has been removed.\n\nAs you chose, these were kept:\n\nsaves\\game0.sav\nsaves\\game1.sav"},
+        {0, 2,
+         L"Example has been removed.\n\nAs you chose, these were "
+         L"kept:\n\nsaves\\game0.sav\nsaves\\game1.sav"},
         {1, 1,
          L"Example has been removed, but these could not be removed:\n\nsaves\\game0.sav\n\n"
          L"As you chose, these were kept:\n\nsaves\\game0.sav"},

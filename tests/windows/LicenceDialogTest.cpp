@@ -56,7 +56,8 @@ TEST_F(MainWindowTest, LicenceCommandShowsTheEntry)
                         // Only the button has a tooltip worth showing; the box would hide the text.
                         auto* form = static_cast<Form*>(gWindowRegistry.Lookup(dialog));
                         boxTip = form->TooltipTextAt(CentreOf(box)).Text();
-                        buttonTip = form->TooltipTextAt(CentreOf(test::ChildOfClass(dialog, L"BUTTON"))).Text();
+                        buttonTip =
+                            form->TooltipTextAt(CentreOf(test::ChildOfClass(dialog, L"BUTTON"))).Text();
                         RECT area;
                         SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
                         int first = int(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
