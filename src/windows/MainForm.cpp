@@ -82,6 +82,15 @@ bool SetStartFolder(IFileDialog& dialog, Str folder)
 
 enum class Picked { Folder, Nothing, NoDialog };
 
+// A text that the shell allocated for the caller.
+struct ShellText {
+    wchar_t* text = nullptr;
+    ShellText() = default;
+    ShellText(const ShellText&) = delete;
+    ShellText& operator=(const ShellText&) = delete;
+    ~ShellText() { CoTaskMemFree(text); }
+};
+
 // The folder picker of the system's file dialog, with its New Folder button.
 Picked PickFolder(HWND owner, const Str& start, Str& chosen)
 {
@@ -101,12 +110,11 @@ Picked PickFolder(HWND owner, const Str& start, Str& chosen)
     if (FAILED(shown))
         return Picked::NoDialog;
     ComPtr<IShellItem> item;
-    wchar_t* path = nullptr;
+    ShellText path;
     if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(item.Receive()))) ||
-        FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)))
+        FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path.text)))
         return Picked::Nothing;
-    chosen = Str::FromText(path);
-    CoTaskMemFree(path);
+    chosen = Str::FromText(path.text);
     return Picked::Folder;
 }
 
