@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
 #include "core/Format.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
@@ -187,13 +188,21 @@ void RunInstall(InstallProgress& progress)
     StrArray removable = RemovableTargets(plan);
     ShowStatus(progress, kCreatingFolder);
     if (!EnsureDirectory(gInstall.installDir)) {
+        // The system's reason, as the error report words it, below the folder.
+        const WinError reason(int32_t(GetLastError()), gInstall.installDir.Text());
         ShowStatus(progress, kFolderFailed);
         Str message = StrFormat(kFolderNotCreated.Text(), FormatArg::Text(gInstall.installDir));
+        Str why = reason.Code() != 0 ? ErrorMessage(reason) : Str();
+        if (!why.IsEmpty()) {
+            message.Append(L"\n\n", 2);
+            message.Append(why);
+        }
         progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
     // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
-    bool failed = false;
+    Str failure;
+    AlertIcon icon = AlertIcon::Error;
     try {
         InstallFiles(progress, plan);
         if (gInstall.updateMode)
@@ -201,12 +210,19 @@ void RunInstall(InstallProgress& progress)
         else
             CompleteInstallation(progress, plan);
         AppContext::Current().exitCode = kExitInstalled;
+    } catch (const Cancelled&) {
+        failure = RollBackMessage(true, nullptr);
+        icon = AlertIcon::Information;
+    } catch (const Abort&) {
+        failure = RollBackMessage(false, nullptr);
+    } catch (const Error& error) {
+        failure = RollBackMessage(false, &error);
     } catch (...) {
-        failed = true;
+        failure = RollBackMessage(false, nullptr);
     }
-    if (failed)
+    if (!failure.IsNull())
         RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
-                 plan.uninstallerPath);
+                 plan.uninstallerPath, failure, icon);
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)

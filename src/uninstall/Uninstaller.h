@@ -33,6 +33,7 @@ struct UninstallResult {
     UninstallOutcome outcome = UninstallOutcome::Unreadable;
     UninstallData data;
     StrArray remaining;  // full paths, and the registry key, of what could not be removed
+    StrArray kept;       // full paths of the user's files that the user chose to keep
 
     // 0 when everything was removed, 1 otherwise.
     int32_t ExitCode() const;

@@ -45,15 +45,22 @@ public:
     void OnPaint(Message& m) override;
     void OnClose(Message& m) override;
     void OnCommand(Message& m) override;
+    // Below the status lines while they show, so that a question or the closing message covers
+    // neither of them.
+    void PlaceDialog(Rect& r) override;
 
     // The whole background picture: header, gradient, bottom band, credit, status, logo.
     void PaintBackground(const DCRef& dc);
     // Turns the picture at the current client size into backgroundBrush; never throws.
     void RebuildBackground() noexcept;
+    // The client width that shows the title and the copyright line whole.
+    int32_t HeaderWidth();
 
     GdiObj titleFont;
     GdiObj subtitleFont;
     GdiObj logoBitmap;
+    int32_t logoWidth = 0;  // pixels of the picture in logoBitmap
+    int32_t logoHeight = 0;
     ElasticGroup* mainGroup = nullptr;
     EditLine* directoryEdit = nullptr;
     Str statusText;
@@ -62,6 +69,8 @@ public:
     CheckMark* desktopCheck = nullptr;
     HBRUSH backgroundBrush = nullptr;
     bool backgroundValid = false;
+    // Client y below the painted status lines; 0 while there are none.
+    int32_t statusBottom = 0;
 
     // The folder and shortcut part, hidden in update mode.
     ElasticGroup* middleGroup = nullptr;
@@ -70,6 +79,9 @@ public:
 private:
     void CheckSettings();
     void CheckProgramNameAsFileName();
+    // The picture drawn for the size nearest above the logo's size at the window's dpi.
+    void LoadLogo();
+    void PaintStatus(const DCRef& dc);
     void BuildLayout();
     void BuildShortcutSection();
     void SizeToContent();
@@ -83,6 +95,9 @@ private:
     void AnswerControlColour(Message& m);
 };
 
+// A status line as the window shows it in two columns: the step, and after the first tab or run of
+// two or more blanks the word that tells how it went (empty when there is none).
+void SplitStatusLine(const Str& line, Str& step, Str& word);
 // RunInstall with the window as the installation's view of the user.
 void RunInstall(MainForm& form);
 // The window title: the script's title, else the program name in the interface language.

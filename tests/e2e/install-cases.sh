@@ -105,6 +105,25 @@ case_install_typed_folder() {
     [ ! -e "$(unix_path "$kHelloDir")" ] || fail "the default folder was made too"
 }
 
+# Browse opens the system's folder picker in the folder above the field's, C:\Program Files: a name
+# typed there is a folder in it, and the program's name is added to the folder chosen.
+case_install_browsed_folder() {
+    local main picker dir='C:\Program Files\Common Files\Hello' copied
+    pack "$build/examples/hello" "$work/setup.exe"
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" alt+b
+    picker=$(wait_window "Select the installation destination directory")
+    shot "$picker" folder-picker
+    type_text "$picker" "Common Files"
+    press "$picker" Return
+    wait_gone "$picker"
+    press "$main" alt+d End shift+Home
+    copied=$(copy_until "$main" text_is "$dir" ctrl+c) || fail "the directory field holds '$copied', not '$dir'"
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_hello_installed "$build/examples/hello" en "$dir" yes
+}
+
 case_licence_and_exit() {
     local main licence question expected copied
     pack "$build/examples/hello" "$work/setup.exe"
@@ -114,8 +133,11 @@ case_licence_and_exit() {
     press "$main" alt+l
     licence=$(wait_window "Hello Licence")
     shot "$licence" licence-window
-    # The whole text, copied out of its box: the licence without its byte-order mark.
-    press "$licence" Tab ctrl+Home ctrl+shift+End
+    # The whole text, copied out of its box: the licence without its byte-order mark, and without
+    # what was typed into it, since the box only shows the licence.
+    press "$licence" Tab
+    type_text "$licence" XYZ
+    press "$licence" ctrl+Home ctrl+shift+End
     expected=$(tail -c +4 "$build/examples/hello/licence.txt" | tr -d '\r')
     copied=$(copy_until "$licence" text_is "$expected" ctrl+c) ||
         fail "the licence window does not show the licence text as it is; it copied:"$'\n'"$copied"
@@ -123,11 +145,11 @@ case_licence_and_exit() {
     wait_gone "$licence"
     expect_visible "$main" "closing the licence closed the main window"
 
-    # Escape asks; No keeps the window.
+    # Escape asks; No keeps the window, chosen by its keyboard letter.
     press "$main" Escape
     question=$(wait_window Tarnwell)
     expect_alert "$question" Tarnwell "Do you want to cancel the program installation?" "Yes   No"
-    press "$question" Escape
+    press "$question" n
     wait_gone "$question"
     expect_visible "$main" "answering No closed the main window"
     # Exit asks the same; Yes ends the installer without a trace.

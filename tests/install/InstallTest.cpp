@@ -192,6 +192,7 @@ AppContext InstallTest::context;
 
 const wchar_t kCompleted[] = L"Installation completed successfully.";
 const wchar_t kFailed[] = L"The program could not be installed properly.";
+const wchar_t kCancelled[] = L"The installation was cancelled. Everything that it had done has been undone.";
 const wchar_t kCleaning[] = L"Cleaning after a failed installation";
 
 TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
@@ -366,7 +367,7 @@ TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
     for (size_t i = 0; i < 2; i++) {
         EXPECT_EQ(outcome.alerts[i].title, L"Tarnwell Engine Test Setup");
         EXPECT_EQ(outcome.alerts[i].message, InUseQuestion(In(L"bin\\a.dll")));
-        EXPECT_EQ(outcome.alerts[i].buttons, L"+Retry|-Cancel");
+        EXPECT_EQ(outcome.alerts[i].buttons, L"+&Retry|-&Cancel");
         EXPECT_EQ(outcome.alerts[i].status, L"Copying files...");
     }
     EXPECT_EQ(outcome.alerts[2].message, kCompleted);
@@ -386,7 +387,8 @@ TEST_F(InstallTest, CancelOnFileInUseRollsBack)
     EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, InUseQuestion(In(L"app.exe")));
-    EXPECT_EQ(outcome.alerts[1].message, kFailed);
+    EXPECT_EQ(outcome.alerts[1].message, kCancelled);
+    EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Information);
     EXPECT_EQ(outcome.alerts[1].status, kCleaning);
     EXPECT_FALSE(Exists(DataFile()));
     EXPECT_FALSE(Exists(In(L"_unsetupu.exe")));
@@ -418,7 +420,8 @@ TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
 
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_EQ(outcome.alerts[0].message, kFailed);
+    // The failure says what went wrong, naming the entry.
+    EXPECT_EQ(outcome.alerts[0].message, std::wstring(kFailed) + L"\n\n\"missing.dll\" not found.");
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[0].status, kCleaning);
     EXPECT_EQ(outcome.alerts[0].detail, L"");
@@ -437,16 +440,25 @@ TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
 {
     // A file of the user's where "..\escape.txt" would lead.
     const std::wstring outside = root + L"\\escape.txt";
-    const wchar_t* const lists[] = {L"copy-files=app.exe|corrupt.dat", L"copy-files=app.exe|..\\escape.txt",
-                                    L"copy-files=app.exe|*escape.txt"};
-    for (const wchar_t* list : lists) {
+    struct Case {
+        const wchar_t* list;
+        const wchar_t* reason;  // what the error report says after the failure sentence
+    };
+    const Case cases[] = {{L"copy-files=app.exe|corrupt.dat", L"Corrupted file \"corrupt.dat\"."},
+                          {L"copy-files=app.exe|..\\escape.txt", nullptr},
+                          {L"copy-files=app.exe|*escape.txt", nullptr}};
+    for (const Case& c : cases) {
+        const wchar_t* list = c.list;
         ASSERT_TRUE(WriteFileBytes(outside, "the user's"));
         Script(list);
         Outcome outcome = Run();
 
         EXPECT_TRUE(outcome.aborted) << list;
         ASSERT_EQ(outcome.alerts.size(), 1u) << list;
-        EXPECT_EQ(outcome.alerts[0].message, kFailed) << list;
+        const std::wstring& message = outcome.alerts[0].message;
+        EXPECT_EQ(message.substr(0, wcslen(kFailed) + 2), std::wstring(kFailed) + L"\n\n") << list;
+        if (c.reason)
+            EXPECT_EQ(message.substr(wcslen(kFailed) + 2), c.reason) << list;
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }
@@ -530,7 +542,9 @@ TEST_F(InstallTest, MissingParentFolderStopsBeforeAnythingIsWritten)
 
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_EQ(outcome.alerts[0].message, L"Failed to create directory\n" + installDir);
+    // The folder, and why the system refused it.
+    EXPECT_EQ(outcome.alerts[0].message,
+              L"Failed to create directory\n" + installDir + L"\n\n\"" + installDir + L"\" not found.");
     EXPECT_EQ(outcome.alerts[0].status, L"Creating directory    FAILED");
     EXPECT_FALSE(Exists(root + L"\\missing"));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
@@ -561,7 +575,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     ASSERT_TRUE(outcome.completed);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, question);
-    EXPECT_EQ(outcome.alerts[0].buttons, L"+Continue|-Cancel");
+    EXPECT_EQ(outcome.alerts[0].buttons, L"+C&ontinue|-&Cancel");
     EXPECT_EQ(outcome.alerts[1].message, kCompleted);
     ExpectLink(CSIDL_DESKTOPDIRECTORY);
     EXPECT_TRUE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
@@ -573,7 +587,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, question);
-    EXPECT_EQ(outcome.alerts[1].message, kFailed);
+    EXPECT_EQ(outcome.alerts[1].message, kCancelled);
     EXPECT_FALSE(Exists(installDir));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
@@ -656,38 +670,41 @@ const wchar_t kInUsePolish[] =
     L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
     L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
+const wchar_t kCancelledPolish[] =
+    L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.";
 const wchar_t kCleaningPolish[] = L"Sprzątanie po nieudanej instalacji";
 
 const FaultCase kFaultCases[] = {
-    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...",
-     L"", kFailed, kCleaning},
-    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kFailedPolish, kCleaningPolish},
-    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...", L"",
-     kFailed, kCleaning},
-    {Fault::FileInUse, kPolish, kInUsePolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kFailedPolish, kCleaningPolish},
+    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
+    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+&Ponów|-&Anuluj", AlertIcon::Error,
+     L"Kopiowanie plików...", L"", kCancelledPolish, kCleaningPolish},
+    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
+    {Fault::FileInUse, kPolish, kInUsePolish, L"+&Ponów|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
+     L"", kCancelledPolish, kCleaningPolish},
     {Fault::FailedShortcut, kEnglish, L"Failed to add a shortcut to the Start Menu.\nContinue installation?",
-     L"+Continue|-Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed,
-     kCleaning},
+     L"+C&ontinue|-&Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...",
+     kCancelled, kCleaning},
     {Fault::FailedShortcut, kPolish, L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
-     L"+Kontynuuj|-Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
-     kFailedPolish, kCleaningPolish},
+     L"+&Kontynuuj|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
+     kCancelledPolish, kCleaningPolish},
     {Fault::FailedRegistration, kEnglish, L"Failed to register the uninstall program.", L"", AlertIcon::Error,
      L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed, kCleaning},
     {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deinstalatora.", L"", AlertIcon::Error,
      L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...", kFailedPolish, kCleaningPolish},
-    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}", L"", AlertIcon::Warning,
-     L"Creating directory    FAILED", L"", nullptr, nullptr},
-    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}", L"", AlertIcon::Warning,
-     L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}\n\n\"{path}\" not found.", L"",
+     AlertIcon::Warning, L"Creating directory    FAILED", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}\n\nNie znalazłem \"{path}\".", L"",
+     AlertIcon::Warning, L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
 };
 
 std::wstring WithPath(const wchar_t* message, const std::wstring& path)
 {
     std::wstring text = message;
-    size_t at = text.find(L"{path}");
-    return at == std::wstring::npos ? text : text.replace(at, 6, path);
+    for (size_t at; (at = text.find(L"{path}")) != std::wstring::npos;)
+        text.replace(at, 6, path);
+    return text;
 }
 
 TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
@@ -743,7 +760,9 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
         EXPECT_EQ(alert.detail, row.detail);
         if (row.failed) {
             EXPECT_EQ(outcome.alerts[1].message, row.failed);
-            EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Error);
+            // A cancel is no failure: it is told without the error's icon.
+            bool cancelled = *row.buttons != 0;
+            EXPECT_EQ(outcome.alerts[1].icon, cancelled ? AlertIcon::Information : AlertIcon::Error);
             EXPECT_EQ(outcome.status, row.cleaning);
             EXPECT_EQ(outcome.detail, L"");
         }
