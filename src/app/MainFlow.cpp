@@ -1,12 +1,17 @@
 #include "app/MainFlow.h"
 #include <objbase.h>
 #include <new>
+#include "app/CommandLineOptions.h"
+#include "app/InstallationLock.h"
+#include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
 #include "core/Language.h"
 #include "files/Path.h"
+#include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
+#include "install/InstallLog.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
@@ -15,7 +20,6 @@
 #include "windows/MainForm.h"
 
 namespace {
-
 
 struct FormOwner {
     MainForm* form;
@@ -30,6 +34,138 @@ void RunMainWindow()
     owner.form->Build();
     if (owner.form->IsVisible())
         owner.form->RunLoop();
+}
+
+bool NothingInstalled(const Str&)
+{
+    return false;
+}
+
+// An alert of the start, which has no owner; a silent run only writes it to the log.
+void Tell(bool silent, const wchar_t* message, AlertIcon icon)
+{
+    InstallLog::Write(L"message", message);
+    if (!silent)
+        AlertDialog::Run(nullptr, message, L"Tarnwell", L"+OK", icon);
+}
+
+void TellBadCommandLine(const CommandLineOptions& options)
+{
+    Str usage = UsageText();
+    const wchar_t* pieces[] = {Pick(L"Nieznany lub błędny przełącznik: ", L"Unknown or malformed switch: "),
+                               options.badArgument.Text(), L"\n\n", usage.Text(), nullptr};
+    Tell(options.silent, Str::Join(pieces).Text(), AlertIcon::Error);
+}
+
+// /ALLUSERS and /CURRENTUSER choose where the script leaves the choice to the user (prefer-shared
+// set to no); a script that moves everybody to an installation for all users refuses the second.
+bool ApplyScope(const CommandLineOptions& options)
+{
+    switch (options.scope) {
+        case InstallScope::Script:
+            return true;
+        case InstallScope::AllUsers:
+            gInstall.preferShared = true;
+            return true;
+        case InstallScope::CurrentUser:
+            if (gInstall.preferShared) {
+                Tell(options.silent,
+                     Pick(L"Ten instalator instaluje program tylko dla wszystkich użytkowników.",
+                          L"This installer installs for all users only."),
+                     AlertIcon::Error);
+                return false;
+            }
+            gInstall.perUser = true;
+            gInstall.offerAllUsers = false;
+            gInstall.installDir = Str::Concat(LocalAppDataFolder(), gInstall.programName);
+            return true;
+    }
+    return true;
+}
+
+void TellAlreadyRunning(bool silent)
+{
+    Str name = gInstall.programName;
+    const wchar_t* pieces[] = {Pick(L"Instalacja programu ", L"The installation of "), name.Text(),
+                               Pick(L" już trwa.", L" is already running."), nullptr};
+    Tell(silent, Str::Join(pieces).Text(), AlertIcon::Warning);
+}
+
+// Hands the installation to a copy with administrator rights; only the outermost process may: a
+// copy that the elevation left without them says so instead of starting another.
+void Relaunch(const CommandLineOptions& options, const StartDecision& decision)
+{
+    if (options.elevatedCopy) {
+        AppContext::Current().exitCode = kExitNoElevation;
+        InstallLog::Write(L"error", RelaunchFailureText(RelaunchResult::Refused));
+        if (!options.silent)
+            ReportRelaunchFailure(RelaunchResult::Refused, nullptr);
+        return;
+    }
+    const Str& parameters = decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
+    InstallLog::Write(L"relaunch", Pick(L"uruchamianie kopii z uprawnieniami administratora",
+                                        L"starting a copy with administrator rights"));
+    RelaunchResult result = RelaunchElevated(parameters.Text(), nullptr, options.silent);
+    if (result != RelaunchResult::Ran) {
+        InstallLog::Write(L"error", RelaunchFailureText(result));
+        return;
+    }
+    Str code = Str::FromInt(AppContext::Current().exitCode);
+    InstallLog::Write(L"relaunch", StrFormat(Pick(L"kopia zakończona kodem []", L"the copy ended with code []"),
+                                             FormatArg::Text(code))
+                                       .Text());
+}
+
+// Everything from the command line to the end of the installation; the caller cleans up.
+void RunStart(const CommandLineOptions& options, InstallationLock& lock)
+{
+    AppContext& context = AppContext::Current();
+    gInstall.isAdmin = UserIsAdmin();
+    // A payload or a script that cannot be read is a damaged installer. The script comes first: it
+    // chooses the language of everything that follows.
+    context.exitCode = kExitStartFailed;
+    LoadSettings();
+    context.exitCode = kExitOther;
+    if (options.help) {
+        Str usage = UsageText();
+        Tell(false, usage.Text(), AlertIcon::Information);
+        return;
+    }
+    if (!options.badArgument.IsEmpty()) {
+        context.exitCode = kExitBadCommandLine;
+        TellBadCommandLine(options);
+        return;
+    }
+    if (!ApplyScope(options)) {
+        context.exitCode = kExitBadCommandLine;
+        return;
+    }
+    if (!options.folder.IsEmpty())
+        gInstall.installDir = options.folder;
+    if (!options.elevatedCopy && !gInstall.programName.IsEmpty() && !lock.Take(gInstall.programName)) {
+        context.exitCode = kExitAlreadyRunning;
+        TellAlreadyRunning(options.silent);
+        return;
+    }
+    // /CURRENTUSER asks for an installation of the user's own, whatever there is for all users.
+    bool currentUser = options.scope == InstallScope::CurrentUser;
+    StartDecision decision = DecideStart(
+        {gInstall.isAdmin, options.arguments, gInstall.preferShared, gInstall.programName, SystemMajorVersion(),
+         currentUser ? NothingInstalled : PerMachineInstallationExists, HasPerMachineUninstaller});
+    if (decision.update) {
+        gInstall.installDir = decision.updateFolder;
+        gInstall.updateMode = true;
+    }
+    if (decision.relaunch) {
+        Relaunch(options, decision);
+        gInstall.installDir.Release();
+    }
+    if (gInstall.installDir.IsEmpty())
+        return;
+    if (options.silent || gInstall.updateMode)
+        RunWithoutWindow(options.silent);
+    else
+        RunMainWindow();
 }
 
 }  // namespace
@@ -112,32 +248,26 @@ void RunMainFlow()
 {
     AppContext& context = AppContext::Current();
     CoInitialize(nullptr);
-    StrArray arguments;
+    CommandLineOptions options;
+    InstallationLock lock;
     try {
+        context.exitCode = kExitBadCommandLine;
+        options = ParseCommandLine(GetCommandLineW());
+        if (!options.logFile.IsEmpty())
+            InstallLog::Open(options.logFile, options.elevatedCopy);
+        InstallLog::Write(L"start", GetCommandLineW());
         context.exitCode = kExitOther;
-        arguments = AppContext::Arguments();
-        gInstall.isAdmin = UserIsAdmin();
-        LoadSettings();
-        StartDecision decision =
-            DecideStart({gInstall.isAdmin, arguments, gInstall.preferShared, gInstall.programName,
-                         SystemMajorVersion(), PerMachineInstallationExists, HasPerMachineUninstaller});
-        if (decision.update) {
-            gInstall.installDir = decision.updateFolder;
-            gInstall.updateMode = true;
-        }
-        if (decision.relaunch) {
-            RelaunchElevated(
-                decision.relaunchParameters.IsNull() ? nullptr : decision.relaunchParameters.Text(), nullptr);
-            gInstall.installDir.Release();
-        }
-        if (!gInstall.installDir.IsEmpty())
-            RunMainWindow();
+        RunStart(options, lock);
     } catch (const Abort&) {
     } catch (const Error& error) {
-        ShowError(Pick(L"Nieudane uruchomienie programu Tarnwell.", L"Tarnwell failed to start"), nullptr,
-                  error);
+        InstallLog::WriteError(error);
+        if (!options.silent) {
+            ShowError(Pick(L"Nieudane uruchomienie programu Tarnwell.", L"Tarnwell failed to start"), nullptr,
+                      error);
+        }
     }
-    arguments.Release();
+    InstallLog::Write(L"exit", Str::FromInt(context.exitCode).Text());
+    InstallLog::Close();
     InstallScript::Release();
     PayloadArchive::Release();
     gInstall.ReleaseTexts();

@@ -26,8 +26,6 @@ const wchar_t kInUseAfterPolish[] =
 const wchar_t kInUseAfterEnglish[] =
     L"\"\nis currently in use, or you do not have write access to the directory.\n\nPlease close all "
     L"programs and press the Retry button  or cancel installation by pressing the Cancel button.";
-const wchar_t kRetryButtonsPolish[] = L"+Ponów|-Anuluj";
-const wchar_t kRetryButtonsEnglish[] = L"+Retry|-Cancel";
 
 // The question for a failed write, or null when the failure is not one the user can mend.
 Str RetryQuestion(int32_t code, const Str& destination)
@@ -48,6 +46,11 @@ Str RetryQuestion(int32_t code, const Str& destination)
 }
 
 }  // namespace
+
+const wchar_t* RetryButtons()
+{
+    return Pick(L"+Ponów|-Anuluj", L"+Retry|-Cancel");
+}
 
 bool IsInstallableName(const Str& name)
 {
@@ -81,8 +84,8 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
                 throw;
         }
         int answer = progress.Ask(question.Text(), gInstall.title.Text(),
-                                  Pick(kRetryButtonsPolish, kRetryButtonsEnglish), AlertIcon::Error);
+                                  RetryButtons(), AlertIcon::Error);
         if (answer != 0)
-            throw Abort();
+            throw Cancelled();
     }
 }

@@ -7,9 +7,11 @@
 #include "core/Language.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
+#include "install/InstallLog.h"
 #include "install/InstallProgress.h"
 #include "install/RollBack.h"
 #include "install/Shortcuts.h"
+#include "install/UninstallData.h"
 #include "install/UninstallRegistration.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
@@ -98,6 +100,67 @@ Str InFolder(const Str& folder, const Str& name)
     return Str::Concat(folder.Text(), folder.Length(), L"\\", 1, name.Text(), name.Length());
 }
 
+// What an update no longer ships stays listed in the data file, so that uninstalling still removes
+// it. A data file that cannot be read lists nothing earlier.
+void KeepEarlierEntries(InstallPlan& plan, StrArray& directories)
+{
+    if (GetFileAttributesW(plan.dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    UninstallData earlier;
+    try {
+        earlier = UninstallData::Read(plan.dataFile);
+    } catch (const MemoryError&) {
+        throw;
+    } catch (const Error&) {
+        return;
+    }
+    // The data file lists the files last installed first.
+    StrArray earlierFiles;
+    earlierFiles.Create();
+    for (int32_t i = earlier.autoDeleteFiles.Count() - 1; i >= 0; i--)
+        earlierFiles.Append(earlier.autoDeleteFiles.At(i));
+    plan.listedFiles = UniteLists(plan.sources, earlierFiles);
+    directories = UniteLists(directories, earlier.autoDeleteDirectories);
+    SortShortestFirst(directories);
+}
+
+// The installed bytes of what the data file lists, the uninstaller and the data file, in KiB
+// rounded up: the size the list of installed programs shows.
+uint64_t FileBytes(const Str& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.Text(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+uint32_t InstalledKiB(const InstallPlan& plan)
+{
+    uint64_t bytes = FileBytes(plan.uninstallerPath) + FileBytes(plan.dataFile);
+    Str folder = WithTrailingSeparator(gInstall.installDir);
+    for (int32_t i = 0; i < plan.listedFiles.Count(); i++) {
+        Str name = plan.listedFiles.At(i);
+        if (IsInstallableName(name))
+            bytes += FileBytes(Str::Concat(folder, name));
+    }
+    uint64_t kib = (bytes + 1023) / 1024;
+    return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(kib);
+}
+
+EntryDetails DetailsOf(const InstallPlan& plan)
+{
+    EntryDetails details;
+    const wchar_t* quiet[] = {plan.uninstallCommand.Text(), L" /S", nullptr};
+    details.quietUninstallCommand = Str::Join(quiet);
+    details.installLocation = gInstall.installDir;
+    details.aboutUrl = plan.aboutUrl;
+    details.helpUrl = plan.helpUrl;
+    details.installDate = InstallDateToday();
+    details.estimatedSizeKiB = InstalledKiB(plan);
+    return details;
+}
+
 InstallPlan PreparePlan()
 {
     InstallPlan plan;
@@ -117,19 +180,27 @@ InstallPlan PreparePlan()
     plan.askDeleteFiles = Setting(L"kasuj-pytajac", L"ask-delete-files");
     plan.deleteDirectories = Setting(L"katalogi", L"delete-directories");
 
+    plan.aboutUrl = Setting(L"strona-programu", L"about-url");
+    plan.helpUrl = Setting(L"strona-pomocy", L"help-url");
+
     plan.sources = BuildCopyList(Setting(L"kopiuj", L"copy-files"));
     plan.targets = PrefixAll(installDir, plan.sources);
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);
+    plan.listedFiles = plan.sources;
+    plan.createdFolders.Create();
 
     if (gInstall.title.IsEmpty()) {
         gInstall.title = UsesPolish()
                              ? Str::Concat(Str::FromText(L"Instalator programu "), gInstall.programName)
                              : Str::Concat(gInstall.programName, Str::FromText(L" Setup"));
     }
-    plan.uninstallText =
-        BuildUninstallData(installDir, plan.sources, plan.directories, plan.deleteFiles, plan.askDeleteFiles,
-                           plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser);
+    StrArray listedDirectories = plan.directories;
+    if (gInstall.updateMode)
+        KeepEarlierEntries(plan, listedDirectories);
+    plan.uninstallText = BuildUninstallData(installDir, plan.listedFiles, listedDirectories, plan.deleteFiles,
+                                            plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
+                                            gInstall.programName, gInstall.perUser);
     return plan;
 }
 
@@ -161,7 +232,7 @@ void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
     if (gInstall.wantDesktopShortcut)
         AddDesktopShortcut(progress, gInstall.programName, plan.exePath);
     RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
-                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
+                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand, DetailsOf(plan));
     ShowStatus(progress, kDone);
     progress.Tell(Pick(L"Instalacja wykonana prawidłowo.", L"Installation completed successfully."),
                   gInstall.title.Text(), AlertIcon::Information);
@@ -181,8 +252,11 @@ StrArray RemovableTargets(const InstallPlan& plan)
 
 }  // namespace
 
-void RunInstall(InstallProgress& progress)
+void RunInstall(InstallProgress& shown)
 {
+    LoggedProgress progress(shown);
+    // Whatever stops the run from here on leaves it failed, unless the user cancelled it.
+    AppContext::Current().exitCode = kExitFailed;
     ShowStatus(progress, kStarting);
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
@@ -194,7 +268,7 @@ void RunInstall(InstallProgress& progress)
     }
     StrArray removable = RemovableTargets(plan);
     ShowStatus(progress, kCreatingFolder);
-    if (!EnsureDirectory(gInstall.installDir)) {
+    if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
         ShowStatus(progress, kFolderFailed);
         const wchar_t* pieces[] = {Pick(L"Nieudane tworzenie katalogu\n", L"Failed to create directory\n"),
                                    gInstall.installDir.Text(), nullptr};
@@ -205,17 +279,26 @@ void RunInstall(InstallProgress& progress)
     bool failed = false;
     try {
         InstallFiles(progress, plan);
-        if (gInstall.updateMode)
+        if (gInstall.updateMode) {
+            RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
             ShowStatus(progress, kCopied);
-        else
+        } else {
             CompleteInstallation(progress, plan);
+        }
         AppContext::Current().exitCode = kExitInstalled;
+    } catch (const Cancelled&) {
+        AppContext::Current().exitCode = kExitOther;
+        failed = true;
+    } catch (const Error& error) {
+        // Never shown: the rollback's message says what the user needs. A log keeps it.
+        InstallLog::WriteError(error);
+        failed = true;
     } catch (...) {
         failed = true;
     }
     if (failed)
-        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
-                 plan.uninstallerPath);
+        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile, plan.uninstallerPath,
+                 plan.createdFolders);
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)
@@ -290,15 +373,31 @@ StrArray BuildDirectoryList(const StrArray& names)
         for (Str folder = FolderOf(name); folder.Length() > 1; folder = ParentFolder(folder))
             AppendUnlessListed(result, folder);
     }
+    SortShortestFirst(result);
+    return result;
+}
+
+void SortShortestFirst(StrArray& folders)
+{
     bool swapped = true;
     while (swapped) {
         swapped = false;
-        for (int32_t i = 0; i + 1 < result.Count(); i++) {
-            if (result.At(i).Length() > result.At(i + 1).Length()) {
-                result.Swap(i, i + 1);
+        for (int32_t i = 0; i + 1 < folders.Count(); i++) {
+            if (folders.At(i).Length() > folders.At(i + 1).Length()) {
+                folders.Swap(i, i + 1);
                 swapped = true;
             }
         }
     }
+}
+
+StrArray UniteLists(const StrArray& first, const StrArray& second)
+{
+    StrArray result;
+    result.Create();
+    for (int32_t i = 0; i < first.Count(); i++)
+        AppendUnlessListed(result, first.At(i));
+    for (int32_t i = 0; i < second.Count(); i++)
+        AppendUnlessListed(result, second.At(i));
     return result;
 }

@@ -8,7 +8,8 @@
 #include "settings/InstallContext.h"
 
 void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
-              const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath)
+              const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath,
+              const StrArray& createdFolders)
 {
     if (gInstall.updateMode)
         throw Abort();
@@ -31,6 +32,8 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     DeleteFileW(dataFile.Text());
     DeleteFileW(uninstallerPath.Text());
     RemoveDirectoryW(gInstall.installDir.Text());
+    for (int32_t i = createdFolders.Count() - 1; i >= 0; i--)
+        RemoveDirectoryW(createdFolders.At(i).Text());
     progress.Tell(Pick(L"Nieudana instalacja programu.", L"The program could not be installed properly."),
                   gInstall.title.Text(), AlertIcon::Error);
     throw Abort();

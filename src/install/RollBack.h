@@ -5,8 +5,10 @@
 class InstallProgress;
 
 // Removes what a failed installation left: the uninstall key, both shortcuts, every target (also
-// those not reached), the folders, the data file, the uninstaller and the installation folder when
-// it is empty; then tells the user. In update mode it removes and shows nothing. Always ends with
-// Abort.
+// those not reached), the folders, the data file, the uninstaller, the installation folder when it
+// is empty and, innermost first, the folders above it that the run made (createdFolders, outermost
+// first) when they are empty; then tells the user. In update mode it removes and shows nothing.
+// Always ends with Abort.
 [[noreturn]] void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
-                           const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath);
+                           const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath,
+                           const StrArray& createdFolders);

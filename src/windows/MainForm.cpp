@@ -136,16 +136,7 @@ void MainForm::Build()
     MakeBoldFont(subtitleFont, L"Arial CE", MulDiv(18, Dpi(), 96));
 
     BuildLayout();
-    if (gInstall.updateMode)
-        middleGroup->Hide();
     SizeToContent();
-
-    if (gInstall.updateMode) {
-        mainGroup->Hide();
-        RunInstallation();
-        Hide();
-        return;
-    }
     Show();
     installButton->SetFocus();
     EnableDialogKeys();

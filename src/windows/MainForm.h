@@ -24,9 +24,8 @@ constexpr int32_t kIdDesktopCheck = 40009;
 constexpr int32_t kIconInstaller = 101;
 
 // The installer's only top-level window: destination folder, shortcut choices, Install, the
-// all-users restart, Licence and Exit over a painted background with two status lines. In update
-// mode it is built hidden and runs the installation at once. It is the installation's view of the
-// user: its status lines and its alerts.
+// all-users restart, Licence and Exit over a painted background with two status lines. It is the
+// installation's view of the user: its status lines and its alerts. An update runs without it.
 class MainForm : public Form, public InstallProgress {
 public:
     MainForm();
@@ -63,7 +62,7 @@ public:
     HBRUSH backgroundBrush = nullptr;
     bool backgroundValid = false;
 
-    // The folder and shortcut part, hidden in update mode.
+    // The folder and shortcut part.
     ElasticGroup* middleGroup = nullptr;
     Button* installButton = nullptr;
 
