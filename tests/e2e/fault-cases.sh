@@ -165,7 +165,7 @@ rollback_case() {
     shot "$failure" failure-message
     expect_alert "$failure" "Hello Setup" "$kFailed" OK
     press "$failure" Return
-    expect_exit 1
+    expect_exit 4
     expect_same_snapshot "$work/before.txt"
 }
 
@@ -198,7 +198,7 @@ case_damaged_installer() {
         shot "$alert" "$variant"
         expect_alert "$alert" "$title" "Uszkodzony plik \"Z:${exe//\//\\}\"." OK
         press "$alert" Return
-        expect_exit 1
+        expect_exit 3
         expect_same_snapshot "$work/before.txt"
     done
 }
