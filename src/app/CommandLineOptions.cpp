@@ -1,9 +1,9 @@
 #include "core/Win32.h"
 #include "app/CommandLineOptions.h"
 #include <wchar.h>
+#include "app/AppTexts.h"
 #include "app/MainFlow.h"
 #include "core/AppContext.h"
-#include "core/Language.h"
 #include "windows/Elevation.h"
 
 namespace {
@@ -153,25 +153,5 @@ CommandLineOptions ParseCommandLine(const wchar_t* line)
 
 Str UsageText()
 {
-    return Str::FromText(Pick(
-        L"Przełączniki (wielkość liter bez znaczenia):\n"
-        L"/S – instalacja bez okien, z ustawieniami skryptu\n"
-        L"/D=katalog – katalog docelowy; ostatni, bez cudzysłowów\n"
-        L"/ALLUSERS – instalacja dla wszystkich użytkowników\n"
-        L"/CURRENTUSER – instalacja dla bieżącego użytkownika\n"
-        L"/LOG=plik – zapis przebiegu do pliku (UTF-8)\n"
-        L"/? – ta pomoc\n\n"
-        L"Kody wyjścia: 0 zainstalowano, 1 przerwane przez użytkownika, 2 błędny wiersz poleceń, "
-        L"3 uszkodzony instalator, 4 nieudana instalacja (wycofana), 5 trwa inna instalacja, "
-        L"6 brak uprawnień administratora.",
-        L"Switches (in any case):\n"
-        L"/S – install without any window, with the script's choices\n"
-        L"/D=folder – the destination; the last switch, without quotes\n"
-        L"/ALLUSERS – install for all users\n"
-        L"/CURRENTUSER – install for the current user\n"
-        L"/LOG=file – write the course of the installation to a file (UTF-8)\n"
-        L"/? – this help\n\n"
-        L"Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, "
-        L"4 installation failed (rolled back), 5 another installation running, "
-        L"6 administrator rights refused or not available."));
+    return Str::FromText(kUsage.Text());
 }

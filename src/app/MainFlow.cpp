@@ -1,13 +1,13 @@
 #include "app/MainFlow.h"
 #include <objbase.h>
 #include <new>
+#include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
 #include "app/InstallationLock.h"
 #include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
-#include "core/Language.h"
 #include "files/Path.h"
 #include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
@@ -51,10 +51,9 @@ void Tell(bool silent, const wchar_t* message, AlertIcon icon)
 
 void TellBadCommandLine(const CommandLineOptions& options)
 {
-    Str usage = UsageText();
-    const wchar_t* pieces[] = {Pick(L"Nieznany lub błędny przełącznik: ", L"Unknown or malformed switch: "),
-                               options.badArgument.Text(), L"\n\n", usage.Text(), nullptr};
-    Tell(options.silent, Str::Join(pieces).Text(), AlertIcon::Error);
+    Str message = StrFormat(kBadSwitch.Text(), FormatArg::Text(options.badArgument));
+    message.Append(UsageText());
+    Tell(options.silent, message.Text(), AlertIcon::Error);
 }
 
 // /ALLUSERS and /CURRENTUSER choose where the script leaves the choice to the user (prefer-shared
@@ -69,10 +68,7 @@ bool ApplyScope(const CommandLineOptions& options)
             return true;
         case InstallScope::CurrentUser:
             if (gInstall.preferShared) {
-                Tell(options.silent,
-                     Pick(L"Ten instalator instaluje program tylko dla wszystkich użytkowników.",
-                          L"This installer installs for all users only."),
-                     AlertIcon::Error);
+                Tell(options.silent, kAllUsersOnly.Text(), AlertIcon::Error);
                 return false;
             }
             gInstall.perUser = true;
@@ -85,10 +81,8 @@ bool ApplyScope(const CommandLineOptions& options)
 
 void TellAlreadyRunning(bool silent)
 {
-    Str name = gInstall.programName;
-    const wchar_t* pieces[] = {Pick(L"Instalacja programu ", L"The installation of "), name.Text(),
-                               Pick(L" już trwa.", L" is already running."), nullptr};
-    Tell(silent, Str::Join(pieces).Text(), AlertIcon::Warning);
+    Str message = StrFormat(kAlreadyRunning.Text(), FormatArg::Text(gInstall.programName));
+    Tell(silent, message.Text(), AlertIcon::Warning);
 }
 
 // Hands the installation to a copy with administrator rights; only the outermost process may: a
@@ -103,17 +97,14 @@ void Relaunch(const CommandLineOptions& options, const StartDecision& decision)
         return;
     }
     const Str& parameters = decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
-    InstallLog::Write(L"relaunch", Pick(L"uruchamianie kopii z uprawnieniami administratora",
-                                        L"starting a copy with administrator rights"));
+    InstallLog::Write(L"relaunch", kRelaunching.Text());
     RelaunchResult result = RelaunchElevated(parameters.Text(), nullptr, options.silent);
     if (result != RelaunchResult::Ran) {
         InstallLog::Write(L"error", RelaunchFailureText(result));
         return;
     }
-    Str code = Str::FromInt(AppContext::Current().exitCode);
-    InstallLog::Write(L"relaunch", StrFormat(Pick(L"kopia zakończona kodem []", L"the copy ended with code []"),
-                                             FormatArg::Text(code))
-                                       .Text());
+    InstallLog::Write(L"relaunch",
+                      StrFormat(kCopyEnded.Text(), FormatArg::Int(AppContext::Current().exitCode)).Text());
 }
 
 // Everything from the command line to the end of the installation; the caller cleans up.
@@ -261,10 +252,8 @@ void RunMainFlow()
     } catch (const Abort&) {
     } catch (const Error& error) {
         InstallLog::WriteError(error);
-        if (!options.silent) {
-            ShowError(Pick(L"Nieudane uruchomienie programu Tarnwell.", L"Tarnwell failed to start"), nullptr,
-                      error);
-        }
+        if (!options.silent)
+            ShowError(kStartFailed.Text(), nullptr, error);
     }
     InstallLog::Write(L"exit", Str::FromInt(context.exitCode).Text());
     InstallLog::Close();

@@ -3,19 +3,19 @@
 #include <wchar.h>
 #include "core/AppContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
-#include "install/CopyEntry.h"
 #include "install/InstallLog.h"
 #include "install/InstallSequence.h"
+#include "install/InstallTexts.h"
+#include "windows/WindowTexts.h"
 
 void SilentProgress::SetStatus(const wchar_t*, const wchar_t*) {}
 
 int SilentProgress::Ask(const wchar_t*, const wchar_t*, const wchar_t* buttons, AlertIcon)
 {
     // Retrying would ask again and again; Cancel is the retry question's second button.
-    return wcscmp(buttons, RetryButtons()) == 0 ? 1 : 0;
+    return wcscmp(buttons, kRetryButtons.Text()) == 0 ? 1 : 0;
 }
 
 void SilentProgress::Tell(const wchar_t*, const wchar_t*, AlertIcon) {}
@@ -53,7 +53,7 @@ void RunWithoutWindow(bool silent)
     } catch (const Error& error) {
         InstallLog::WriteError(error);
         if (!silent)
-            ShowError(Pick(L"Nieudana instalacja.", L"Failed instalation"), nullptr, error);
+            ShowError(kInstallFailed.Text(), nullptr, error);
     }
     // Nobody answered the silent run's questions: its own Cancel is a failure, not the user's choice.
     AppContext& context = AppContext::Current();

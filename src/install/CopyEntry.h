@@ -8,9 +8,6 @@ class InstallProgress;
 // once Windows has read it: the rule that the packer applies when it builds an installer.
 bool IsInstallableName(const Str& name);
 
-// The buttons of the question after a failed write, in the current language: Retry first.
-const wchar_t* RetryButtons();
-
 // Decodes the payload entry and writes it to destination. A full disk or a destination that is in
 // use or not writable asks the user, through progress, to retry or cancel; Cancel raises
 // Abort. Every other failure is raised unchanged; a name that IsInstallableName refuses is a

@@ -1,8 +1,8 @@
 #include "core/Win32.h"
 #include "install/RollBack.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/InstallContext.h"
@@ -14,8 +14,7 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     if (gInstall.updateMode)
         throw Abort();
     try {
-        progress.SetStatus(
-            Pick(L"Sprzątanie po nieudanej instalacji", L"Cleaning after a failed installation"), L"");
+        progress.SetStatus(kCleaning.text.Text(), kCleaning.detail.Text());
     } catch (...) {
     }
     bool perUser = gInstall.perUser;
@@ -34,7 +33,6 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     RemoveDirectoryW(gInstall.installDir.Text());
     for (int32_t i = createdFolders.Count() - 1; i >= 0; i--)
         RemoveDirectoryW(createdFolders.At(i).Text());
-    progress.Tell(Pick(L"Nieudana instalacja programu.", L"The program could not be installed properly."),
-                  gInstall.title.Text(), AlertIcon::Error);
+    progress.Tell(kRolledBack.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include "core/AppContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
 
 namespace {
@@ -153,8 +153,7 @@ void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath,
 {
     if (WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand, details))
         return;
-    progress.Tell(Pick(L"Nieudane dołączenie deistalatora.", L"Failed to register the uninstall program."),
-                  gInstall.title.Text(), AlertIcon::Error);
+    progress.Tell(kRegistrationFailed.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }
 

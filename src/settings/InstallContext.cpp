@@ -1,6 +1,21 @@
 #include "settings/InstallContext.h"
+#include "core/Format.h"
+#include "core/Language.h"
+
+namespace {
+
+const UiText kDefaultTitle = {L"Instalator programu []", L"[] Setup"};
+
+}  // namespace
 
 InstallContext gInstall;
+
+Str InstallTitle()
+{
+    if (!gInstall.title.IsEmpty())
+        return gInstall.title;
+    return StrFormat(kDefaultTitle.Text(), FormatArg::Text(gInstall.programName));
+}
 
 void InstallContext::ReleaseTexts() noexcept
 {

@@ -1,11 +1,11 @@
 #include "windows/Elevation.h"
 #include <shellapi.h>
 #include "core/AppContext.h"
-#include "core/Language.h"
 #include "core/Str.h"
 #include "gui/AlertDialog.h"
 #include "gui/Form.h"
 #include "payload/PayloadArchive.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
@@ -27,15 +27,12 @@ int32_t SystemMajorVersion()
 
 const wchar_t* RelaunchFailureText(RelaunchResult result)
 {
-    return result == RelaunchResult::Failed
-               ? Pick(L"Nieudane uruchomienie procesu.", L"Failed to start new process")
-               : Pick(L"Wymagane uprawnienia administratora.", L"Administrator rights required");
+    return result == RelaunchResult::Failed ? kRelaunchFailed.Text() : kRightsRequired.Text();
 }
 
 void ReportRelaunchFailure(RelaunchResult result, Form* owner)
 {
-    AlertDialog::Run(owner, RelaunchFailureText(result),
-                     Pick(L"Uruchom jako administrator", L"Run as administrator"), L"+OK", AlertIcon::None);
+    AlertDialog::Run(owner, RelaunchFailureText(result), kElevationTitle.Text(), L"+OK", AlertIcon::None);
 }
 
 RelaunchResult RelaunchElevated(const wchar_t* parameters, Form* owner, bool quiet)
