@@ -85,17 +85,18 @@ void TellAlreadyRunning(bool silent)
     Tell(silent, message.Text(), AlertIcon::Warning);
 }
 
-// Hands the installation to a copy with administrator rights; only the outermost process may: a
-// copy that the elevation left without them says so instead of starting another.
+// A copy that the elevation left without rights says so instead of starting another.
+void TellRightsMissing(bool silent)
+{
+    AppContext::Current().exitCode = kExitNoElevation;
+    InstallLog::Write(L"error", RelaunchFailureText(RelaunchResult::Refused));
+    if (!silent)
+        ReportRelaunchFailure(RelaunchResult::Refused, nullptr);
+}
+
+// Hands the installation to a copy with administrator rights, with the same switches.
 void Relaunch(const CommandLineOptions& options, const StartDecision& decision)
 {
-    if (options.elevatedCopy) {
-        AppContext::Current().exitCode = kExitNoElevation;
-        InstallLog::Write(L"error", RelaunchFailureText(RelaunchResult::Refused));
-        if (!options.silent)
-            ReportRelaunchFailure(RelaunchResult::Refused, nullptr);
-        return;
-    }
     const Str& parameters = decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
     InstallLog::Write(L"relaunch", kRelaunching.Text());
     RelaunchResult result = RelaunchElevated(parameters.Text(), nullptr, options.silent);
@@ -142,10 +143,15 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
     bool currentUser = options.scope == InstallScope::CurrentUser;
     StartDecision decision = DecideStart(
         {gInstall.isAdmin, options.arguments, gInstall.preferShared, gInstall.programName, SystemMajorVersion(),
-         currentUser ? NothingInstalled : PerMachineInstallationExists, HasPerMachineUninstaller});
+         currentUser ? NothingInstalled : PerMachineInstallationExists, HasPerMachineUninstaller,
+         options.elevatedCopy});
     if (decision.update) {
         gInstall.installDir = decision.updateFolder;
         gInstall.updateMode = true;
+    }
+    if (decision.rightsMissing) {
+        TellRightsMissing(options.silent);
+        gInstall.installDir.Release();
     }
     if (decision.relaunch) {
         Relaunch(options, decision);
@@ -157,6 +163,23 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
         RunWithoutWindow(options.silent);
     else
         RunMainWindow();
+}
+
+StartDecision DecideRelaunch(const StartFacts& facts)
+{
+    StartDecision decision;
+    bool mayElevate = !facts.isAdmin && facts.systemMajorVersion >= kFirstVersionWithElevation;
+    if (IsUpdateCommand(facts.arguments)) {
+        decision.update = true;
+        decision.updateFolder = facts.arguments.At(1);
+        if (mayElevate && facts.perMachineUninstallerIn(decision.updateFolder)) {
+            decision.relaunch = true;
+            decision.relaunchParameters = BuildUpdateLine(decision.updateFolder);
+        }
+        return decision;
+    }
+    decision.relaunch = mayElevate && (facts.perMachineInstalled(facts.programName) || facts.preferShared);
+    return decision;
 }
 
 }  // namespace
@@ -220,18 +243,12 @@ Str BuildUpdateLine(const Str& folder)
 
 StartDecision DecideStart(const StartFacts& facts)
 {
-    StartDecision decision;
-    bool mayElevate = !facts.isAdmin && facts.systemMajorVersion >= kFirstVersionWithElevation;
-    if (IsUpdateCommand(facts.arguments)) {
-        decision.update = true;
-        decision.updateFolder = facts.arguments.At(1);
-        if (mayElevate && facts.perMachineUninstallerIn(decision.updateFolder)) {
-            decision.relaunch = true;
-            decision.relaunchParameters = BuildUpdateLine(decision.updateFolder);
-        }
-        return decision;
+    StartDecision decision = DecideRelaunch(facts);
+    if (decision.relaunch && facts.elevatedCopy) {
+        decision.relaunch = false;
+        decision.relaunchParameters.Release();
+        decision.rightsMissing = true;
     }
-    decision.relaunch = mayElevate && (facts.perMachineInstalled(facts.programName) || facts.preferShared);
     return decision;
 }
 

@@ -177,3 +177,29 @@ case_update_drops_file() {
     wait_folder_gone "$kHelloDir"
     expect_nothing_of_hello
 }
+
+# /CURRENTUSER where the script leaves the choice open, and where it does not; /D= in the window.
+case_scope_and_folder_switches() {
+    local location dir='C:\Apps\Typed Here'
+    pack "$build/examples/hello" "$work/setup.exe"
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe" /S /CURRENTUSER
+    expect_exit_unseen 2
+    expect_same_snapshot "$work/before.txt"
+
+    copy_example hello "$work/open"
+    set_script_key "$work/open" prefer-shared no
+    pack "$work/open" "$work/setup-open.exe"
+    start_installer "$work/setup-open.exe" /currentuser /s
+    expect_exit_unseen 0
+    expect_no_key "$kHelloKey"
+    location=$(reg_values "HKEY_CURRENT_USER\\${kHelloKey#HKLM\\}" | sed -n 's/^InstallLocation=//p')
+    [[ "$location" == *\\AppData\\Local\\Hello ]] || fail "installed for the current user into '$location'"
+    expect_installed "$work/open" "$location" "${kEnglishEntries[@]}"
+    expect_only "$location" "${kEnglishEntries[@]}" _unsetupu.exe Hello.uns
+
+    # In the window the switch fills the folder field; the missing parent is made too.
+    start_installer "$work/setup.exe" '/D=C:\Apps\Typed' Here
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_hello_installed "$build/examples/hello" en "$dir" yes
+}
