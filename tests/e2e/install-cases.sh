@@ -8,15 +8,19 @@ kPolishEntries=(hello.exe czytaj.txt licencja.txt 'dane\kolory.ini' 'dane\powita
 # What an all-users installation of an example into DIR leaves, checked entry by entry: the files,
 # the uninstaller, the data file, the uninstall entry and the shortcuts (SHORTCUTS yes or no).
 expect_hello_installed() {
-    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher i
+    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher about help i
     if [ "$language" = pl ]; then
         entries=("${kPolishEntries[@]}")
         directory='dane\'
         publisher='Przykłady Tarnwell'
+        about=https://example.org/hello/pl
+        help=https://example.org/hello/pl/pomoc
     else
         entries=("${kEnglishEntries[@]}")
         directory='data\'
         publisher='Tarnwell examples'
+        about=https://example.org/hello
+        help=https://example.org/hello/help
     fi
     for ((i = ${#entries[@]} - 1; i >= 0; i--)); do
         reversed+="${entries[i]}|"
@@ -46,7 +50,9 @@ expect_hello_installed() {
         "EstimatedSize=$(estimated_size "$dir")" \
         "NoModify=dword:00000001" \
         "NoRepair=dword:00000001" \
-        "InstallDate=$(date +%Y%m%d)"
+        "InstallDate=$(date +%Y%m%d)" \
+        "URLInfoAbout=$about" \
+        "HelpLink=$help"
     if [ "$shortcuts" = yes ]; then
         expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
         expect_shortcut "$kDesktop" Hello "$dir\\hello.exe"

@@ -56,7 +56,9 @@ case_silent_deep_folder() {
         "EstimatedSize=$(estimated_size "$dir")" \
         "NoModify=dword:00000001" \
         "NoRepair=dword:00000001" \
-        "InstallDate=$(date +%Y%m%d)"
+        "InstallDate=$(date +%Y%m%d)" \
+        "URLInfoAbout=https://example.org/hello" \
+        "HelpLink=https://example.org/hello/help"
     # The script's default choices: both shortcuts.
     expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
     expect_shortcut "$kDesktop" Hello "$dir\\hello.exe"
