@@ -15,6 +15,7 @@
 #include "gui/ErrorReport.h"
 #include "gui/Label.h"
 #include "gui/Space.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
@@ -251,6 +252,7 @@ void MainForm::RunInstallation()
     } catch (const Abort&) {
     } catch (const Error& error) {
         const wchar_t* failed = kInstallFailed.Text();
+        InstallLog::WriteError(error);
         SetStatus(failed, L"");
         ShowError(failed, this, error);
     }
