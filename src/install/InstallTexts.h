@@ -36,7 +36,7 @@ inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.
 // "[]" stands for the folder.
 inline constexpr UiText kFolderNotCreated = {L"Nieudane tworzenie katalogu\n[]",
                                              L"Failed to create directory\n[]"};
-inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deistalatora.",
+inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deinstalatora.",
                                                L"Failed to register the uninstall program."};
 inline constexpr UiText kInstalled = {L"Instalacja wykonana prawidłowo.",
                                       L"Installation completed successfully."};
@@ -46,16 +46,16 @@ inline constexpr UiText kRolledBack = {L"Nieudana instalacja programu.",
 // Questions of the copy: Retry or Cancel.
 inline constexpr UiText kDiskFull = {
     L"Brak miejsca na dysku docelowym.\n\nMożesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w "
-    L"celu ponowienia lub przerwać istalację naciskając Anuluj.",
+    L"celu ponowienia lub przerwać instalację naciskając Anuluj.",
     L"There is no space on the destination disk.\n\nYou can try to delete some unused files and press the "
     L"Retry button or cancel installation by pressing the Cancel button."};
 // "[]" stands for the destination.
 inline constexpr UiText kInUse = {
     L"Plik \"[]\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
-    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać istalację naciskając Anuluj.",
+    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.",
     L"The file \"[]\"\nis currently in use, or you do not have write access to the directory.\n\nPlease "
     L"close "
-    L"all programs and press the Retry button  or cancel installation by pressing the Cancel button."};
+    L"all programs and press the Retry button or cancel installation by pressing the Cancel button."};
 inline constexpr UiText kRetryButtons = {L"+Ponów|-Anuluj", L"+Retry|-Cancel"};
 
 // Questions of the shortcuts: go on without it, or Cancel.

@@ -15,7 +15,7 @@ inline constexpr UiText kShortcutsLabel = {L"Utwórz skróty:", L"Create shortcu
 inline constexpr UiText kStartMenuCheck = {L"w Menu &Start", L"in the &Start Menu"};
 inline constexpr UiText kDesktopCheck = {L"&na Pulpicie", L"&on Desktop"};
 inline constexpr UiText kInstallButton = {L"    &Instaluj    ", L"    &Install    "};
-inline constexpr UiText kAllUsersButton = {L"Instalator dla &wszytkich użytkowników",
+inline constexpr UiText kAllUsersButton = {L"Instalator dla &wszystkich użytkowników",
                                            L"Installer for &all users"};
 inline constexpr UiText kLicenceButton = {L"&Licencja", L"&Licence"};
 inline constexpr UiText kExitButton = {L"&Nie instaluj", L"&Exit"};
@@ -27,7 +27,7 @@ inline constexpr UiText kNoProgramName = {L"W pliku \"INSTALL.SCRIPT\" nie ma na
                                           L"There is no program name in the \"INSTALL.SCRIPT\" file."};
 inline constexpr UiText kNoExeFile = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
                                       L"There is no executable file name in the \"INSTALL.SCRIPT\" file."};
-inline constexpr UiText kInstallFailed = {L"Nieudana instalacja.", L"Failed instalation"};
+inline constexpr UiText kInstallFailed = {L"Nieudana instalacja.", L"Failed installation"};
 inline constexpr UiText kConfirmCancel = {L"Chcesz zrezygnować z instalacji programu?",
                                           L"Do you want to cancel the program installation?"};
 inline constexpr UiText kYesNoButtons = {L"+Tak|-Nie", L"+Yes|-No"};
