@@ -102,7 +102,7 @@ status: Copying files...
 question: The file \"$target\"
     is currently in use, or you do not have write access to the directory.
     
-    Please close all programs and press the Retry button  or cancel installation by pressing the Cancel button.
+    Please close all programs and press the Retry button or cancel installation by pressing the Cancel button.
 answer: Cancel
 status: Cleaning after a failed installation
 message: The program could not be installed properly.

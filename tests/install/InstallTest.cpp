@@ -890,7 +890,7 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
               "question: " + inUse + "\n"
               "    is currently in use, or you do not have write access to the directory.\n"
               "    \n"
-              "    Please close all programs and press the Retry button  or cancel installation by pressing the "
+              "    Please close all programs and press the Retry button or cancel installation by pressing the "
               "Cancel button.\n"
               "answer: Cancel\n"
               "status: Cleaning after a failed installation\n"
