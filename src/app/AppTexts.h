@@ -11,8 +11,9 @@ inline constexpr UiText kStartFailed = {L"Nieudane uruchomienie programu Tarnwel
 // argument.
 inline constexpr UiText kBadSwitch = {L"Nieznany lub błędny przełącznik: []\n\n",
                                       L"Unknown or malformed switch: []\n\n"};
-inline constexpr UiText kAllUsersOnly = {L"Ten instalator instaluje program tylko dla wszystkich użytkowników.",
-                                         L"This installer installs for all users only."};
+inline constexpr UiText kAllUsersOnly = {
+    L"Ten instalator instaluje program tylko dla wszystkich użytkowników.",
+    L"This installer installs for all users only."};
 // "[]" stands for the program name.
 inline constexpr UiText kAlreadyRunning = {L"Instalacja programu [] już trwa.",
                                            L"The installation of [] is already running."};

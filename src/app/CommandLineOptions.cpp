@@ -145,7 +145,8 @@ CommandLineOptions ParseCommandLine(const wchar_t* line)
         ReadSwitch(options, switches.At(i));
     if (folderSwitch) {
         options.folder = FolderOf(folderSwitch);
-        if (!IsFullPath(options.folder) || wmemchr(options.folder.Text(), L'"', size_t(options.folder.Length())))
+        if (!IsFullPath(options.folder) ||
+            wmemchr(options.folder.Text(), L'"', size_t(options.folder.Length())))
             NoteBad(options, Str::FromText(folderSwitch));
     }
     return options;

@@ -97,7 +97,8 @@ void TellRightsMissing(bool silent)
 // Hands the installation to a copy with administrator rights, with the same switches.
 void Relaunch(const CommandLineOptions& options, const StartDecision& decision)
 {
-    const Str& parameters = decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
+    const Str& parameters =
+        decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
     InstallLog::Write(L"relaunch", kRelaunching.Text());
     RelaunchResult result = RelaunchElevated(parameters.Text(), nullptr, options.silent);
     if (result != RelaunchResult::Ran) {
@@ -141,10 +142,10 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
     }
     // /CURRENTUSER asks for an installation of the user's own, whatever there is for all users.
     bool currentUser = options.scope == InstallScope::CurrentUser;
-    StartDecision decision = DecideStart(
-        {gInstall.isAdmin, options.arguments, gInstall.preferShared, gInstall.programName, SystemMajorVersion(),
-         currentUser ? NothingInstalled : PerMachineInstallationExists, HasPerMachineUninstaller,
-         options.elevatedCopy});
+    StartDecision decision =
+        DecideStart({gInstall.isAdmin, options.arguments, gInstall.preferShared, gInstall.programName,
+                     SystemMajorVersion(), currentUser ? NothingInstalled : PerMachineInstallationExists,
+                     HasPerMachineUninstaller, options.elevatedCopy});
     if (decision.update) {
         gInstall.installDir = decision.updateFolder;
         gInstall.updateMode = true;

@@ -27,7 +27,8 @@ HWND SilentProgress::OwnerWindow()
 
 void OwnerlessProgress::SetStatus(const wchar_t*, const wchar_t*) {}
 
-int OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
+int OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
+                           AlertIcon icon)
 {
     return AlertDialog::Run(nullptr, message, title, buttons, icon);
 }

@@ -67,8 +67,8 @@ void InstallLog::Write(const wchar_t* kind, const wchar_t* text) noexcept
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[32];
-    snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay, now.wHour,
-             now.wMinute, now.wSecond);
+    snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay,
+             now.wHour, now.wMinute, now.wSecond);
     WriteAscii(stamp);
     WriteUtf8(kind, int32_t(wcslen(kind)));
     WriteAscii(": ");
@@ -91,8 +91,8 @@ void InstallLog::WriteError(const Error& error) noexcept
     try {
         Str message = ErrorMessage(error);
         Str code = Str::FromInt(error.Code());
-        const wchar_t* pieces[] = {message.IsEmpty() ? L"out of memory" : message.Text(), L" (code ", code.Text(),
-                                   L")", nullptr};
+        const wchar_t* pieces[] = {message.IsEmpty() ? L"out of memory" : message.Text(), L" (code ",
+                                   code.Text(), L")", nullptr};
         Write(L"error", Str::Join(pieces).Text());
     } catch (...) {
         Write(L"error", L"out of memory");

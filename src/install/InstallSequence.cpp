@@ -267,8 +267,8 @@ void RunInstall(InstallProgress& shown)
         failed = true;
     }
     if (failed)
-        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile, plan.uninstallerPath,
-                 plan.createdFolders);
+        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
+                 plan.uninstallerPath, plan.createdFolders);
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)

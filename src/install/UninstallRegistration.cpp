@@ -29,9 +29,9 @@ const wchar_t kHelpLink[] = L"HelpLink";
 
 // Every value that an installation may write, and so every value that its removal deletes.
 const wchar_t* const kRegisteredValues[] = {
-    kDisplayName,     kUninstallString, kDisplayIcon, kPublisher,    kProductVersion, kDisplayVersion,
-    kQuietUninstallString, kInstallLocation, kEstimatedSize, kNoModify, kNoRepair, kInstallDate,
-    kUrlInfoAbout,    kHelpLink};
+    kDisplayName,    kUninstallString,      kDisplayIcon,     kPublisher,     kProductVersion,
+    kDisplayVersion, kQuietUninstallString, kInstallLocation, kEstimatedSize, kNoModify,
+    kNoRepair,       kInstallDate,          kUrlInfoAbout,    kHelpLink};
 
 void AppendReversed(Str& text, const StrArray& list)
 {
@@ -167,8 +167,9 @@ void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& ver
             continue;
         try {
             Str registered = RegisteredDataFile(key.Get());
-            if (registered.IsEmpty() || CompareStringOrdinal(registered.Text(), registered.Length(), dataFile.Text(),
-                                                             dataFile.Length(), TRUE) != CSTR_EQUAL)
+            if (registered.IsEmpty() ||
+                CompareStringOrdinal(registered.Text(), registered.Length(), dataFile.Text(),
+                                     dataFile.Length(), TRUE) != CSTR_EQUAL)
                 continue;
         } catch (...) {
             continue;

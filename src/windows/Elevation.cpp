@@ -52,7 +52,8 @@ RelaunchResult RelaunchElevated(const wchar_t* parameters, Form* owner, bool qui
     info.lpParameters = line.Text();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
-        RelaunchResult result = GetLastError() == ERROR_CANCELLED ? RelaunchResult::Refused : RelaunchResult::Failed;
+        RelaunchResult result =
+            GetLastError() == ERROR_CANCELLED ? RelaunchResult::Refused : RelaunchResult::Failed;
         AppContext::Current().exitCode = kExitNoElevation;
         if (!quiet)
             ReportRelaunchFailure(result, owner);

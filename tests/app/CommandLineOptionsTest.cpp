@@ -14,7 +14,8 @@ std::wstring Text(const Str& text)
 
 TEST(ParseCommandLine, ReadsTheSwitchesAsDeploymentToolsWriteThem)
 {
-    constexpr auto script = InstallScope::Script, all = InstallScope::AllUsers, user = InstallScope::CurrentUser;
+    constexpr auto script = InstallScope::Script, all = InstallScope::AllUsers,
+                   user = InstallScope::CurrentUser;
     struct Case {
         const wchar_t* line;
         bool silent;
@@ -33,16 +34,19 @@ TEST(ParseCommandLine, ReadsTheSwitchesAsDeploymentToolsWriteThem)
         {L"setup.exe /CurrentUser", false, false, user, L"", L"", L"", false},
         {L"setup.exe /?", false, true, script, L"", L"", L"", false},
         // The folder is the rest of the line, blanks and all, without its trailing blanks.
-        {L"setup.exe /S /D=C:\\Some Folder\\Deep\\Er  ", true, false, script, L"C:\\Some Folder\\Deep\\Er", L"",
-         L"", false},
+        {L"setup.exe /S /D=C:\\Some Folder\\Deep\\Er  ", true, false, script, L"C:\\Some Folder\\Deep\\Er",
+         L"", L"", false},
         {L"setup.exe /d=\\\\server\\share\\App", false, false, script, L"\\\\server\\share\\App", L"", L"",
          false},
         // A caller that quotes arguments with blanks, or the folder alone.
-        {L"setup.exe /S \"/D=C:\\Some Folder\\X\"", true, false, script, L"C:\\Some Folder\\X", L"", L"", false},
-        {L"setup.exe /D=\"C:\\Some Folder\\X\"", false, false, script, L"C:\\Some Folder\\X", L"", L"", false},
+        {L"setup.exe /S \"/D=C:\\Some Folder\\X\"", true, false, script, L"C:\\Some Folder\\X", L"", L"",
+         false},
+        {L"setup.exe /D=\"C:\\Some Folder\\X\"", false, false, script, L"C:\\Some Folder\\X", L"", L"",
+         false},
         // Whatever follows /D= belongs to the folder, switches too.
         {L"setup.exe /D=C:\\A /S", false, false, script, L"C:\\A /S", L"", L"", false},
-        {L"setup.exe \"/LOG=C:\\a b\\log.txt\" /S", true, false, script, L"", L"C:\\a b\\log.txt", L"", false},
+        {L"setup.exe \"/LOG=C:\\a b\\log.txt\" /S", true, false, script, L"", L"C:\\a b\\log.txt", L"",
+         false},
         {L"setup.exe --ELEVATED /S /D=C:\\X", true, false, script, L"C:\\X", L"", L"", true},
         // Only the first argument marks a copy, and only in its own spelling.
         {L"setup.exe /S --ELEVATED", true, false, script, L"", L"", L"--ELEVATED", false},

@@ -190,15 +190,20 @@ TEST(DecideStart, AnElevatedCopyWithoutRightsStopsInsteadOfRelaunching)
     };
     const Case cases[] = {
         {"no rights, shared preferred", false, {}, true, true, true},
-        {"no rights, update of an all-users installation", false, {L"--UPDATE", L"{file}"}, false, true, true},
+        {"no rights, update of an all-users installation",
+         false,
+         {L"--UPDATE", L"{file}"},
+         false,
+         true,
+         true},
         {"no rights, shared not preferred", false, {}, false, false, false},
         {"administrator", true, {}, true, false, false},
     };
     UpdateFolders folders;
     for (const Case& c : cases) {
         for (bool copy : {false, true}) {
-            StartFacts facts{c.isAdmin,     {},           c.preferShared,           Str::FromText(L"P"), 10,
-                             NotInstalled, HasPerMachineUninstaller, copy};
+            StartFacts facts{c.isAdmin, {},           c.preferShared,           Str::FromText(L"P"),
+                             10,        NotInstalled, HasPerMachineUninstaller, copy};
             facts.arguments.Create();
             for (const std::wstring& argument : c.arguments)
                 facts.arguments.Append(folders.Expand(argument).c_str());

@@ -11,8 +11,7 @@ TEST(SilentProgress, AnswersWhatCannotLoopAndLosesNothing)
     for (int32_t language : {kPolish, kEnglish}) {
         gUiLanguage = language;
         EXPECT_EQ(silent.Ask(kDiskFull.Text(), L"T", kRetryButtons.Text(), AlertIcon::Error), 1) << language;
-        EXPECT_EQ(silent.Ask(L"Failed to add a shortcut.", L"T", kContinueButtons.Text(),
-                             AlertIcon::Error),
+        EXPECT_EQ(silent.Ask(L"Failed to add a shortcut.", L"T", kContinueButtons.Text(), AlertIcon::Error),
                   0)
             << language;
     }

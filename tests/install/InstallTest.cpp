@@ -206,8 +206,9 @@ const wchar_t kCleaning[] = L"Cleaning after a failed installation";
 
 TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
 {
-    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2\nabout-url=https://example.org/\n"
-           L"help-url=https://example.org/help");
+    Script(
+        L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2\nabout-url=https://example.org/\n"
+        L"help-url=https://example.org/help");
     std::wstring dayBefore = Today();
     Outcome outcome = Run();
     std::wstring installDate = Today() == dayBefore ? dayBefore : Today();
@@ -237,22 +238,23 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
                   "private-install=1");
 
     const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey), (RegistryContent{
-                                                                  {L"DisplayName", Stored(kProgram)},
-                                                                  {L"UninstallString", Stored(command)},
-                                                                  {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                                  {L"ProductVersion", Stored(L"1.2")},
-                                                                  {L"DisplayVersion", Stored(L"1.2")},
-                                                                  {L"QuietUninstallString", Stored(command + L" /S")},
-                                                                  {L"InstallLocation", Stored(installDir)},
-                                                                  // A few hundred bytes, rounded up.
-                                                                  {L"EstimatedSize", L"dword:1"},
-                                                                  {L"NoModify", L"dword:1"},
-                                                                  {L"NoRepair", L"dword:1"},
-                                                                  {L"InstallDate", Stored(installDate)},
-                                                                  {L"URLInfoAbout", Stored(L"https://example.org/")},
-                                                                  {L"HelpLink", Stored(L"https://example.org/help")},
-                                                              }));
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey),
+              (RegistryContent{
+                  {L"DisplayName", Stored(kProgram)},
+                  {L"UninstallString", Stored(command)},
+                  {L"DisplayIcon", Stored(In(L"app.exe"))},
+                  {L"ProductVersion", Stored(L"1.2")},
+                  {L"DisplayVersion", Stored(L"1.2")},
+                  {L"QuietUninstallString", Stored(command + L" /S")},
+                  {L"InstallLocation", Stored(installDir)},
+                  // A few hundred bytes, rounded up.
+                  {L"EstimatedSize", L"dword:1"},
+                  {L"NoModify", L"dword:1"},
+                  {L"NoRepair", L"dword:1"},
+                  {L"InstallDate", Stored(installDate)},
+                  {L"URLInfoAbout", Stored(L"https://example.org/")},
+                  {L"HelpLink", Stored(L"https://example.org/help")},
+              }));
     EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
 
     ExpectLink(CSIDL_STARTMENU);
@@ -266,8 +268,10 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     gUiLanguage = kPolish;
     gInstall.perUser = false;
     gInstall.wantDesktopShortcut = false;
-    Script(L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\\n"
-           L"strona-programu=https://example.pl/\nabout-url=https://example.org/\nhelp-url=https://example.org/h");
+    Script(
+        L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\\n"
+        L"strona-programu=https://example.pl/\nabout-url=https://example.org/\nhelp-url=https://example.org/"
+        L"h");
     Outcome outcome = Run();
 
     ASSERT_TRUE(outcome.completed);
@@ -836,8 +840,9 @@ TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
     // A second update lists nothing twice.
     outcome = Run();
     ASSERT_TRUE(outcome.completed);
-    EXPECT_NE(ReadFileBytes(DataFile()).find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|"
-                                             "APP.EXE|licence.txt\r\n"),
+    EXPECT_NE(ReadFileBytes(DataFile())
+                  .find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|"
+                        "APP.EXE|licence.txt\r\n"),
               std::string::npos);
 }
 
@@ -849,11 +854,16 @@ TEST(ButtonLabel, NamesTheChosenButton)
         const wchar_t* label;
     };
     const Case cases[] = {
-        {L"+Retry|-Cancel", 0, L"Retry"},   {L"+Retry|-Cancel", 1, L"Cancel"}, {L"+Retry|-Cancel", 2, L"(none)"},
-        {L"+Retry|-Cancel", -1, L"(none)"}, {L"+OK", 0, L"OK"},               {L"A|B|-C", 2, L"C"},
+        {L"+Retry|-Cancel", 0, L"Retry"},
+        {L"+Retry|-Cancel", 1, L"Cancel"},
+        {L"+Retry|-Cancel", 2, L"(none)"},
+        {L"+Retry|-Cancel", -1, L"(none)"},
+        {L"+OK", 0, L"OK"},
+        {L"A|B|-C", 2, L"C"},
     };
     for (const Case& row : cases)
-        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label) << row.buttons << " " << row.position;
+        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+            << row.buttons << " " << row.position;
 }
 
 // Each entry with its time cut off; the further lines of a text as they stand.
@@ -865,7 +875,8 @@ std::string LogWithoutTimes(const std::wstring& path)
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         std::string line = text.substr(start, end - start);
-        result += (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
+        result +=
+            (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
         start = end == std::string::npos ? text.size() : end + 2;
     }
     return result;
@@ -882,19 +893,23 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
         Run({{1, nullptr}});
     }
     InstallLog::Close();
-    const std::string inUse = "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
-    EXPECT_EQ(LogWithoutTimes(log),
-              "status: Initializing setup, please wait.\n"
-              "status: Creating directory...\n"
-              "status: Copying files...\n"
-              "question: " + inUse + "\n"
-              "    is currently in use, or you do not have write access to the directory.\n"
-              "    \n"
-              "    Please close all programs and press the Retry button or cancel installation by pressing the "
-              "Cancel button.\n"
-              "answer: Cancel\n"
-              "status: Cleaning after a failed installation\n"
-              "message: The program could not be installed properly.\n");
+    const std::string inUse =
+        "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
+    EXPECT_EQ(
+        LogWithoutTimes(log),
+        "status: Initializing setup, please wait.\n"
+        "status: Creating directory...\n"
+        "status: Copying files...\n"
+        "question: " +
+            inUse +
+            "\n"
+            "    is currently in use, or you do not have write access to the directory.\n"
+            "    \n"
+            "    Please close all programs and press the Retry button or cancel installation by pressing the "
+            "Cancel button.\n"
+            "answer: Cancel\n"
+            "status: Cleaning after a failed installation\n"
+            "message: The program could not be installed properly.\n");
 
     // Appended to, as an elevated copy does: the error that the rollback never shows is there.
     InstallLog::Open(Str::FromText(log.c_str()), true);
