@@ -85,7 +85,8 @@ void TellAlreadyRunning(bool silent)
     Tell(silent, message.Text(), AlertIcon::Warning);
 }
 
-// A copy that the elevation left without rights says so instead of starting another.
+// Administrator rights are needed and cannot be had: the elevation left this copy without them, or
+// the system has no elevation. Said instead of starting another copy.
 void TellRightsMissing(bool silent)
 {
     AppContext::Current().exitCode = kExitNoElevation;
@@ -150,7 +151,11 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
         gInstall.installDir = decision.updateFolder;
         gInstall.updateMode = true;
     }
-    if (decision.rightsMissing) {
+    // /ALLUSERS without rights and without a way to get them (no elevation verb) installs nothing
+    // rather than something for the current user only.
+    bool allUsersOutOfReach =
+        options.scope == InstallScope::AllUsers && !gInstall.isAdmin && !decision.relaunch;
+    if (decision.rightsMissing || allUsersOutOfReach) {
         TellRightsMissing(options.silent);
         gInstall.installDir.Release();
     }
