@@ -148,6 +148,9 @@ case_usage() {
     # A switch that none of these is: the same list, and nothing done even in silent mode.
     start_installer "$work/setup.exe" /S /SILENT
     expect_exit_unseen 2
+    # So is a log that cannot be written.
+    start_installer "$work/setup.exe" /S '/LOG=C:\no such folder\setup.log'
+    expect_exit_unseen 2
     expect_same_snapshot "$work/before.txt"
 }
 
