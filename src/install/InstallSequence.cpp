@@ -102,8 +102,6 @@ void KeepEarlierEntries(InstallPlan& plan, StrArray& directories)
     SortShortestFirst(directories);
 }
 
-// The installed bytes of what the data file lists, the uninstaller and the data file, in KiB
-// rounded up: the size the list of installed programs shows.
 uint64_t FileBytes(const Str& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -113,6 +111,8 @@ uint64_t FileBytes(const Str& path)
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// The installed bytes of what the data file lists, the uninstaller and the data file, in KiB
+// rounded up: the size the list of installed programs shows.
 uint32_t InstalledKiB(const InstallPlan& plan)
 {
     uint64_t bytes = FileBytes(plan.uninstallerPath) + FileBytes(plan.dataFile);
