@@ -78,20 +78,26 @@ Str InFolder(const Str& folder, const Str& name)
     return Str::Concat(folder.Text(), folder.Length(), L"\\", 1, name.Text(), name.Length());
 }
 
-// What an update no longer ships stays listed in the data file, so that uninstalling still removes
-// it. A data file that cannot be read lists nothing earlier.
-void KeepEarlierEntries(InstallPlan& plan, StrArray& directories)
+// The data file of the installation that an update brings up to date; false when there is none or
+// it cannot be read.
+bool ReadEarlierData(const Str& dataFile, UninstallData& earlier)
 {
-    if (GetFileAttributesW(plan.dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    UninstallData earlier;
+    if (GetFileAttributesW(dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
+        return false;
     try {
-        earlier = UninstallData::Read(plan.dataFile);
+        earlier = UninstallData::Read(dataFile);
+        return true;
     } catch (const MemoryError&) {
         throw;
     } catch (const Error&) {
-        return;
+        return false;
     }
+}
+
+// What an update no longer ships stays listed in the data file, so that uninstalling still removes
+// it.
+void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier, StrArray& directories)
+{
     // The data file lists the files last installed first.
     StrArray earlierFiles;
     earlierFiles.Create();
@@ -145,6 +151,12 @@ InstallPlan PreparePlan()
     const Str& installDir = gInstall.installDir;
     plan.keyPath = UninstallKeyPath(gInstall.programName);
     plan.dataFile = InFolder(installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
+    UninstallData earlier;
+    bool updatesEarlier = gInstall.updateMode && ReadEarlierData(plan.dataFile, earlier);
+    // An update keeps the kind of the installation that it updates, whoever runs it: its uninstaller
+    // and the data file's scope stay those of the uninstall entry.
+    if (updatesEarlier)
+        gInstall.perUser = earlier.privateInstall;
     plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
     plan.uninstallerPath = InFolder(installDir, plan.uninstallerName);
     const wchar_t* command[] = {L"\"",  plan.uninstallerPath.Text(), L"\" \"", plan.dataFile.Text(), L"\"",
@@ -170,8 +182,8 @@ InstallPlan PreparePlan()
 
     gInstall.title = InstallTitle();
     StrArray listedDirectories = plan.directories;
-    if (gInstall.updateMode)
-        KeepEarlierEntries(plan, listedDirectories);
+    if (updatesEarlier)
+        KeepEarlierEntries(plan, earlier, listedDirectories);
     plan.uninstallText = BuildUninstallData(installDir, plan.listedFiles, listedDirectories, plan.deleteFiles,
                                             plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
                                             gInstall.programName, gInstall.perUser);

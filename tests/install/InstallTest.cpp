@@ -846,6 +846,20 @@ TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
               std::string::npos);
 }
 
+// An administrator's update of an installation for the current user keeps it one: its uninstaller
+// and the scope of its data file.
+TEST_F(InstallTest, UpdateKeepsTheKindOfTheInstallation)
+{
+    ASSERT_TRUE(Run().completed);
+    gInstall.updateMode = true;
+    gInstall.perUser = false;
+    ASSERT_TRUE(Run().completed);
+    EXPECT_FALSE(Exists(In(L"_unsetup.exe")));
+    ExpectInstalled(L"_unsetupu.exe");
+    std::string data = ReadFileBytes(DataFile());
+    EXPECT_EQ(data.substr(data.size() - 17), "private-install=1");
+}
+
 TEST(ButtonLabel, NamesTheChosenButton)
 {
     struct Case {
