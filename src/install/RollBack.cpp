@@ -23,7 +23,7 @@ Str RollBackMessage(bool cancelled, const Error* error)
 
 void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
               const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath,
-              const Str& message, AlertIcon icon)
+              const StrArray& createdFolders, const Str& message, AlertIcon icon)
 {
     if (gInstall.updateMode)
         throw Abort();
@@ -45,6 +45,8 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     DeleteFileW(dataFile.Text());
     DeleteFileW(uninstallerPath.Text());
     RemoveDirectoryW(gInstall.installDir.Text());
+    for (int32_t i = createdFolders.Count() - 1; i >= 0; i--)
+        RemoveDirectoryW(createdFolders.At(i).Text());
     progress.Tell(message.Text(), gInstall.title.Text(), icon);
     throw Abort();
 }

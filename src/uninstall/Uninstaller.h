@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "core/Str.h"
 #include "uninstall/RemovalRules.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 
 // Everything the removal needs to learn from the user, and everything it has to tell before it has
 // removed anything. The alerts answer it in a normal run, fixed answers in a silent one.

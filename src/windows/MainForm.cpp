@@ -16,6 +16,7 @@
 #include "gui/ErrorReport.h"
 #include "gui/Label.h"
 #include "gui/Space.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
@@ -207,16 +208,7 @@ void MainForm::Build()
     LoadLogo();
 
     BuildLayout();
-    if (gInstall.updateMode)
-        middleGroup->Hide();
     SizeToContent();
-
-    if (gInstall.updateMode) {
-        mainGroup->Hide();
-        RunInstallation();
-        Hide();
-        return;
-    }
     Show();
     installButton->SetFocus();
     EnableDialogKeys();
@@ -380,6 +372,7 @@ void MainForm::RunInstallation()
     } catch (const Abort&) {
     } catch (const Error& error) {
         const wchar_t* failed = kInstallFailed.Text();
+        InstallLog::WriteError(error);
         SetStatus(failed, L"");
         ShowError(failed, this, error);
     }

@@ -24,9 +24,8 @@ constexpr int32_t kIdDesktopCheck = 40009;
 constexpr int32_t kIconInstaller = 101;
 
 // The installer's only top-level window: destination folder, shortcut choices, Install, the
-// all-users restart, Licence and Exit over a painted background with two status lines. In update
-// mode it is built hidden and runs the installation at once. It is the installation's view of the
-// user: its status lines and its alerts.
+// all-users restart, Licence and Exit over a painted background with two status lines. It is the
+// installation's view of the user: its status lines and its alerts. An update runs without it.
 class MainForm : public Form, public InstallProgress {
 public:
     MainForm();
@@ -72,7 +71,7 @@ public:
     // Client y below the painted status lines; 0 while there are none.
     int32_t statusBottom = 0;
 
-    // The folder and shortcut part, hidden in update mode.
+    // The folder and shortcut part.
     ElasticGroup* middleGroup = nullptr;
     Button* installButton = nullptr;
 

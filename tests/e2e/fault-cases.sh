@@ -171,7 +171,7 @@ rollback_case() {
 
 $reason" OK
     press "$failure" Return
-    expect_exit 1
+    expect_exit 4
     expect_same_snapshot "$work/before.txt"
 }
 
@@ -212,7 +212,7 @@ case_damaged_installer() {
         shot "$alert" "$variant"
         expect_alert "$alert" "$title" "Uszkodzony plik \"Z:${exe//\//\\}\"." OK
         press "$alert" Return
-        expect_exit 1
+        expect_exit 3
         expect_same_snapshot "$work/before.txt"
     done
 }

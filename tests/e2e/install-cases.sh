@@ -8,15 +8,19 @@ kPolishEntries=(hello.exe czytaj.txt licencja.txt 'dane\kolory.ini' 'dane\powita
 # What an all-users installation of an example into DIR leaves, checked entry by entry: the files,
 # the uninstaller, the data file, the uninstall entry and the shortcuts (SHORTCUTS yes or no).
 expect_hello_installed() {
-    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher i
+    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher about help i
     if [ "$language" = pl ]; then
         entries=("${kPolishEntries[@]}")
         directory='dane\'
         publisher='Przykłady Tarnwell'
+        about=https://example.org/hello/pl
+        help=https://example.org/hello/pl/pomoc
     else
         entries=("${kEnglishEntries[@]}")
         directory='data\'
         publisher='Tarnwell examples'
+        about=https://example.org/hello
+        help=https://example.org/hello/help
     fi
     for ((i = ${#entries[@]} - 1; i >= 0; i--)); do
         reversed+="${entries[i]}|"
@@ -37,10 +41,18 @@ expect_hello_installed() {
     expect_uninstall_entry "$kHelloKey" \
         "DisplayName=Hello" \
         "UninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\"" \
+        "QuietUninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\" /S" \
         "DisplayIcon=$dir\\hello.exe" \
         "Publisher=$publisher" \
         "ProductVersion=1.0" \
-        "DisplayVersion=1.0"
+        "DisplayVersion=1.0" \
+        "InstallLocation=$dir" \
+        "EstimatedSize=$(estimated_size "$dir")" \
+        "NoModify=dword:00000001" \
+        "NoRepair=dword:00000001" \
+        "InstallDate=$(date +%Y%m%d)" \
+        "URLInfoAbout=$about" \
+        "HelpLink=$help"
     expect_in_32bit_view "$kHelloKey"
     if [ "$shortcuts" = yes ]; then
         expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
@@ -48,6 +60,14 @@ expect_hello_installed() {
     else
         expect_no_shortcuts Hello
     fi
+}
+
+# The EstimatedSize that the list of installed programs should show for the files in DIR: their
+# bytes in KiB, rounded up, as the registry export writes a DWORD.
+estimated_size() {
+    local bytes
+    bytes=$(find "$(unix_path "$1")" -type f -printf '%s\n' | awk '{ sum += $1 } END { print sum + 0 }')
+    printf 'dword:%08x' $(((bytes + 1023) / 1024))
 }
 
 expect_nothing_of_hello() {
@@ -165,8 +185,8 @@ expect_exit_unseen() {
     local deadline=$((SECONDS + kTimeout)) seen
     while program_running; do
         seen=$(find_windows .)
-        [ -z "$seen" ] || fail "the update showed a window: $(visible_windows)"
-        [ $SECONDS -lt $deadline ] || fail "the update did not end"
+        [ -z "$seen" ] || fail "the installer showed a window: $(visible_windows)"
+        [ $SECONDS -lt $deadline ] || fail "the installer did not end"
         sleep 0.1
     done
     expect_exit "$1"
@@ -204,8 +224,10 @@ case_update() {
         expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
         expect_no_temporaries "$kHelloDir"
     done
-    # An update registers nothing and makes no shortcut.
-    reg_query "$kHelloKey" | diff "$work/entry-before.txt" - >/dev/null || fail "the update changed the uninstall entry"
+    # An update registers nothing and makes no shortcut; of its own entry it refreshes the version and
+    # the size only.
+    reg_query "$kHelloKey" | grep -v EstimatedSize | diff <(grep -v EstimatedSize "$work/entry-before.txt") - \
+        >/dev/null || fail "the update changed the uninstall entry"
     cmp -s "$lnk" "$work/shortcut-before.lnk" && [ "$(stat -c %.9Y "$lnk")" = "$(stat -c %.9Y "$work/shortcut-before.lnk")" ] ||
         fail "the update wrote the Start Menu shortcut"
 }
@@ -217,6 +239,6 @@ case_update_fails() {
     pack "$work/v2" "$work/setup-v2.exe" --form append
     corrupt_entry "$work/setup-v2.exe" hello.exe
     start_installer "$work/setup-v2.exe" --UPDATE "$kHelloDir"
-    expect_exit_unseen 1
+    expect_exit_unseen 4
     expect_hello_installed "$build/examples/hello" en "$kHelloDir" yes
 }

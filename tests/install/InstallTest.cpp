@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
@@ -51,6 +52,15 @@ std::wstring Stored(const std::wstring& text)
 std::wstring LinkPath(int csidl)
 {
     return SpecialFolder(csidl) + L"\\" + kProgram + L".lnk";
+}
+
+std::wstring Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[16];
+    swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
 }
 
 struct Outcome {
@@ -197,8 +207,12 @@ const wchar_t kCleaning[] = L"Cleaning after a failed installation";
 
 TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
 {
-    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2");
+    Script(
+        L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2\nabout-url=https://example.org/\n"
+        L"help-url=https://example.org/help");
+    std::wstring dayBefore = Today();
     Outcome outcome = Run();
+    std::wstring installDate = Today() == dayBefore ? dayBefore : Today();
 
     ASSERT_TRUE(outcome.completed);
     EXPECT_EQ(AppContext::Current().exitCode, kExitInstalled);
@@ -225,13 +239,23 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
                   "private-install=1");
 
     const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey), (RegistryContent{
-                                                                  {L"DisplayName", Stored(kProgram)},
-                                                                  {L"UninstallString", Stored(command)},
-                                                                  {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                                  {L"ProductVersion", Stored(L"1.2")},
-                                                                  {L"DisplayVersion", Stored(L"1.2")},
-                                                              }));
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey),
+              (RegistryContent{
+                  {L"DisplayName", Stored(kProgram)},
+                  {L"UninstallString", Stored(command)},
+                  {L"DisplayIcon", Stored(In(L"app.exe"))},
+                  {L"ProductVersion", Stored(L"1.2")},
+                  {L"DisplayVersion", Stored(L"1.2")},
+                  {L"QuietUninstallString", Stored(command + L" /S")},
+                  {L"InstallLocation", Stored(installDir)},
+                  // A few hundred bytes, rounded up.
+                  {L"EstimatedSize", L"dword:1"},
+                  {L"NoModify", L"dword:1"},
+                  {L"NoRepair", L"dword:1"},
+                  {L"InstallDate", Stored(installDate)},
+                  {L"URLInfoAbout", Stored(L"https://example.org/")},
+                  {L"HelpLink", Stored(L"https://example.org/help")},
+              }));
     EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
 
     ExpectLink(CSIDL_STARTMENU);
@@ -245,7 +269,10 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     gUiLanguage = kPolish;
     gInstall.perUser = false;
     gInstall.wantDesktopShortcut = false;
-    Script(L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\");
+    Script(
+        L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\\n"
+        L"strona-programu=https://example.pl/\nabout-url=https://example.org/\nhelp-url=https://example.org/"
+        L"h");
     Outcome outcome = Run();
 
     ASSERT_TRUE(outcome.completed);
@@ -269,11 +296,16 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
                                              "name=Tarnwell Engine Test");
 
     const std::wstring command = L"\"" + In(L"_unsetup.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey), (RegistryContent{
-                                                                   {L"DisplayName", Stored(kProgram)},
-                                                                   {L"UninstallString", Stored(command)},
-                                                                   {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                               }));
+    RegistryContent values = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
+    EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
+    EXPECT_EQ(values[L"UninstallString"], Stored(command));
+    EXPECT_EQ(values[L"DisplayIcon"], Stored(In(L"app.exe")));
+    EXPECT_EQ(values[L"QuietUninstallString"], Stored(command + L" /S"));
+    // The Polish key comes first, the English one fills the gap.
+    EXPECT_EQ(values[L"URLInfoAbout"], Stored(L"https://example.pl/"));
+    EXPECT_EQ(values[L"HelpLink"], Stored(L"https://example.org/h"));
+    // Without publisher and version those two values are not written.
+    EXPECT_EQ(values.size(), 11u);
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
     ExpectLink(CSIDL_COMMON_STARTMENU);
     EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
@@ -299,7 +331,7 @@ TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
     ASSERT_EQ(outcome.alerts.size(), 1u);
     EXPECT_EQ(outcome.alerts[0].title, L"Own title");
     RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
-    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(values.size(), 10u);
     EXPECT_EQ(values[L"Publisher"], Stored(L"Old"));
     EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
     ExpectLink(CSIDL_STARTMENU);
@@ -419,6 +451,7 @@ TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
     Outcome outcome = Run();
 
     EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
     ASSERT_EQ(outcome.alerts.size(), 1u);
     // The failure says what went wrong, naming the entry.
     EXPECT_EQ(outcome.alerts[0].message, std::wstring(kFailed) + L"\n\n\"missing.dll\" not found.");
@@ -528,25 +561,43 @@ TEST_F(InstallTest, UpdateModeFailureLeavesEverythingAndSaysNothing)
     EXPECT_TRUE(outcome.aborted);
     EXPECT_TRUE(outcome.alerts.empty());
     EXPECT_EQ(outcome.status, L"Copying files...");
-    EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
     ExpectInstalled(L"app.exe");
     EXPECT_TRUE(Exists(DataFile()));
     EXPECT_TRUE(Exists(In(L"_unsetupu.exe")));
 }
 
-TEST_F(InstallTest, MissingParentFolderStopsBeforeAnythingIsWritten)
+TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyThose)
 {
-    installDir = root + L"\\missing\\Prog";
+    installDir = root + L"\\missing\\deeper\\Prog";
     gInstall.installDir = Str::FromText(installDir.c_str());
     Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    ExpectInstalled(L"app.exe");
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey)[L"InstallLocation"], Stored(installDir));
 
+    // A failure takes back the three levels it made and keeps the one that was there.
+    Clean();
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    Script(L"copy-files=app.exe|missing.dll");
+    outcome = Run();
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
+    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_TRUE(Exists(root));
+
+    // A level that cannot be made takes back those made before it, and nothing is written.
+    installDir = root + L"\\made\\a<b\\Prog";
+    gInstall.installDir = Str::FromText(installDir.c_str());
+    outcome = Run();
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
     // The folder, and why the system refused it.
-    EXPECT_EQ(outcome.alerts[0].message,
-              L"Failed to create directory\n" + installDir + L"\n\n\"" + installDir + L"\" not found.");
+    std::wstring named = L"Failed to create directory\n" + installDir + L"\n\n";
+    EXPECT_EQ(outcome.alerts[0].message.substr(0, named.size()), named);
+    EXPECT_GT(outcome.alerts[0].message.size(), named.size());
     EXPECT_EQ(outcome.alerts[0].status, L"Creating directory    FAILED");
-    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_FALSE(Exists(root + L"\\made"));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
 
@@ -737,6 +788,8 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                 ASSERT_TRUE(MakeUninstallListVolatile());
                 break;
             case Fault::FailedFolder:
+                // A file stands where a folder on the way would be made.
+                ASSERT_TRUE(WriteFileBytes(root + L"\\missing", "a file"));
                 installDir = root + L"\\missing\\Prog";
                 gInstall.installDir = Str::FromText(installDir.c_str());
                 named = installDir;
@@ -769,6 +822,141 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
         EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
         EXPECT_FALSE(Exists(DataFile()));
     }
+}
+
+TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
+{
+    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.0");
+    ASSERT_TRUE(Run().completed);
+    // Another installation of the same name, elsewhere and for all users, is not this one.
+    HKEY other;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &other, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t elsewhere[] = L"\"C:\\Else\\_unsetup.exe\" \"C:\\Else\\x.uns\"";
+    RegSetValueExW(other, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere),
+                   sizeof elsewhere);
+    RegCloseKey(other);
+
+    // The new version ships no docs\readme.txt and no bin\sub\b.dll.
+    gInstall.updateMode = true;
+    Script(L"copy-files=licence.txt|APP.EXE|bin\\a.dll\nversion=2.0");
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(ReadFileBytes(DataFile()),
+              "path=" + std::string(root.begin(), root.end()) +
+                  "\\Prog\r\n"
+                  "auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|APP.EXE|licence.txt\r\n"
+                  "auto-delete-directories=bin\\sub\\|docs\\|bin\\\r\n"
+                  "exe-file=app.exe\r\n"
+                  "name=Tarnwell Engine Test\r\n"
+                  "private-install=1");
+    RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+    EXPECT_EQ(values[L"DisplayVersion"], Stored(L"2.0"));
+    EXPECT_EQ(values[L"ProductVersion"], Stored(L"2.0"));
+    EXPECT_EQ(values[L"EstimatedSize"], L"dword:1");
+    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey),
+              (RegistryContent{{L"UninstallString", Stored(elsewhere)}}));
+
+    // A second update lists nothing twice.
+    outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_NE(ReadFileBytes(DataFile())
+                  .find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|"
+                        "APP.EXE|licence.txt\r\n"),
+              std::string::npos);
+}
+
+// An administrator's update of an installation for the current user keeps it one: its uninstaller
+// and the scope of its data file.
+TEST_F(InstallTest, UpdateKeepsTheKindOfTheInstallation)
+{
+    ASSERT_TRUE(Run().completed);
+    gInstall.updateMode = true;
+    gInstall.perUser = false;
+    ASSERT_TRUE(Run().completed);
+    EXPECT_FALSE(Exists(In(L"_unsetup.exe")));
+    ExpectInstalled(L"_unsetupu.exe");
+    std::string data = ReadFileBytes(DataFile());
+    EXPECT_EQ(data.substr(data.size() - 17), "private-install=1");
+}
+
+TEST(ButtonLabel, NamesTheChosenButton)
+{
+    struct Case {
+        const wchar_t* buttons;
+        int position;
+        const wchar_t* label;
+    };
+    const Case cases[] = {
+        {L"+Retry|-Cancel", 0, L"Retry"},
+        {L"+Retry|-Cancel", 1, L"Cancel"},
+        {L"+Retry|-Cancel", 2, L"(none)"},
+        {L"+Retry|-Cancel", -1, L"(none)"},
+        {L"+OK", 0, L"OK"},
+        {L"A|B|-C", 2, L"C"},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+            << row.buttons << " " << row.position;
+}
+
+// Each entry with its time cut off; the further lines of a text as they stand.
+std::string LogWithoutTimes(const std::wstring& path)
+{
+    std::string text = ReadFileBytes(path);
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        std::string line = text.substr(start, end - start);
+        result +=
+            (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return result;
+}
+
+TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
+{
+    const std::wstring log = root + L"\\install.log";
+    InstallLog::Open(Str::FromText(log.c_str()), false);
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    {
+        HeldFile held(In(L"app.exe"));
+        ASSERT_TRUE(held.IsOpen());
+        Run({{1, nullptr}});
+    }
+    InstallLog::Close();
+    const std::string inUse =
+        "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
+    EXPECT_EQ(
+        LogWithoutTimes(log),
+        "status: Initializing setup, please wait.\n"
+        "status: Creating directory...\n"
+        "status: Copying files...\n"
+        "question: " +
+            inUse +
+            "\n"
+            "    is currently in use, or you do not have write access to the directory.\n"
+            "    \n"
+            "    Please close all programs and press the Retry button or cancel installation by pressing the "
+            "Cancel button.\n"
+            "answer: Cancel\n"
+            "status: Cleaning after a failed installation\n"
+            "message: The program could not be installed properly.\n");
+
+    // Appended to, as an elevated copy does: the error that the rollback never shows is there.
+    InstallLog::Open(Str::FromText(log.c_str()), true);
+    Script(L"copy-files=app.exe|corrupt.dat");
+    Run();
+    InstallLog::Close();
+    std::string text = LogWithoutTimes(log);
+    EXPECT_EQ(text.find("status: Initializing"), 0u);
+    EXPECT_NE(text.find("error: Corrupted file \"corrupt.dat\". (code -300)\n"), std::string::npos) << text;
+    // Nothing is written while no log is open.
+    Run();
+    EXPECT_EQ(LogWithoutTimes(log), text);
 }
 
 }  // namespace
