@@ -109,10 +109,20 @@ Str ButtonLabel(const wchar_t* buttons, int position)
     }
     if (position < 0 || !item || !*item)
         return Str::FromText(L"(none)");
-    if (*item == L'+' || *item == L'-')
+    while (*item == L'+' || *item == L'-')
         item++;
     const wchar_t* end = wcschr(item, L'|');
-    return Str::FromText(item, end ? int32_t(end - item) : -1);
+    if (!end)
+        end = item + wcslen(item);
+    // The label as the button shows it: a keyboard letter's "&" goes, "&&" stands for "&".
+    Str label = Str::Allocate(int32_t(end - item));
+    int32_t length = 0;
+    for (const wchar_t* c = item; c < end; c++) {
+        if (*c == L'&' && c + 1 < end)
+            c++;
+        label.Buffer()[length++] = *c;
+    }
+    return Str::FromText(label.Text(), length);
 }
 
 void LoggedProgress::SetStatus(const wchar_t* text, const wchar_t* detail)

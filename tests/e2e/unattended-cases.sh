@@ -105,7 +105,7 @@ question: The file \"$target\"
     Please close all programs and press the Retry button or cancel installation by pressing the Cancel button.
 answer: Cancel
 status: Cleaning after a failed installation
-message: The program could not be installed properly.
+message: The installation was cancelled. Everything that it had done has been undone.
 exit: 4"
     [ "$(log_entries "$log")" = "$expected" ] ||
         fail "the log reads:"$'\n'"$(log_entries "$log")"$'\n'"expected:"$'\n'"$expected"

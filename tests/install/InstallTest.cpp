@@ -944,7 +944,7 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
             "Cancel button.\n"
             "answer: Cancel\n"
             "status: Cleaning after a failed installation\n"
-            "message: The program could not be installed properly.\n");
+            "message: The installation was cancelled. Everything that it had done has been undone.\n");
 
     // Appended to, as an elevated copy does: the error that the rollback never shows is there.
     InstallLog::Open(Str::FromText(log.c_str()), true);
