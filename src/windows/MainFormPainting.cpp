@@ -34,6 +34,15 @@ int32_t TextHeightOf(HDC hdc, const wchar_t* text)
     return size.cy;
 }
 
+// The status lines stand at this indent; the detail line a blank's height below the status text,
+// in the normal font selected into hdc.
+constexpr int32_t kStatusLeft = 64;
+
+int32_t DetailTop(HDC hdc, int32_t dpi)
+{
+    return MulDiv(108, dpi, 96) + TextHeightOf(hdc, L" ");
+}
+
 }  // namespace
 
 void MainForm::PaintBackground(const DCRef& dc)
@@ -77,15 +86,24 @@ void MainForm::PaintBackground(const DCRef& dc)
     SetBkMode(hdc, TRANSPARENT);
     TextOutW(hdc, scale(12), client.bottom - scale(12) - LineHeight(dc), kCreditLine, lstrlenW(kCreditLine));
     if (!statusText.IsEmpty())
-        DrawPiece(hdc, scale(64), scale(96), statusText);
+        DrawPiece(hdc, scale(kStatusLeft), scale(96), statusText);
     if (!statusDetail.IsEmpty())
-        DrawPiece(hdc, scale(64), scale(108) + TextHeightOf(hdc, L" "), statusDetail);
+        DrawPiece(hdc, scale(kStatusLeft), DetailTop(hdc, d), statusDetail);
 
     // The logo keeps its own pixels at every DPI; only its place scales.
     DCRef memory;
     OpenMemoryDC(dc, memory);
     SelectBitmap(logoBitmap, memory);
     BitBlt(hdc, scale(10), scale(10), kLogoWidth, kLogoHeight, memory.Hdc(), 0, 0, SRCCOPY);
+}
+
+Rect MainForm::DetailLineBounds()
+{
+    DCRef dc;
+    GetDC(dc);
+    SelectFont(NormalFont(), dc);
+    const int32_t top = DetailTop(dc.Hdc(), Dpi());
+    return Rect{Scale(kStatusLeft), top, ClientRect().right, top + LineHeight(dc)};
 }
 
 void MainForm::RebuildBackground() noexcept
@@ -145,6 +163,7 @@ void MainForm::DefaultHandler(Message& m)
         case WM_SIZE:
             Form::DefaultHandler(m);
             RebuildBackground();
+            copyProgress.Place();
             return;
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:
