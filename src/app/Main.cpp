@@ -1,9 +1,9 @@
 #include "core/Win32.h"
 #include <stdlib.h>
-#include "app/AppContext.h"
+#include "app/AppTexts.h"
 #include "app/MainFlow.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "core/SystemLibrary.h"
 #include "gui/ErrorReport.h"
 
@@ -26,7 +26,7 @@ int RunProcess(HINSTANCE instance)
         RunMainFlow();
         exitCode = owner.Get().exitCode;
     } catch (const Error& error) {
-        ShowError(Pick(L"Nieudane uruchomienie Tarnwell.", L"Tarnwell failed to start."), nullptr, error);
+        ShowError(kEntryFailed.Text(), nullptr, error);
     } catch (...) {
         // Nothing else may end the process through the terminate handler: it ends as failed to start.
     }

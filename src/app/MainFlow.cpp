@@ -1,21 +1,20 @@
 #include "app/MainFlow.h"
 #include <objbase.h>
 #include <new>
-#include "app/AppContext.h"
-#include "app/Elevation.h"
-#include "app/ExistingInstallation.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "app/AppTexts.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
-#include "core/Language.h"
 #include "files/Path.h"
 #include "gui/ErrorReport.h"
 #include "payload/PayloadArchive.h"
+#include "settings/ExistingInstallation.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
+#include "windows/Elevation.h"
 #include "windows/MainForm.h"
 
 namespace {
-
 
 struct FormOwner {
     MainForm* form;
@@ -134,8 +133,7 @@ void RunMainFlow()
             RunMainWindow();
     } catch (const Abort&) {
     } catch (const Error& error) {
-        ShowError(Pick(L"Nieudane uruchomienie programu Tarnwell.", L"Tarnwell failed to start"), nullptr,
-                  error);
+        ShowError(kStartFailed.Text(), nullptr, error);
     }
     arguments.Release();
     InstallScript::Release();

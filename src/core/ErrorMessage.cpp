@@ -5,45 +5,42 @@ namespace {
 
 struct FramedMessage {
     int32_t codes[4];  // unused places are 0
-    const wchar_t* englishPrefix;
-    const wchar_t* englishSuffix;
-    const wchar_t* polishPrefix;
-    const wchar_t* polishSuffix;
+    UiText prefix;
+    UiText suffix;
 };
 
 // Messages that name the error's subject between a prefix and a suffix.
 const FramedMessage kFramedMessages[] = {
-    {{2, 3, 15, 110}, L"\"", L"\" not found.", L"Nie znalazłem \"", L"\"."},
+    {{2, 3, 15, 110}, {L"Nie znalazłem \"", L"\""}, {L"\".", L"\" not found."}},
     {{5, 32, 33},
-     L"Access denied for file \"",
-     L"\"\nMay be used by another program.",
-     L"Plik \"",
-     L"\" jest niedostępny\nMoże być używany przez inny program."},
-    {{19}, L"\"", L"\" is write protected.", L"Plik \"", L"\" chroniony przed zapisem."},
-    {{29}, L"Write fault, file \"", L"\".", L"Nieudany zapis do pliku \"", L"\"."},
-    {{30}, L"Read fault, file \"", L"\".", L"Nieudany odczyt z pliku \"", L"\"."},
-    {{39, 112}, L"There is no free space for \"", L"\".", L"Brak wolnego miejsca dla \"", L"\"."},
-    {{80, 183}, L"\"", L"\" already exists.", L"\"", L"\" już istnieje."},
-    {{145}, L"Directory \"", L"\" is not empty.", L"Katalog \"", L"\" musi być pusty."},
-    {{206}, L"Name too long \"", L"\".", L"Zbyt długa nazwa \"", L"\"."},
-    {{-4}, L"Unexpected end of file \"", L"\".", L"Niespodziewany koniec pliku \"", L"\"."},
-    {{-300}, L"Corrupted file \"", L"\".", L"Uszkodzony plik \"", L"\"."},
+     {L"Plik \"", L"Access denied for file \""},
+     {L"\" jest niedostępny\nMoże być używany przez inny program.", L"\"\nMay be used by another program."}},
+    {{19}, {L"Plik \"", L"\""}, {L"\" chroniony przed zapisem.", L"\" is write protected."}},
+    {{29}, {L"Nieudany zapis do pliku \"", L"Write fault, file \""}, {L"\".", L"\"."}},
+    {{30}, {L"Nieudany odczyt z pliku \"", L"Read fault, file \""}, {L"\".", L"\"."}},
+    {{39, 112}, {L"Brak wolnego miejsca dla \"", L"There is no free space for \""}, {L"\".", L"\"."}},
+    {{80, 183}, {L"\"", L"\""}, {L"\" już istnieje.", L"\" already exists."}},
+    {{145}, {L"Katalog \"", L"Directory \""}, {L"\" musi być pusty.", L"\" is not empty."}},
+    {{206}, {L"Zbyt długa nazwa \"", L"Name too long \""}, {L"\".", L"\"."}},
+    {{-4}, {L"Niespodziewany koniec pliku \"", L"Unexpected end of file \""}, {L"\".", L"\"."}},
+    {{-300}, {L"Uszkodzony plik \"", L"Corrupted file \""}, {L"\".", L"\"."}},
 };
 
 struct FixedMessage {
     int32_t codes[3];  // unused places are 0
-    const wchar_t* english;
-    const wchar_t* polish;
+    UiText text;
 };
 
 // Messages that ignore the subject.
 const FixedMessage kFixedMessages[] = {
-    {{111}, L"Buffer overflow.", L"Przekroczono granice bufora."},
-    {{123, 161, 267}, L"Invalid file or directory name.", L"Nieprawidłowa nazwa pliku lub katalogu"},
-    {{1112}, L"No disk.", L"Brak dysku w napędzie."},
-    {{-2}, L"index out of range.", L"Indeks poza dozwolonymi granicami."},
-    {{-3}, L"Internal error.", L"Niespodziewany błąd wewnętrzny."},
+    {{111}, {L"Przekroczono granice bufora.", L"Buffer overflow."}},
+    {{123, 161, 267}, {L"Nieprawidłowa nazwa pliku lub katalogu", L"Invalid file or directory name."}},
+    {{1112}, {L"Brak dysku w napędzie.", L"No disk."}},
+    {{-2}, {L"Indeks poza dozwolonymi granicami.", L"index out of range."}},
+    {{-3}, {L"Niespodziewany błąd wewnętrzny.", L"Internal error."}},
 };
+
+const UiText kErrorNumber = {L"Błąd numer ", L"Error number "};
 
 // No row lists code 0, so the zeros of unused places never match.
 template <int32_t N>
@@ -72,17 +69,16 @@ Str ErrorMessage(const Error& error)
     for (const FramedMessage& message : kFramedMessages) {
         if (HasCode(message.codes, code)) {
             const wchar_t* subject = error.Text() ? error.Text() : L"";
-            const wchar_t* pieces[] = {Pick(message.polishPrefix, message.englishPrefix), subject,
-                                       Pick(message.polishSuffix, message.englishSuffix), nullptr};
+            const wchar_t* pieces[] = {message.prefix.Text(), subject, message.suffix.Text(), nullptr};
             return Str::Join(pieces);
         }
     }
     for (const FixedMessage& message : kFixedMessages) {
         if (HasCode(message.codes, code)) {
-            return Str::FromText(Pick(message.polish, message.english));
+            return Str::FromText(message.text.Text());
         }
     }
     Str number = Str::FromInt(code);
-    const wchar_t* pieces[] = {Pick(L"Błąd numer ", L"Error number "), number.Text(), L".", nullptr};
+    const wchar_t* pieces[] = {kErrorNumber.Text(), number.Text(), L".", nullptr};
     return Str::Join(pieces);
 }

@@ -1,5 +1,5 @@
 #include "gui/Control.h"
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/SystemLibrary.h"
 #include "gui/Form.h"
 

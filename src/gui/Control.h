@@ -35,7 +35,7 @@ public:
     void DefaultHandler(Message& m) override;
     bool ReportError(const Error& error) override;
 
-    // Slots 84-94: identity, ancestry, collapse, focus.
+    // Identity, ancestry, collapse and focus.
     virtual int32_t Id();
     virtual Control* WindowedParent();
     virtual HWND ParentHandle();
@@ -48,7 +48,7 @@ public:
     virtual bool HasFocus();
     virtual void SetFocus();
 
-    // Slots 95-102: fonts.
+    // Fonts.
     virtual void ApplyFormFont(const GdiObj& font, bool flag);
     // Setting a font of its own takes the control out of its form's font followers.
     virtual void SetFont(const GdiObj& font);
@@ -60,12 +60,12 @@ public:
     virtual void FollowFormFont();
     virtual void UnfollowFormFont();
 
-    // Slots 103-105: tooltips and hit tests in screen coordinates; null / 0 when not here.
+    // Tooltips and hit tests in screen coordinates; null / 0 when not here.
     virtual Str TooltipTextAt(Point screenPoint);
     virtual void SetTooltip(const wchar_t* text);
     virtual int32_t IdAt(Point screenPoint);
 
-    // Slots 106-112: DPI, notifications, background, drawing.
+    // DPI, notifications, background and drawing.
     virtual int32_t Dpi();
     virtual int32_t SystemDpiOf();
     virtual LRESULT SendToParent(UINT message, WPARAM wParam, LPARAM lParam);
@@ -92,7 +92,7 @@ class ControlGroup : public Control {
 public:
     using Control::Control;
 
-    // Slots 113-114.
+    // Taking in and letting go of the controls it holds.
     virtual void RemoveChild(Control* child) = 0;
     virtual void AddChild(Control* child) = 0;
 };

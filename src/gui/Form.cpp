@@ -1,6 +1,6 @@
 #include "gui/Form.h"
 #include <new>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "gui/AlertDialog.h"
 #include "gui/Tooltip.h"
 

@@ -56,7 +56,7 @@ public:
     // InternalError for a second content control.
     void AddChild(Control* child) override;
 
-    // Slots 115-137: owner, title, menus, icon, accelerators, window state, blocking.
+    // Owner, title, menus, icon, accelerators, window state and blocking by a modal form.
     virtual GuiBase* Owner();
     virtual void SetTitle(const wchar_t* text);
     virtual bool IsMenuItemChecked(UINT id);
@@ -81,7 +81,7 @@ public:
     virtual void BlockFor(Form* modal);
     virtual void UnblockFor(Form* modal);
 
-    // Slots 138-142: DPI, fonts, forgetting controls.
+    // DPI, fonts, and forgetting the controls and tooltips that go.
     // Below 96 means detect from the window's monitor.
     virtual void SetDpi(int32_t d);
     virtual int32_t TextHeightOverride();
@@ -89,7 +89,7 @@ public:
     virtual void ForgetControl(Control* control);
     virtual void ForgetTooltip(Tooltip* tooltip);
 
-    // Slots 143-154: the message loop, idle work, font followers.
+    // The message loop, idle work and the controls that follow the form's fonts.
     virtual void PumpOnce();
     virtual void RunLoop();
     virtual void DrainMessages();
@@ -103,7 +103,7 @@ public:
     virtual void RemoveFontFollower(Control* control);
     virtual bool PreTranslateApp(MSG* msg);
 
-    // Slots 155-156: alerts owned by this form; the position of the chosen button, or -1.
+    // Alerts owned by this form; the position of the chosen button, or -1.
     // pieces is a null-terminated list of at most 16 texts (IndexError beyond).
     virtual int ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, const wchar_t* spec,
                                AlertIcon icon);

@@ -1,6 +1,6 @@
 #include "gui/GuiBase.h"
 #include <wchar.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Array.h"
 
 WindowRegistry gWindowRegistry;

@@ -26,7 +26,7 @@ public:
     GuiBase(const GuiBase&) = delete;
     GuiBase& operator=(const GuiBase&) = delete;
 
-    // Slots 0-19: identity, text, visibility, geometry.
+    // Identity, text, visibility and geometry.
     virtual ~GuiBase();
     virtual HWND Handle();
     // InternalError without a window.
@@ -51,7 +51,7 @@ public:
     virtual bool IsAtScreenPoint(Point p);
     virtual bool IsUnderCursor();
 
-    // Slots 20-38: painting, capture, menus, caret, timers.
+    // Painting, mouse capture, menus, caret and timers.
     virtual void Invalidate();
     virtual void InvalidateRect(const RECT* r);
     virtual void InvalidateRectErase(const RECT* r, bool erase);
@@ -73,11 +73,11 @@ public:
     virtual UINT_PTR SetTimer(UINT_PTR id, uint32_t milliseconds);
     virtual void KillTimer(UINT_PTR id);
 
-    // Slots 39-40: dispatch and default processing.
+    // Dispatch and default processing.
     virtual void Dispatch(Message& m);
     virtual void DefaultHandler(Message& m);
 
-    // Slots 41-74: one handler per message; each calls DefaultHandler unless overridden.
+    // One handler per message; each calls DefaultHandler unless overridden.
     virtual void OnPaint(Message& m);
     virtual void OnPrintClient(Message& m);
     virtual void OnSize(Message& m);
@@ -113,7 +113,7 @@ public:
     virtual void OnGetDlgCode(Message& m);
     virtual void OnContextMenu(Message& m);
 
-    // Slots 75-83: loop hooks, errors, mouse leave, sending and posting.
+    // Loop hooks, errors, mouse leave, sending and posting.
     // True asks for another idle pass before the loop sleeps.
     virtual bool OnIdle();
     // True consumes the queued message.

@@ -1,47 +1,26 @@
 #include "core/Win32.h"
 #include "install/CopyEntry.h"
-#include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Array.h"
 #include "core/Error.h"
-#include "core/Language.h"
+#include "core/Format.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "payload/FilePlacement.h"
-#include "payload/PayloadArchive.h"
 #include "payload/format/EntryName.h"
+#include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
 
 namespace {
-
-const wchar_t kDiskFullPolish[] =
-    L"Brak miejsca na dysku docelowym.\n\nMożesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w "
-    L"celu ponowienia lub przerwać istalację naciskając Anuluj.";
-const wchar_t kDiskFullEnglish[] =
-    L"There is no space on the destination disk.\n\nYou can try to delete some unused files and press the "
-    L"Retry button or cancel installation by pressing the Cancel button.";
-const wchar_t kInUseBeforePolish[] = L"Plik \"";
-const wchar_t kInUseBeforeEnglish[] = L"The file \"";
-const wchar_t kInUseAfterPolish[] =
-    L"\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć wszystkie "
-    L"programy i nacisnąć Ponów w celu ponowienia lub przerwać istalację naciskając Anuluj.";
-const wchar_t kInUseAfterEnglish[] =
-    L"\"\nis currently in use, or you do not have write access to the directory.\n\nPlease close all "
-    L"programs and press the Retry button  or cancel installation by pressing the Cancel button.";
-const wchar_t kRetryButtonsPolish[] = L"+Ponów|-Anuluj";
-const wchar_t kRetryButtonsEnglish[] = L"+Retry|-Cancel";
 
 // The question for a failed write, or null when the failure is not one the user can mend.
 Str RetryQuestion(int32_t code, const Str& destination)
 {
     switch (code) {
         case ERROR_DISK_FULL:
-            return Str::FromText(Pick(kDiskFullPolish, kDiskFullEnglish));
+            return Str::FromText(kDiskFull.Text());
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION: {
-            const wchar_t* before = Pick(kInUseBeforePolish, kInUseBeforeEnglish);
-            const wchar_t* after = Pick(kInUseAfterPolish, kInUseAfterEnglish);
-            return Str::Concat(before, int32_t(wcslen(before)), destination.Text(), destination.Length(),
-                               after, int32_t(wcslen(after)));
-        }
+        case ERROR_SHARING_VIOLATION:
+            return StrFormat(kInUse.Text(), FormatArg::Text(destination));
         default:
             return Str();
     }
@@ -80,8 +59,8 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
             if (question.IsNull())
                 throw;
         }
-        int answer = progress.Ask(question.Text(), gInstall.title.Text(),
-                                  Pick(kRetryButtonsPolish, kRetryButtonsEnglish), AlertIcon::Error);
+        int answer =
+            progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons.Text(), AlertIcon::Error);
         if (answer != 0)
             throw Abort();
     }

@@ -1,22 +1,22 @@
 #include "core/Win32.h"
 #include "install/InstallSequence.h"
 #include <wchar.h>
-#include "app/AppContext.h"
-#include "app/ExistingInstallation.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
-#include "core/Language.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "install/RollBack.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
+#include "settings/ExistingInstallation.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 
 namespace {
 
@@ -57,31 +57,9 @@ void AppendUnlessListed(StrArray& list, const Str& name)
         list.Append(name);
 }
 
-// The two status lines of one moment of the sequence, in both languages.
-struct Status {
-    const wchar_t* textPolish;
-    const wchar_t* textEnglish;
-    const wchar_t* detailPolish;
-    const wchar_t* detailEnglish;
-};
-
-const Status kStarting = {L"Przygotowywanie instalacji, proszę czekać.", L"Initializing setup, please wait.",
-                          L"", L""};
-const Status kIncomplete = {L"Niekompletne dane instalacji.", L"Incomplete installation data.", L"", L""};
-const Status kCreatingFolder = {L"Tworzenie katalogu...", L"Creating directory...", L"", L""};
-const Status kFolderFailed = {L"Tworzenie katalogu    NIEUDANE", L"Creating directory    FAILED", L"", L""};
-const Status kCopying = {L"Kopiowanie plików...", L"Copying files...", L"", L""};
-const Status kCopied = {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS", L"", L""};
-const Status kCreatingShortcuts = {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS",
-                                   L"Tworzenie skrótów...", L"Creating shortcuts..."};
-// The English lines are of one length, so that the two words stand one under the other.
-const Status kDone = {L"Kopiowanie plików    WYKONANO", L"Copying files       SUCCESS",
-                      L"Tworzenie skrótów    WYKONANO", L"Creating shortcuts  SUCCESS"};
-
-void ShowStatus(InstallProgress& progress, const Status& status)
+void ShowStatus(InstallProgress& progress, const StatusLines& status)
 {
-    progress.SetStatus(Pick(status.textPolish, status.textEnglish),
-                       Pick(status.detailPolish, status.detailEnglish));
+    progress.SetStatus(status.text.Text(), status.detail.Text());
 }
 
 // The value of the first key that has a non-empty one; null when neither has.
@@ -123,11 +101,7 @@ InstallPlan PreparePlan()
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);
 
-    if (gInstall.title.IsEmpty()) {
-        gInstall.title = UsesPolish()
-                             ? Str::Concat(Str::FromText(L"Instalator programu "), gInstall.programName)
-                             : Str::Concat(gInstall.programName, Str::FromText(L" Setup"));
-    }
+    gInstall.title = InstallTitle();
     plan.uninstallText =
         BuildUninstallData(installDir, plan.sources, plan.directories, plan.deleteFiles, plan.askDeleteFiles,
                            plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser);
@@ -185,8 +159,7 @@ void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
     RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
                       plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
     ShowStatus(progress, kDone);
-    progress.Tell(Pick(L"Instalacja wykonana prawidłowo.", L"Installation completed successfully."),
-                  gInstall.title.Text(), AlertIcon::Information);
+    progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
 }
 
 // The targets that the rollback may delete: a refused name would lead it out of the folder.
@@ -209,18 +182,15 @@ void RunInstall(InstallProgress& progress)
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
         ShowStatus(progress, kIncomplete);
-        progress.Tell(Pick(L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
-                           L"Invalid installation description.\nCan not install."),
-                      gInstall.title.Text(), AlertIcon::Error);
+        progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
         throw Abort();
     }
     StrArray removable = RemovableTargets(plan);
     ShowStatus(progress, kCreatingFolder);
     if (!EnsureDirectory(gInstall.installDir)) {
         ShowStatus(progress, kFolderFailed);
-        const wchar_t* pieces[] = {Pick(L"Nieudane tworzenie katalogu\n", L"Failed to create directory\n"),
-                                   gInstall.installDir.Text(), nullptr};
-        progress.Tell(Str::Join(pieces).Text(), gInstall.title.Text(), AlertIcon::Warning);
+        Str message = StrFormat(kFolderNotCreated.Text(), FormatArg::Text(gInstall.installDir));
+        progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
     // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.

@@ -1,11 +1,11 @@
 #include "core/Win32.h"
 #include "install/RollBack.h"
-#include "app/InstallContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
+#include "settings/InstallContext.h"
 
 void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
               const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath)
@@ -13,8 +13,7 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     if (gInstall.updateMode)
         throw Abort();
     try {
-        progress.SetStatus(
-            Pick(L"Sprzątanie po nieudanej instalacji", L"Cleaning after a failed installation"), L"");
+        progress.SetStatus(kCleaning.text.Text(), kCleaning.detail.Text());
     } catch (...) {
     }
     bool perUser = gInstall.perUser;
@@ -31,7 +30,6 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     DeleteFileW(dataFile.Text());
     DeleteFileW(uninstallerPath.Text());
     RemoveDirectoryW(gInstall.installDir.Text());
-    progress.Tell(Pick(L"Nieudana instalacja programu.", L"The program could not be installed properly."),
-                  gInstall.title.Text(), AlertIcon::Error);
+    progress.Tell(kRolledBack.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }

@@ -2,10 +2,10 @@
 #include "core/Handles.h"
 #include <shlobj.h>
 #include <shobjidl.h>
-#include "app/InstallContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
+#include "settings/InstallContext.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ void AddAsking(InstallProgress& progress, int folderId, const Str& name, const S
     } catch (...) {
         // Whatever went wrong, the question is the only message.
     }
-    int answer = progress.Ask(question, gInstall.title.Text(),
-                              Pick(L"+Kontynuuj|-Anuluj", L"+Continue|-Cancel"), AlertIcon::Error);
+    int answer = progress.Ask(question, gInstall.title.Text(), kContinueButtons.Text(), AlertIcon::Error);
     if (answer == 1)
         throw Abort();
 }
@@ -84,16 +83,12 @@ void AddShortcut(InstallProgress& progress, int folderId, const Str& name, const
 
 void AddStartMenuShortcut(InstallProgress& progress, const Str& name, const Str& target)
 {
-    AddAsking(progress, StartMenuFolder(gInstall.perUser), name, target,
-              Pick(L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
-                   L"Failed to add a shortcut to the Start Menu.\nContinue installation?"));
+    AddAsking(progress, StartMenuFolder(gInstall.perUser), name, target, kStartMenuShortcutFailed.Text());
 }
 
 void AddDesktopShortcut(InstallProgress& progress, const Str& name, const Str& target)
 {
-    AddAsking(progress, DesktopFolder(gInstall.perUser), name, target,
-              Pick(L"Nieudane dodanie skrótu na pulpicie.\nKontynuować?",
-                   L"Failed to add a shortcut to the Desktop.\nContinue installation?"));
+    AddAsking(progress, DesktopFolder(gInstall.perUser), name, target, kDesktopShortcutFailed.Text());
 }
 
 void RemoveShortcut(InstallProgress& progress, int folderId, const Str& name) noexcept

@@ -1,10 +1,10 @@
 #include "install/UninstallRegistration.h"
 #include "core/Handles.h"
 #include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
 #include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
+#include "settings/InstallContext.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath,
 {
     if (WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand))
         return;
-    progress.Tell(Pick(L"Nieudane dołączenie deistalatora.", L"Failed to register the uninstall program."),
-                  gInstall.title.Text(), AlertIcon::Error);
+    progress.Tell(kRegistrationFailed.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }
 

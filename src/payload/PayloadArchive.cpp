@@ -2,7 +2,7 @@
 #include <string.h>
 #include <wchar.h>
 #include <utility>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "files/File.h"
 

@@ -9,50 +9,44 @@ namespace {
 
 constexpr int32_t kListedItems = 15;
 
-struct Pair {
-    const wchar_t* polish;
-    const wchar_t* english;
-    const wchar_t* Text() const { return Pick(polish, english); }
-};
-
-const Pair kUninstaller = {L"Deinstalator", L"Uninstaller"};
-const Pair kTitle = {L"Odinstalowanie programu []", L"Uninstall []"};
-const Pair kConfirm = {L"Czy usunąć program [] ze wszystkimi jego składnikami?",
-                       L"Remove [] and all of its components?"};
-const Pair kUserFiles = {L"Te pliki mogą zawierać Twoje dane:\n\n[]\n\nCzy usunąć je również?",
-                         L"These files may hold your own data:\n\n[]\n\nRemove them too?"};
-const Pair kLocked = {
+const UiText kUninstaller = {L"Deinstalator", L"Uninstaller"};
+const UiText kTitle = {L"Odinstalowanie programu []", L"Uninstall []"};
+const UiText kConfirm = {L"Czy usunąć program [] ze wszystkimi jego składnikami?",
+                         L"Remove [] and all of its components?"};
+const UiText kUserFiles = {L"Te pliki mogą zawierać Twoje dane:\n\n[]\n\nCzy usunąć je również?",
+                           L"These files may hold your own data:\n\n[]\n\nRemove them too?"};
+const UiText kLocked = {
     L"Nie mogę usunąć \"[]\".\nJest używany przez inny program albo nie masz prawa go usunąć.\n\n"
     L"Zamknij ten program i wybierz Ponów albo wybierz Pomiń.",
     L"Cannot remove \"[]\".\nIt is in use by another program, or you may not delete it.\n\n"
     L"Close that program and choose Retry, or choose Skip."};
-const Pair kRefused = {
+const UiText kRefused = {
     L"Nie mogę odinstalować programu: plik danych deinstalacji jest nieprawidłowy.\n[]\n\n"
     L"Nic nie zostało usunięte.",
     L"The program cannot be uninstalled: its uninstall data file is not valid.\n[]\n\n"
     L"Nothing was removed."};
-const Pair kRemoved = {L"Program [] został usunięty.", L"[] has been removed."};
-const Pair kRemovedButSome = {L"Program [] został usunięty, ale tego nie udało się usunąć:\n\n[]",
-                              L"[] has been removed, but these could not be removed:\n\n[]"};
-const Pair kMore = {L"... i [] innych", L"... and [] more"};
-const Pair kNoDataFile = {
+const UiText kRemoved = {L"Program [] został usunięty.", L"[] has been removed."};
+const UiText kRemovedButSome = {L"Program [] został usunięty, ale tego nie udało się usunąć:\n\n[]",
+                                L"[] has been removed, but these could not be removed:\n\n[]"};
+const UiText kMore = {L"... i [] innych", L"... and [] more"};
+const UiText kNoDataFile = {
     L"Nie podano pliku danych deinstalacji.\n"
     L"Uruchom deinstalację z listy zainstalowanych programów.",
     L"No uninstall data file was given.\n"
     L"Start the uninstallation from the list of installed programs."};
-const Pair kNeedsRights = {L"Usunięcie programu wymaga uprawnień administratora.",
-                           L"Removing the program needs administrator rights."};
-const Pair kRelaunchFailed = {L"Nie udało się uruchomić deinstalatora z uprawnieniami administratora.",
-                              L"The uninstaller could not be started with administrator rights."};
-const Pair kYesNo = {L"+Tak|-Nie", L"+Yes|-No"};
+const UiText kNeedsRights = {L"Usunięcie programu wymaga uprawnień administratora.",
+                             L"Removing the program needs administrator rights."};
+const UiText kRelaunchFailed = {L"Nie udało się uruchomić deinstalatora z uprawnieniami administratora.",
+                                L"The uninstaller could not be started with administrator rights."};
+const UiText kYesNo = {L"+Tak|-Nie", L"+Yes|-No"};
 // No is the default: the user's data stays unless Yes is chosen, and this question has no quiet
 // way out that a hasty Escape could take.
-const Pair kYesOrKeep = {L"Tak|+Nie", L"Yes|+No"};
-const Pair kRetrySkip = {L"+Ponów|-Pomiń", L"+Retry|-Skip"};
+const UiText kYesOrKeep = {L"Tak|+Nie", L"Yes|+No"};
+const UiText kRetrySkip = {L"+Ponów|-Pomiń", L"+Retry|-Skip"};
 
 struct FaultText {
     DataFault fault;
-    Pair text;
+    UiText text;
 };
 
 const FaultText kFaults[] = {

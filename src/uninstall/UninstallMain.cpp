@@ -1,8 +1,8 @@
 #include "uninstall/UninstallMain.h"
-#include "app/Elevation.h"
+#include "windows/Elevation.h"
 #include <objbase.h>
 #include <shellapi.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
 #include "core/Language.h"

@@ -4,11 +4,11 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include "app/AppContext.h"
-#include "app/ExistingInstallation.h"
+#include "core/AppContext.h"
 #include "files/Path.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
+#include "settings/ExistingInstallation.h"
 
 namespace {
 

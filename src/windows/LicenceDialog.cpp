@@ -1,11 +1,11 @@
 #include "windows/LicenceDialog.h"
 #include <new>
 #include "core/Error.h"
-#include "core/Language.h"
 #include "gui/Button.h"
 #include "gui/ButtonsBar.h"
 #include "gui/EditText.h"
 #include "gui/ElasticGroup.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
@@ -43,9 +43,9 @@ int32_t LicenceDialog::Run(Form* owner, const wchar_t* title, const wchar_t* tex
     group->marginX = 8;
     group->marginY = 8;
     group->spacing = 8;
-    EditText* box = Make<EditText>(group, Pick(L"&Licencja programu", L"&Licence"));
+    EditText* box = Make<EditText>(group, kLicenceBox.Text());
     ButtonsBar* bar = Make<ButtonsBar>(group);
-    Button* ok = Make<Button>(bar, L"OK", IDOK, Pick(L"Naciśnij, aby zamknąć okno.", L"Closes the window."));
+    Button* ok = Make<Button>(bar, L"OK", IDOK, kCloseTip.Text());
 
     dialog.preferredWidth = 500;
     box->SetText(text);

@@ -3,11 +3,9 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <new>
-#include "app/AppContext.h"
-#include "app/Elevation.h"
-#include "app/InstallContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
-#include "core/Language.h"
+#include "core/Format.h"
 #include "files/Path.h"
 #include "gui/AlertDialog.h"
 #include "gui/Button.h"
@@ -19,7 +17,10 @@
 #include "gui/Space.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
+#include "windows/Elevation.h"
 #include "windows/LicenceDialog.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
@@ -48,15 +49,7 @@ ElasticGroup* MakeGroup(bool horizontal, ControlGroup* parent, int32_t marginX, 
 
 const wchar_t* ErrorTitle()
 {
-    return Pick(L"Błąd - Tarnwell", L"Error - Tarnwell");
-}
-
-Str ConcatTitle(const wchar_t* polishPrefix, const wchar_t* englishSuffix)
-{
-    const Str& name = gInstall.programName;
-    if (UsesPolish())
-        return Str::Concat(polishPrefix, -1, name.Text(), name.Length());
-    return Str::Concat(name.Text(), name.Length(), englishSuffix, -1);
+    return kErrorTitle.Text();
 }
 
 // A system callback: nothing may be thrown through it.
@@ -81,9 +74,7 @@ void RunInstall(MainForm& form)
 
 Str MainTitle()
 {
-    if (!gInstall.title.IsEmpty())
-        return gInstall.title;
-    return ConcatTitle(L"Instalator programu ", L" Setup");
+    return InstallTitle();
 }
 
 Str BrowseStartFolder(const Str& folderText)
@@ -155,11 +146,9 @@ void MainForm::CheckSettings()
 {
     const wchar_t* missing = nullptr;
     if (gInstall.programName.IsEmpty()) {
-        missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy programu.",
-                       L"There is no program name in the \"INSTALL.SCRIPT\" file.");
+        missing = kNoProgramName.Text();
     } else if (gInstall.exeFile.IsEmpty()) {
-        missing = Pick(L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
-                       L"There is no executable file name in the \"INSTALL.SCRIPT\" file.");
+        missing = kNoExeFile.Text();
     }
     if (!missing)
         return;
@@ -173,12 +162,12 @@ void MainForm::BuildLayout()
     Make<Space>(mainGroup, Space::kAny, 60);
 
     middleGroup = MakeGroup(false, mainGroup, 64, 0, 12);
-    Make<Label>(middleGroup, Pick(L"&Katalog docelowy instalacji:", L"Install &directory:"));
+    Make<Label>(middleGroup, kFolderLabel.Text());
     ElasticGroup* directoryRow = MakeGroup(true, middleGroup, 0, 0, 0);
     Make<Space>(directoryRow, 32, Space::kAny);
     directoryEdit = Make<EditLine>(directoryRow);
     directoryEdit->SetText(gInstall.installDir.Text());
-    Make<Button>(directoryRow, Pick(L"&Przeglądaj...", L"&Browse"), kIdBrowse, nullptr);
+    Make<Button>(directoryRow, kBrowseButton.Text(), kIdBrowse, nullptr);
 
     if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
         !gInstall.sendToShortcut.IsEmpty())
@@ -187,17 +176,14 @@ void MainForm::BuildLayout()
     Make<Space>(middleGroup, Space::kAny, 10);
     ElasticGroup* installRow = MakeGroup(true, middleGroup, 0, 12, 0);
     installRow->align = kAlignCenter;
-    installButton =
-        Make<Button>(installRow, Pick(L"    &Instaluj    ", L"    &Install    "), kIdInstall, nullptr);
+    installButton = Make<Button>(installRow, kInstallButton.Text(), kIdInstall, nullptr);
     installButton->SendMsg(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     installButton->SetFont(titleFont);
 
     if (gInstall.offerAllUsers) {
         ElasticGroup* allUsersRow = MakeGroup(true, middleGroup, 0, 12, 0);
         allUsersRow->align = kAlignCenter;
-        Button* allUsers = Make<Button>(
-            allUsersRow, Pick(L"Instalator dla &wszytkich użytkowników", L"Installer for &all users"),
-            kIdAllUsers, nullptr);
+        Button* allUsers = Make<Button>(allUsersRow, kAllUsersButton.Text(), kIdAllUsers, nullptr);
         allUsers->padX = 24;
         allUsers->padY = 0;
         allUsers->SendMsg(BCM_SETSHIELD, 0, 1);
@@ -207,24 +193,24 @@ void MainForm::BuildLayout()
 
     ElasticGroup* bottomRow = MakeGroup(true, mainGroup, 0, 0, 8);
     Make<Space>(bottomRow);
-    Make<Button>(bottomRow, Pick(L"&Licencja", L"&Licence"), kIdLicence, nullptr);
-    Make<Button>(bottomRow, Pick(L"&Nie instaluj", L"&Exit"), kIdExit, nullptr);
+    Make<Button>(bottomRow, kLicenceButton.Text(), kIdLicence, nullptr);
+    Make<Button>(bottomRow, kExitButton.Text(), kIdExit, nullptr);
 }
 
 // The Send To setting only makes the section appear: there is no box for it.
 void MainForm::BuildShortcutSection()
 {
-    Make<Label>(middleGroup, Pick(L"Utwórz skróty:", L"Create shortcuts:"));
+    Make<Label>(middleGroup, kShortcutsLabel.Text());
     ElasticGroup* row = MakeGroup(true, middleGroup, 0, 0, 0);
     Make<Space>(row, 32, Space::kAny);
     ElasticGroup* column = MakeGroup(false, row, 0, 0, 12);
     if (!gInstall.startMenuShortcut.IsEmpty()) {
-        startMenuCheck = Make<CheckMark>(column, Pick(L"w Menu &Start", L"in the &Start Menu"),
-                                         kIdStartMenuCheck, gInstall.wantStartMenuShortcut);
+        startMenuCheck = Make<CheckMark>(column, kStartMenuCheck.Text(), kIdStartMenuCheck,
+                                         gInstall.wantStartMenuShortcut);
     }
     if (!gInstall.desktopShortcut.IsEmpty()) {
-        desktopCheck = Make<CheckMark>(column, Pick(L"&na Pulpicie", L"&on Desktop"), kIdDesktopCheck,
-                                       gInstall.wantDesktopShortcut);
+        desktopCheck =
+            Make<CheckMark>(column, kDesktopCheck.Text(), kIdDesktopCheck, gInstall.wantDesktopShortcut);
     }
     Make<Space>(row);
 }
@@ -294,7 +280,7 @@ void MainForm::RunInstallation()
         RunInstall(*this);
     } catch (const Abort&) {
     } catch (const Error& error) {
-        const wchar_t* failed = Pick(L"Nieudana instalacja.", L"Failed instalation");
+        const wchar_t* failed = kInstallFailed.Text();
         SetStatus(failed, L"");
         ShowError(failed, this, error);
     }
@@ -321,9 +307,7 @@ void MainForm::ConfirmCancel()
 {
     if (installing && !copyProgress.IsRunning())
         return;
-    int answer = ShowAlert(Pick(L"Chcesz zrezygnować z instalacji programu?",
-                                L"Do you want to cancel the program installation?"),
-                           L"Tarnwell", Pick(L"+Tak|-Nie", L"+Yes|-No"), AlertIcon::Warning);
+    int answer = ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.Text(), AlertIcon::Warning);
     if (answer != 0)
         return;
     if (copyProgress.IsRunning())
@@ -339,8 +323,7 @@ void MainForm::Browse()
     BROWSEINFOW info = {};
     info.hwndOwner = hwnd;
     info.pszDisplayName = displayName;
-    info.lpszTitle =
-        Pick(L"Wybierz katalog docelowy instalacji.", L"Select the installation destination directory");
+    info.lpszTitle = kFolderDialogPrompt.Text();
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     info.lpfn = BrowseCallback;
     info.lParam = reinterpret_cast<LPARAM>(start.Text());
@@ -358,7 +341,7 @@ void MainForm::Browse()
 void MainForm::ShowLicence()
 {
     Str text = PayloadArchive::ReadText(gInstall.licenceEntry.Text());
-    Str title = ConcatTitle(L"Licencja programu ", L" Licence");
+    Str title = StrFormat(kLicenceTitle.Text(), FormatArg::Text(gInstall.programName));
     LicenceDialog::Run(this, title.Text(), text.Text());
 }
 

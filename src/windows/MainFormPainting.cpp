@@ -1,6 +1,5 @@
 #include "windows/MainForm.h"
-#include "app/InstallContext.h"
-#include "core/Language.h"
+#include "settings/InstallContext.h"
 
 namespace {
 
@@ -58,15 +57,7 @@ void MainForm::PaintBackground(const DCRef& dc)
     // Header texts stand opaque on the white: black on white, the device context's defaults.
     FillOpaque(hdc, Rect{client.left, client.top, client.right, headerBottom}, RGB(255, 255, 255));
     SelectFont(titleFont, dc);
-    if (!gInstall.title.IsEmpty()) {
-        DrawPiece(hdc, scale(58), scale(8), gInstall.title);
-    } else if (UsesPolish()) {
-        int32_t x = DrawPiece(hdc, scale(58), scale(8), Str::FromText(L"Instalator programu "));
-        DrawPiece(hdc, x, scale(8), gInstall.programName);
-    } else {
-        int32_t x = DrawPiece(hdc, scale(58), scale(8), gInstall.programName);
-        DrawPiece(hdc, x, scale(8), Str::FromText(L" Setup"));
-    }
+    DrawPiece(hdc, scale(58), scale(8), MainTitle());
     const int32_t titleHeight = TextHeightOf(hdc, L"W");
     SelectFont(subtitleFont, dc);
     DrawPiece(hdc, scale(100), scale(12) + titleHeight, gInstall.copyright);

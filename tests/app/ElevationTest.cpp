@@ -1,10 +1,10 @@
-#include "app/Elevation.h"
+#include "windows/Elevation.h"
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <stdlib.h>
 #include <string>
-#include "app/AppContext.h"
 #include "app/MainFlow.h"
+#include "core/AppContext.h"
 
 namespace {
 

@@ -118,7 +118,7 @@ in_use_case() {
     expect_alert "$question" "Hello Setup" "The file \"$target\"
 is currently in use, or you do not have write access to the directory.
 
-Please close all programs and press the Retry button  or cancel installation by pressing the Cancel button." "Retry   Cancel"
+Please close all programs and press the Retry button or cancel installation by pressing the Cancel button." "Retry   Cancel"
     if [ "$answer" = retry ]; then
         hold_release
         answer_question "$main" "$question" Return "Installation completed successfully." 0

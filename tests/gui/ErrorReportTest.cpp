@@ -1,7 +1,7 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
 #include <string>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/ErrorMessage.h"
 #include "core/Language.h"

@@ -1,6 +1,6 @@
 #include "gui/GuiTestSupport.h"
 #include <gtest/gtest.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 
 namespace {
 

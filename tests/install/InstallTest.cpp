@@ -7,9 +7,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "app/AppContext.h"
-#include "app/InstallContext.h"
-#include "app/InstallScript.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
@@ -18,6 +16,8 @@
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 
 using namespace installtest;
 
@@ -355,7 +355,7 @@ std::wstring InUseQuestion(const std::wstring& path)
 {
     return L"The file \"" + path +
            L"\"\nis currently in use, or you do not have write access to the directory.\n\nPlease close all "
-           L"programs and press the Retry button  or cancel installation by pressing the Cancel button.";
+           L"programs and press the Retry button or cancel installation by pressing the Cancel button.";
 }
 
 TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
@@ -654,14 +654,14 @@ const wchar_t kDiskFullEnglish[] =
     L"Retry button or cancel installation by pressing the Cancel button.";
 const wchar_t kDiskFullPolish[] =
     L"Brak miejsca na dysku docelowym.\n\nMożesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w "
-    L"celu ponowienia lub przerwać istalację naciskając Anuluj.";
+    L"celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kInUseEnglish[] =
     L"The file \"{path}\"\nis currently in use, or you do not have write access to the directory.\n\n"
-    L"Please close all programs and press the Retry button  or cancel installation by pressing the Cancel "
+    L"Please close all programs and press the Retry button or cancel installation by pressing the Cancel "
     L"button.";
 const wchar_t kInUsePolish[] =
     L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
-    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać istalację naciskając Anuluj.";
+    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
 const wchar_t kCleaningPolish[] = L"Sprzątanie po nieudanej instalacji";
 
@@ -682,7 +682,7 @@ const FaultCase kFaultCases[] = {
      kFailedPolish, kCleaningPolish},
     {Fault::FailedRegistration, kEnglish, L"Failed to register the uninstall program.", L"", AlertIcon::Error,
      L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed, kCleaning},
-    {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deistalatora.", L"", AlertIcon::Error,
+    {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deinstalatora.", L"", AlertIcon::Error,
      L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...", kFailedPolish, kCleaningPolish},
     {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}", L"", AlertIcon::Warning,
      L"Creating directory    FAILED", L"", nullptr, nullptr},

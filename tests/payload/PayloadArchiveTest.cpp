@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "payload/PayloadTesting.h"
 
 using namespace test;

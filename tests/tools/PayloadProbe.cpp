@@ -1,7 +1,7 @@
 #include "core/Win32.h"
 #include <imagehlp.h>
 #include <string.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "payload/PayloadArchive.h"
 

@@ -1,7 +1,7 @@
 #include "core/Win32.h"
 #include <objbase.h>
 #include <gtest/gtest.h>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 
 namespace {
 

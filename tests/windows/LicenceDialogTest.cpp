@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "app/InstallContext.h"
+#include "settings/InstallContext.h"
 #include "windows/MainForm.h"
 #include "windows/WindowsTesting.h"
 

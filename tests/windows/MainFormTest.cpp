@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-#include "app/InstallContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
+#include "settings/InstallContext.h"
 #include "windows/WindowsTesting.h"
 
 using test::MainWindowTest;

@@ -1,8 +1,8 @@
 #include "windows/WindowsTesting.h"
 #include <gtest/gtest.h>
-#include "app/AppContext.h"
-#include "app/InstallContext.h"
+#include "core/AppContext.h"
 #include "core/Language.h"
+#include "settings/InstallContext.h"
 
 namespace test {
 

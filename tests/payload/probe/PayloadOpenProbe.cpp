@@ -4,10 +4,10 @@
 #include "core/Win32.h"
 #include <stdio.h>
 #include <string>
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Error.h"
-#include "payload/PayloadArchive.h"
 #include "payload/format/ArchiveReader.h"
+#include "payload/PayloadArchive.h"
 
 namespace {
 

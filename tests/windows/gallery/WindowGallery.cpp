@@ -8,13 +8,13 @@
 #include <string.h>
 #include <wchar.h>
 #include <string>
-#include "app/AppContext.h"
-#include "app/InstallContext.h"
+#include "core/AppContext.h"
 #include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
 #include "windows/MainForm.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "app/InstallScript.h"
+#include "settings/InstallScript.h"
 #include <gtest/gtest.h>
 #include <string.h>
 #include <functional>
 #include <iterator>
 #include <string>
-#include "app/InstallContext.h"
 #include "core/Format.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
+#include "settings/InstallContext.h"
 
 namespace {
 

@@ -28,3 +28,7 @@ struct InstallContext {
 };
 
 extern InstallContext gInstall;
+
+// The title of the installer's windows and alerts: the script's title, else the program name in the
+// interface language.
+Str InstallTitle();

@@ -1,4 +1,4 @@
-#include "app/ExistingInstallation.h"
+#include "settings/ExistingInstallation.h"
 #include <gtest/gtest.h>
 #include <string>
 

@@ -1,12 +1,12 @@
 #include "core/Win32.h"
-#include "app/InstallScript.h"
+#include "settings/InstallScript.h"
 #include <wchar.h>
-#include "app/InstallContext.h"
 #include "core/Format.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
+#include "settings/InstallContext.h"
 
 StrArray InstallScript::pairs;
 

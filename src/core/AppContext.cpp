@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include <shellapi.h>
 #include <new>
 #include "core/Error.h"

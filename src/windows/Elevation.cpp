@@ -1,11 +1,11 @@
-#include "app/Elevation.h"
+#include "windows/Elevation.h"
 #include <shellapi.h>
-#include "app/AppContext.h"
-#include "core/Language.h"
+#include "core/AppContext.h"
 #include "core/Str.h"
 #include "gui/AlertDialog.h"
 #include "gui/Form.h"
 #include "payload/PayloadArchive.h"
+#include "windows/WindowTexts.h"
 
 namespace {
 
@@ -20,12 +20,8 @@ struct ProcessHandle {
 
 void ReportRelaunchFailure(DWORD code, Form* owner)
 {
-    const wchar_t* message =
-        code == ERROR_CANCELLED
-            ? Pick(L"Wymagane uprawnienia administratora.", L"Administrator rights required")
-            : Pick(L"Nieudane uruchomienie procesu.", L"Failed to start new process");
-    AlertDialog::Run(owner, message, Pick(L"Uruchom jako administrator", L"Run as administrator"), L"+OK",
-                     AlertIcon::None);
+    const wchar_t* message = code == ERROR_CANCELLED ? kRightsRequired.Text() : kRelaunchFailed.Text();
+    AlertDialog::Run(owner, message, kElevationTitle.Text(), L"+OK", AlertIcon::None);
 }
 
 }  // namespace

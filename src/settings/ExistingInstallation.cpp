@@ -1,4 +1,4 @@
-#include "app/ExistingInstallation.h"
+#include "settings/ExistingInstallation.h"
 #include "core/Handles.h"
 
 namespace {

@@ -1,0 +1,68 @@
+#pragma once
+#include "core/Language.h"
+
+// The two status lines of one moment of the installation.
+struct StatusLines {
+    UiText text;
+    UiText detail;
+};
+
+// Everything the installation engine tells and asks its user.
+
+// Status lines, in the order of the sequence.
+inline constexpr StatusLines kStarting = {
+    {L"Przygotowywanie instalacji, proszę czekać.", L"Initializing setup, please wait."}, {L"", L""}};
+inline constexpr StatusLines kIncomplete = {
+    {L"Niekompletne dane instalacji.", L"Incomplete installation data."}, {L"", L""}};
+inline constexpr StatusLines kCreatingFolder = {{L"Tworzenie katalogu...", L"Creating directory..."},
+                                                {L"", L""}};
+inline constexpr StatusLines kFolderFailed = {
+    {L"Tworzenie katalogu    NIEUDANE", L"Creating directory    FAILED"}, {L"", L""}};
+inline constexpr StatusLines kCopying = {{L"Kopiowanie plików...", L"Copying files..."}, {L"", L""}};
+inline constexpr StatusLines kCopied = {{L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS"},
+                                        {L"", L""}};
+inline constexpr StatusLines kCreatingShortcuts = {
+    {L"Kopiowanie plików    WYKONANO", L"Copying files    SUCCESS"},
+    {L"Tworzenie skrótów...", L"Creating shortcuts..."}};
+// The English lines are of one length, so that the two words stand one under the other.
+inline constexpr StatusLines kDone = {{L"Kopiowanie plików    WYKONANO", L"Copying files       SUCCESS"},
+                                      {L"Tworzenie skrótów    WYKONANO", L"Creating shortcuts  SUCCESS"}};
+inline constexpr StatusLines kCleaning = {
+    {L"Sprzątanie po nieudanej instalacji", L"Cleaning after a failed installation"}, {L"", L""}};
+
+// Messages.
+inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
+                                               L"Invalid installation description.\nCan not install."};
+// "[]" stands for the folder.
+inline constexpr UiText kFolderNotCreated = {L"Nieudane tworzenie katalogu\n[]",
+                                             L"Failed to create directory\n[]"};
+inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deinstalatora.",
+                                               L"Failed to register the uninstall program."};
+inline constexpr UiText kInstalled = {L"Instalacja wykonana prawidłowo.",
+                                      L"Installation completed successfully."};
+inline constexpr UiText kRolledBack = {L"Nieudana instalacja programu.",
+                                       L"The program could not be installed properly."};
+
+// Questions of the copy: Retry or Cancel.
+inline constexpr UiText kDiskFull = {
+    L"Brak miejsca na dysku docelowym.\n\nMożesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w "
+    L"celu ponowienia lub przerwać instalację naciskając Anuluj.",
+    L"There is no space on the destination disk.\n\nYou can try to delete some unused files and press the "
+    L"Retry button or cancel installation by pressing the Cancel button."};
+// "[]" stands for the destination.
+inline constexpr UiText kInUse = {
+    L"Plik \"[]\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
+    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.",
+    L"The file \"[]\"\nis currently in use, or you do not have write access to the directory.\n\nPlease "
+    L"close "
+    L"all programs and press the Retry button or cancel installation by pressing the Cancel button."};
+inline constexpr UiText kRetryButtons = {L"+Ponów|-Anuluj", L"+Retry|-Cancel"};
+
+// Questions of the shortcuts: go on without it, or Cancel.
+inline constexpr UiText kStartMenuShortcutFailed = {
+    L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
+    L"Failed to add a shortcut to the Start Menu.\nContinue installation?"};
+inline constexpr UiText kDesktopShortcutFailed = {
+    L"Nieudane dodanie skrótu na pulpicie.\nKontynuować?",
+    L"Failed to add a shortcut to the Desktop.\nContinue installation?"};
+inline constexpr UiText kContinueButtons = {L"+Kontynuuj|-Anuluj", L"+Continue|-Cancel"};

@@ -1,0 +1,42 @@
+#pragma once
+#include "core/Language.h"
+
+// Everything the installer's windows show, Polish beside English.
+
+// Titles; "[]" stands for the program name.
+inline constexpr UiText kErrorTitle = {L"Błąd - Tarnwell", L"Error - Tarnwell"};
+inline constexpr UiText kLicenceTitle = {L"Licencja programu []", L"[] Licence"};
+inline constexpr UiText kElevationTitle = {L"Uruchom jako administrator", L"Run as administrator"};
+
+// The main window.
+inline constexpr UiText kFolderLabel = {L"&Katalog docelowy instalacji:", L"Install &directory:"};
+inline constexpr UiText kBrowseButton = {L"&Przeglądaj...", L"&Browse"};
+inline constexpr UiText kShortcutsLabel = {L"Utwórz skróty:", L"Create shortcuts:"};
+inline constexpr UiText kStartMenuCheck = {L"w Menu &Start", L"in the &Start Menu"};
+inline constexpr UiText kDesktopCheck = {L"&na Pulpicie", L"&on Desktop"};
+inline constexpr UiText kInstallButton = {L"    &Instaluj    ", L"    &Install    "};
+inline constexpr UiText kAllUsersButton = {L"Instalator dla &wszystkich użytkowników",
+                                           L"Installer for &all users"};
+inline constexpr UiText kLicenceButton = {L"&Licencja", L"&Licence"};
+inline constexpr UiText kExitButton = {L"&Nie instaluj", L"&Exit"};
+inline constexpr UiText kFolderDialogPrompt = {L"Wybierz katalog docelowy instalacji.",
+                                               L"Select the installation destination directory"};
+
+// Messages and questions of the main window.
+inline constexpr UiText kNoProgramName = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy programu.",
+                                          L"There is no program name in the \"INSTALL.SCRIPT\" file."};
+inline constexpr UiText kNoExeFile = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
+                                      L"There is no executable file name in the \"INSTALL.SCRIPT\" file."};
+inline constexpr UiText kInstallFailed = {L"Nieudana instalacja.", L"Failed installation"};
+inline constexpr UiText kConfirmCancel = {L"Chcesz zrezygnować z instalacji programu?",
+                                          L"Do you want to cancel the program installation?"};
+inline constexpr UiText kYesNoButtons = {L"+Tak|-Nie", L"+Yes|-No"};
+
+// The licence window.
+inline constexpr UiText kLicenceBox = {L"&Licencja programu", L"&Licence"};
+inline constexpr UiText kCloseTip = {L"Naciśnij, aby zamknąć okno.", L"Closes the window."};
+
+// The elevated relaunch.
+inline constexpr UiText kRightsRequired = {L"Wymagane uprawnienia administratora.",
+                                           L"Administrator rights required"};
+inline constexpr UiText kRelaunchFailed = {L"Nieudane uruchomienie procesu.", L"Failed to start new process"};
