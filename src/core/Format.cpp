@@ -234,6 +234,22 @@ uint32_t ToUpperChar(int32_t codePoint)
     return MapChar(codePoint, LCMAP_UPPERCASE);
 }
 
+// FNV-1a over the folded code points: texts that TextEqualsIgnoreCase finds equal fold to the same
+// code points, so they hash alike.
+uint32_t HashIgnoringCase(const wchar_t* text, int32_t length)
+{
+    uint32_t hash = 2166136261u;
+    int32_t position = 0;
+    while (position < length) {
+        uint32_t folded = FoldCase(NextCodePoint(text, length, position));
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (folded >> shift) & 0xFF;
+            hash *= 16777619u;
+        }
+    }
+    return hash;
+}
+
 bool TextEqualsIgnoreCase(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB)
 {
     if (lengthA != lengthB) {

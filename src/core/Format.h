@@ -31,5 +31,7 @@ void StrFormatWrite(const wchar_t* format, const FormatArg* arguments, wchar_t* 
 uint32_t ToLowerChar(int32_t codePoint);
 uint32_t ToUpperChar(int32_t codePoint);
 bool TextEqualsIgnoreCase(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB);
+// A hash under which texts equal by TextEqualsIgnoreCase collide.
+uint32_t HashIgnoringCase(const wchar_t* text, int32_t length);
 // Ordering of keys: -1 less, 1 greater, 0 equal (CompareStringW, user locale, ignoring case).
 int CompareKeys(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB);

@@ -66,6 +66,8 @@ OpenArguments ArgumentsFor(int32_t mode)
             return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, kFileKindRead};
         case kFileModeCreate:
             return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, kFileKindWrite};
+        case kFileModeCreateNew:
+            return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, kFileKindWrite};
         default:
             throw InternalError();
     }
@@ -185,6 +187,31 @@ int32_t File::Read(int32_t count, void* destination)
         memcpy(out + done, r.buffer.Data() + r.cursor, n);
         r.cursor += n;
         done += n;
+    }
+    return done;
+}
+
+int32_t File::ReadAt(int64_t offset, int32_t count, void* destination)
+{
+    FileRecord& r = Usable();
+    if (count < 0 || offset < 0 || r.buffer.Count() != 0)
+        throw InternalError();
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    int32_t done = 0;
+    while (done < count) {
+        OVERLAPPED at = {};
+        at.Offset = DWORD(uint64_t(offset + done));
+        at.OffsetHigh = DWORD(uint64_t(offset + done) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(r.handle, out + done, DWORD(count - done), &got, &at)) {
+            DWORD code = GetLastError();
+            if (code == ERROR_HANDLE_EOF)
+                break;
+            Fail(code);
+        }
+        if (got == 0)
+            break;
+        done += int32_t(got);
     }
     return done;
 }
@@ -346,6 +373,13 @@ File File::CreateText(const Str& name)
     file.encoding = kEncodingUtf8;
     file.translateNewlines = true;
     file.Open(name, kFileModeCreate, 0);
+    return file;
+}
+
+File File::CreateNewBinary(const Str& name)
+{
+    File file;
+    file.Open(name, kFileModeCreateNew, 0);
     return file;
 }
 

@@ -19,6 +19,7 @@ struct FileRecord {
 // Modes of File::Open.
 constexpr int32_t kFileModeRead = 0;    // read access, others may read too
 constexpr int32_t kFileModeCreate = 2;  // read and write access, no sharing, always created anew
+constexpr int32_t kFileModeCreateNew = 3;  // the same, but fails when the name exists (even as a link)
 
 constexpr int32_t kFileKindRead = 0;
 constexpr int32_t kFileKindWrite = 2;
@@ -47,6 +48,8 @@ public:
     void Open(const Str& name, int32_t mode, int32_t bufferSize);
     // Fewer bytes than count only at the end of the file.
     int32_t Read(int32_t count, void* destination);
+    // The same at an offset, for an unbuffered file; the file position does not matter.
+    int32_t ReadAt(int64_t offset, int32_t count, void* destination);
     // All count bytes, or an error.
     void Write(int32_t count, const void* source);
     void Flush();
@@ -66,6 +69,8 @@ public:
     static File CreateText(const Str& name);
     // Unbuffered, created anew.
     static File CreateBinary(const wchar_t* name);
+    // Unbuffered, a name that does not exist yet; WinError 80 when it does.
+    static File CreateNewBinary(const Str& name);
 
     bool IsOpen() const noexcept { return record && record->handle != INVALID_HANDLE_VALUE; }
     bool Failed() const noexcept { return record && record->failed; }

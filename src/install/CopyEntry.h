@@ -2,6 +2,7 @@
 #include "core/Array.h"
 #include "core/Str.h"
 
+class CopyMeter;
 class InstallProgress;
 
 // True when the payload entry name stays inside the installation folder and names what it says
@@ -15,4 +16,6 @@ bool IsInstallableName(const Str& name);
 void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination);
 // The same with the caller's decode buffer, which is empty again when it returns but keeps its
 // block, so that a copy list takes one block the size of its largest entry instead of one per file.
-void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer);
+// A large entry, written in pieces, counts every piece on meter, if one is given.
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
+               CopyMeter* meter = nullptr);

@@ -26,6 +26,11 @@ void CopyMeter::Advance(uint64_t bytes)
     Report();
 }
 
+void CopyMeter::Restart()
+{
+    done = entryStart;
+}
+
 void CopyMeter::Finish()
 {
     entryStart += entrySize;

@@ -18,9 +18,10 @@ public:
     // The entry of size bytes comes next; the one before counts whole, however much of it was
     // reported.
     void Next(const Str& entryName, uint64_t size);
-    // Another bytes of the current entry are written; never beyond its size, so that a retried
-    // write does not count twice.
+    // Another bytes of the current entry are written; never beyond its size.
     void Advance(uint64_t bytes);
+    // The current entry is written again from its start: a retry after a failed write.
+    void Restart();
     // The last entry is written.
     void Finish();
 

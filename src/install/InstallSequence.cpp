@@ -1,9 +1,11 @@
 #include "core/Win32.h"
 #include "install/InstallSequence.h"
 #include <wchar.h>
+#include <algorithm>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
@@ -51,10 +53,29 @@ bool MatchFrom(const wchar_t* name, const wchar_t* nameEnd, const wchar_t* patte
     return true;
 }
 
-void AppendUnlessListed(StrArray& list, const Str& name)
+// listed holds the names of list, so that a list of thousands is not searched name by name.
+void AppendUnlessListed(StrArray& list, NameIndex& listed, const Str& name)
 {
-    if (list.IndexOfIgnoreCase(name) < 0)
+    if (listed.Add(name, list.Count()))
         list.Append(name);
+}
+
+// Shortest first, names of equal length in their order: what repeated passes of adjacent swaps of a
+// longer name before a shorter one give, in n log n.
+StrArray SortedByLength(const StrArray& names)
+{
+    const Str* items = names.Data();
+    InlineArray<int32_t> order;
+    order.Resize(names.Count());
+    for (int32_t i = 0; i < names.Count(); i++)
+        order.Data()[i] = i;
+    std::stable_sort(order.Data(), order.Data() + order.Count(),
+                     [items](int32_t a, int32_t b) { return items[a].Length() < items[b].Length(); });
+    StrArray sorted;
+    sorted.Create();
+    for (int32_t i = 0; i < order.Count(); i++)
+        sorted.Append(items[order.Data()[i]]);
+    return sorted;
 }
 
 void ShowStatus(InstallProgress& progress, const StatusLines& status)
@@ -138,13 +159,13 @@ void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
     // One decode buffer for every file: it grows to the largest entry instead of a block per file.
     ByteArray buffer;
     meter.Next(plan.uninstallerName, uninstallerSize);
-    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
+    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer, &meter);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         EnsureDirectory(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++) {
         meter.Next(plan.sources.At(i), sizes.At(i));
-        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer);
+        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer, &meter);
     }
     meter.Finish();
 }
@@ -232,6 +253,7 @@ StrArray BuildCopyList(const StrArray& names, const Str& specification)
 {
     StrArray result;
     result.Create();
+    NameIndex listed;
     const wchar_t* text = specification.Text();
     int32_t length = specification.Length();
     int32_t start = 0;
@@ -244,9 +266,9 @@ StrArray BuildCopyList(const StrArray& names, const Str& specification)
             if (wmemchr(item.Text(), L'*', size_t(item.Length()))) {
                 StrArray selected = FilterNames(names, item);
                 for (int32_t i = 0; i < selected.Count(); i++)
-                    AppendUnlessListed(result, selected.At(i));
+                    AppendUnlessListed(result, listed, selected.Data()[i]);
             } else {
-                AppendUnlessListed(result, item);
+                AppendUnlessListed(result, listed, item);
             }
         }
         start = end + 1;
@@ -275,22 +297,17 @@ StrArray BuildDirectoryList(const StrArray& names)
 {
     StrArray result;
     result.Create();
+    NameIndex listed;
     for (int32_t i = 0; i < names.Count(); i++) {
         Str name = names.At(i);
         if (!IsInstallableName(name))
             continue;
-        for (Str folder = FolderOf(name); folder.Length() > 1; folder = ParentFolder(folder))
-            AppendUnlessListed(result, folder);
-    }
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int32_t i = 0; i + 1 < result.Count(); i++) {
-            if (result.At(i).Length() > result.At(i + 1).Length()) {
-                result.Swap(i, i + 1);
-                swapped = true;
-            }
+        // A folder listed already came with all its parents.
+        for (Str folder = FolderOf(name); folder.Length() > 1; folder = ParentFolder(folder)) {
+            if (!listed.Add(folder, result.Count()))
+                break;
+            result.Append(folder);
         }
     }
-    return result;
+    return SortedByLength(result);
 }

@@ -2,6 +2,7 @@
 #include "core/Handles.h"
 #include <wchar.h>
 #include "core/Error.h"
+#include "core/TextBuilder.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
@@ -19,23 +20,18 @@ const wchar_t kDisplayVersion[] = L"DisplayVersion";
 const wchar_t* const kRegisteredValues[] = {kDisplayName, kUninstallString, kDisplayIcon,
                                             kPublisher,   kProductVersion,  kDisplayVersion};
 
-void AppendReversed(Str& text, const StrArray& list)
+void AppendReversed(TextBuilder& text, const StrArray& list)
 {
     for (int32_t i = list.Count() - 1; i >= 0; i--) {
-        text.Append(list.At(i));
+        text.Append(list.Data()[i]);
         if (i > 0)
             text.Append(L"|", 1);
     }
 }
 
-void AppendText(Str& text, const wchar_t* piece)
+void AppendLine(TextBuilder& text, const wchar_t* key, const Str& value)
 {
-    text.Append(piece, int32_t(wcslen(piece)));
-}
-
-void AppendLine(Str& text, const wchar_t* key, const Str& value)
-{
-    AppendText(text, key);
+    text.Append(key);
     text.Append(value);
 }
 
@@ -71,11 +67,11 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
                        const Str& exeFile, const Str& programName, bool perUser)
 {
-    Str text = Str::FromText(L"path=");
-    text.Append(installDir);
-    AppendText(text, L"\nauto-delete-files=");
+    TextBuilder text;
+    AppendLine(text, L"path=", installDir);
+    text.Append(L"\nauto-delete-files=");
     AppendReversed(text, sources);
-    AppendText(text, L"\nauto-delete-directories=");
+    text.Append(L"\nauto-delete-directories=");
     AppendReversed(text, directories);
     if (!deleteFiles.IsEmpty())
         AppendLine(text, L"\ndelete-files=", deleteFiles);
@@ -86,8 +82,8 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
     AppendLine(text, L"\nexe-file=", exeFile);
     AppendLine(text, L"\nname=", programName);
     if (perUser)
-        AppendText(text, L"\nprivate-install=1");
-    return text;
+        text.Append(L"\nprivate-install=1");
+    return text.ToStr();
 }
 
 void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath, const Str& exePath,

@@ -3,17 +3,14 @@
 #include <shlobj.h>
 #include "core/Error.h"
 #include "files/File.h"
+#include "payload/FileReplacement.h"
 #include "payload/PayloadArchive.h"
 
 namespace {
 
-const wchar_t kTemporarySuffix[] = L"$$";
 const wchar_t kFallbackProgramFiles[] = L"C:\\Program Files\\";
-
-Str TemporaryName(const Str& destination)
-{
-    return Str::Concat(destination.Text(), destination.Length(), kTemporarySuffix, 2);
-}
+// The text goes out a character at a time; a buffer makes that one write per 64 KiB.
+constexpr int32_t kTextBuffer = -64;
 
 void SetLastWriteTime(const Str& path, const FILETIME& time)
 {
@@ -22,51 +19,23 @@ void SetLastWriteTime(const Str& path, const FILETIME& time)
         SetFileTime(file.Get(), nullptr, nullptr, &time);
 }
 
-// The last-write time and plain attributes, set on the handle that wrote the bytes: the file
-// system keeps a time set this way when the handle is closed, and the move keeps it too, so the
-// destination needs no second open. Creation and access times stay as the system set them (zero
-// means "leave it"). A failure is ignored, as a time that could not be set always was: the bytes
-// are complete either way, and the close is still checked.
-void StampWrittenFile(HANDLE file, const FILETIME& time)
-{
-    FILE_BASIC_INFO info = {};
-    info.LastWriteTime.LowPart = time.dwLowDateTime;
-    info.LastWriteTime.HighPart = LONG(time.dwHighDateTime);
-    info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
-}
-
 }  // namespace
 
-// The File is a local of the try block, so its handle is closed before the handler deletes the
-// temporary file.
 void WriteFileReplacing(const Str& destination, const ByteArray& bytes)
 {
-    Str temporary = TemporaryName(destination);
-    try {
-        File file = File::CreateBinary(temporary.Text());
-        file.Write(bytes.Count(), bytes.Data());
-        StampWrittenFile(file.Handle(), PayloadArchive::lastEntryTime);
-        file.Close();
-    } catch (...) {
-        DeleteFileW(temporary.Text());
-        throw;
-    }
-    ReplaceFile(destination, nullptr, temporary);
+    FileReplacement replacement(destination, 0);
+    replacement.Write(bytes.Data(), uint32_t(bytes.Count()));
+    replacement.Complete(&PayloadArchive::lastEntryTime);
 }
 
 void WriteTextFileReplacing(const Str& destination, const Str& text)
 {
-    Str temporary = TemporaryName(destination);
-    try {
-        File file = File::CreateText(temporary);
-        file.WriteText(text);
-        file.Close();
-    } catch (...) {
-        DeleteFileW(temporary.Text());
-        throw;
-    }
-    ReplaceFile(destination, nullptr, temporary);
+    FileReplacement replacement(destination, kTextBuffer);
+    File& output = replacement.Output();
+    output.encoding = kEncodingUtf8;
+    output.translateNewlines = true;
+    output.WriteText(text);
+    replacement.Complete(nullptr);
 }
 
 void ReplaceFile(const Str& destination, const FILETIME* time, const Str& temporary)

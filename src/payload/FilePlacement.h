@@ -6,9 +6,10 @@
 // The system's ReplaceFile macro would rename ours.
 #undef ReplaceFile
 
-// Files are never written in place: the bytes go to the destination's name with "$$" appended,
-// which then replaces the destination in one move, so the destination is either the old file or
-// the whole new one. After a failure the temporary file is gone and the destination unchanged.
+// Files are never left half-written: a new file is written under its own name and deleted when
+// anything fails; an existing one is replaced through a temporary file beside it in one move, so
+// the destination is either the old file or the whole new one (FileReplacement). After a failure
+// nothing written stays and an existing destination is unchanged.
 
 // Writes bytes as the destination's new content, stamped with the stored time of the payload entry
 // read last and with FILE_ATTRIBUTE_NORMAL.

@@ -1,27 +1,120 @@
 #include "payload/PayloadArchive.h"
 #include <string.h>
 #include <wchar.h>
-#include <utility>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/NameIndex.h"
 #include "files/File.h"
+#include "payload/format/ArchiveReader.h"
 
-const uint8_t* PayloadArchive::archiveData = nullptr;
-uint32_t PayloadArchive::archiveSize = 0;
-ByteArray PayloadArchive::imageBuffer;
 FILETIME PayloadArchive::lastEntryTime = {0, 0};
 
 namespace {
 
+using ArchiveFormat::PieceDecoder;
+using ArchiveFormat::PieceStatus;
+using ArchiveFormat::ReadU32;
+
 constexpr DWORD kModuleNameRoom = 2999;
+// The walk reads the records' headers and names through a window of this size, and small entries
+// are read through it too: many small records come with one read, a large one costs one read for
+// its header.
+constexpr uint32_t kWalkWindow = 64 * 1024;
+// Bytes compared between the resource in memory and the place in the file where it should lie.
+constexpr uint32_t kResourceProbe = 64;
+
+// The archive's bytes and its index. The stored bytes come either from a block in memory (a
+// resource whose place in the file is not known, or a test's block) or from a span of the
+// executable file.
+struct Archive {
+    const uint8_t* block = nullptr;
+    File file;
+    uint32_t fileOffset = 0;
+    uint32_t size = 0;
+    Str subject;
+    InlineArray<PayloadEntry> entries;
+    StrArray names;
+    NameIndex index;
+    ByteArray window;
+    uint32_t windowStart = 0;
+    ByteArray stored;
+};
+
+Archive gArchive;
+
+// count bytes of the archive at offset; EofError when the file ends before them.
+void ReadArchive(uint32_t offset, uint32_t count, uint8_t* destination)
+{
+    if (count == 0)
+        return;
+    if (gArchive.block) {
+        memcpy(destination, gArchive.block + offset, count);
+        return;
+    }
+    if (count > 0x7FFFFFFFu || gArchive.file.ReadAt(int64_t(gArchive.fileOffset) + offset, int32_t(count),
+                                                    destination) != int32_t(count))
+        throw EofError(gArchive.subject.Text());
+}
+
+// count bytes at offset (count <= kWalkWindow, and within the archive), valid until the next call.
+const uint8_t* View(uint32_t offset, uint32_t count)
+{
+    if (gArchive.block)
+        return gArchive.block + offset;
+    Archive& a = gArchive;
+    uint32_t held = uint32_t(a.window.Count());
+    if (offset < a.windowStart || offset - a.windowStart > held || count > held - (offset - a.windowStart)) {
+        uint32_t fill = a.size - offset < kWalkWindow ? a.size - offset : kWalkWindow;
+        a.window.Resize(int32_t(fill));
+        a.windowStart = offset;
+        ReadArchive(offset, fill, a.window.Data());
+    }
+    return a.window.Data() + (offset - a.windowStart);
+}
 
 // Names in the archive are not aligned, so they are copied before being compared as wide text.
-Str EntryName(const PayloadEntry& entry)
+Str ReadName(uint32_t offset, uint32_t nameLength)
 {
-    Str name = Str::Allocate(int32_t(entry.nameLength));
-    if (entry.nameLength != 0)
-        memcpy(name.Buffer(), entry.name, 2 * size_t(entry.nameLength));
+    Str name = Str::Allocate(int32_t(nameLength));
+    uint32_t bytes = 2 * nameLength;
+    if (bytes <= kWalkWindow)
+        memcpy(name.Buffer(), View(offset, bytes), bytes);
+    else
+        ReadArchive(offset, bytes, reinterpret_cast<uint8_t*>(name.Buffer()));
     return name;
+}
+
+// One walk over the records, with the reader's bounds rules. The builder always closes the archive
+// with the end record, so a walk that stops anywhere else has met damage: refused before anything
+// is installed from it, rather than installing the records before the damage.
+void BuildIndex()
+{
+    Archive& a = gArchive;
+    a.names.Create();
+    uint32_t offset = 0;
+    for (;;) {
+        uint32_t left = a.size - offset;
+        const uint8_t* header = View(offset, left < ArchiveFormat::kRecordHeaderSize ? left : 28);
+        uint64_t total = 0;
+        ArchiveFormat::RecordKind kind = ArchiveFormat::ClassifyRecord(header, left, total);
+        if (kind == ArchiveFormat::RecordKind::End)
+            break;
+        if (kind == ArchiveFormat::RecordKind::Broken)
+            throw WinError(-300, a.subject.Text());
+        PayloadEntry entry;
+        entry.method = ReadU32(header);
+        entry.storedSize = ReadU32(header + 4);
+        entry.size = ReadU32(header + 8);
+        entry.crc = ReadU32(header + 12);
+        entry.modified = uint64_t(ReadU32(header + 16)) | uint64_t(ReadU32(header + 20)) << 32;
+        uint32_t nameLength = ReadU32(header + 24);
+        entry.dataOffset = offset + ArchiveFormat::kRecordHeaderSize + 2 * nameLength;
+        Str name = ReadName(offset + ArchiveFormat::kRecordHeaderSize, nameLength);
+        a.index.Add(name, a.entries.Count());
+        a.names.Append(name);
+        a.entries.Append(entry);
+        offset += uint32_t(total);
+    }
 }
 
 // The locked resource, or null when the module has none (or an empty one).
@@ -43,21 +136,101 @@ const uint8_t* LockArchiveResource(HMODULE module, uint32_t& size)
     return static_cast<const uint8_t*>(data);
 }
 
-ByteArray ReadWholeFile(const Str& path)
+// Where the resource's bytes lie in the executable file: the section that holds them maps its raw
+// data from there. False when they do not lie within a section's raw data.
+bool ResourceFileOffset(HMODULE module, const uint8_t* data, uint32_t size, uint32_t& offset)
 {
-    File file;
-    file.Open(path, kFileModeRead, -4);
-    uint32_t size = uint32_t(file.Size());
-    if (size > 0x7FFFFFFFu)
-        throw MemoryError();
-    ByteArray image;
-    image.Resize(int32_t(size));
-    if (size != 0)
-        memset(image.Data(), 0, size);
-    if (uint32_t(file.Read(int32_t(size), image.Data())) != size)
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(module);
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    uintptr_t rva = uintptr_t(data - base);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; i++, section++) {
+        if (rva < section->VirtualAddress)
+            continue;
+        uintptr_t within = rva - section->VirtualAddress;
+        if (within > section->SizeOfRawData || size > section->SizeOfRawData - within)
+            continue;
+        offset = uint32_t(section->PointerToRawData + within);
+        return true;
+    }
+    return false;
+}
+
+// Reads the resource from the file when its first bytes stand where the section table says;
+// otherwise from the mapped image.
+void UseResource(HMODULE module, const uint8_t* data, uint32_t size, const Str& path)
+{
+    gArchive.size = size;
+    uint32_t offset = 0;
+    if (ResourceFileOffset(module, data, size, offset)) {
+        try {
+            gArchive.file.Open(path, kFileModeRead, 0);
+            uint8_t probe[kResourceProbe];
+            uint32_t count = size < kResourceProbe ? size : kResourceProbe;
+            if (gArchive.file.ReadAt(offset, int32_t(count), probe) == int32_t(count) &&
+                memcmp(probe, data, count) == 0) {
+                gArchive.fileOffset = offset;
+                return;
+            }
+        } catch (const MemoryError&) {
+            throw;
+        } catch (const Error&) {
+        }
+        gArchive.file.Release();
+    }
+    gArchive.block = data;
+}
+
+void UseAppendedArchive(const Str& path)
+{
+    gArchive.file.Open(path, kFileModeRead, 0);
+    int64_t fileSize = gArchive.file.Size();
+    if (fileSize <= int64_t(ArchiveFormat::kTrailerSize) || fileSize > 0xFFFFFFFFll)
+        throw WinError(-300, path.Text());
+    uint8_t trailer[ArchiveFormat::kTrailerSize];
+    if (gArchive.file.ReadAt(fileSize - ArchiveFormat::kTrailerSize, int32_t(sizeof trailer), trailer) !=
+        int32_t(sizeof trailer))
         throw EofError(path.Text());
-    file.Close();
-    return image;
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    if (!ArchiveFormat::ParseTrailerAt(trailer, uint32_t(fileSize), offset, size))
+        throw WinError(-300, path.Text());
+    gArchive.fileOffset = offset;
+    gArchive.size = size;
+}
+
+const PayloadEntry& FindOrFail(const wchar_t* name, int32_t length)
+{
+    int32_t number = gArchive.index.Find(name, length);
+    if (number < 0)
+        throw WinError(ERROR_FILE_NOT_FOUND, Str::FromText(name, length).Text());
+    const PayloadEntry& entry = gArchive.entries.Data()[number];
+    PayloadArchive::lastEntryTime.dwLowDateTime = DWORD(entry.modified);
+    PayloadArchive::lastEntryTime.dwHighDateTime = DWORD(entry.modified >> 32);
+    return entry;
+}
+
+// The stored bytes of an entry: in place for a block in memory; for a small entry through the
+// window, which then serves the entries after it in archive order with the same read; else read
+// into the one buffer, which is not kept when it grew beyond a piece.
+const uint8_t* StoredBytes(const PayloadEntry& entry)
+{
+    if (gArchive.block)
+        return gArchive.block + entry.dataOffset;
+    if (entry.storedSize <= kWalkWindow)
+        return View(entry.dataOffset, entry.storedSize);
+    if (entry.storedSize > 0x7FFFFFFFu)
+        throw MemoryError();
+    gArchive.stored.Resize(int32_t(entry.storedSize));
+    ReadArchive(entry.dataOffset, entry.storedSize, gArchive.stored.Data());
+    return gArchive.stored.Data();
+}
+
+void TrimStoredBuffer()
+{
+    if (gArchive.stored.Count() > int32_t(PieceDecoder::kOutputPiece))
+        gArchive.stored.Release();
 }
 
 }  // namespace
@@ -77,46 +250,51 @@ Str ModuleFileName()
 
 void PayloadArchive::Open()
 {
-    archiveSize = 0;
-    uint32_t size = 0;
-    if (const uint8_t* data = LockArchiveResource(AppContext::Instance(), size)) {
-        archiveData = data;
-        archiveSize = size;
-        return;
-    }
+    Release();
+    HMODULE module = AppContext::Instance();
     Str path = ModuleFileName();
-    ByteArray image = ReadWholeFile(path);
-    uint32_t offset = 0;
-    if (!ArchiveFormat::ParseTrailer(image.Data(), uint32_t(image.Count()), offset, size))
-        throw WinError(-300, path.Text());
-    imageBuffer = std::move(image);
-    archiveData = imageBuffer.Data() + offset;
-    archiveSize = size;
+    try {
+        gArchive.subject = path;
+        uint32_t size = 0;
+        if (const uint8_t* data = LockArchiveResource(module, size))
+            UseResource(module, data, size, path);
+        else
+            UseAppendedArchive(path);
+        BuildIndex();
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+void PayloadArchive::OpenBlock(const uint8_t* block, uint32_t size, const wchar_t* subject)
+{
+    Release();
+    try {
+        gArchive.subject = Str::FromText(subject);
+        gArchive.block = block;
+        gArchive.size = block ? size : 0;
+        BuildIndex();
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
 bool PayloadArchive::Find(const wchar_t* name, int32_t length, PayloadEntry& entry)
 {
-    ArchiveFormat::ArchiveReader reader(archiveData, archiveSize);
-    PayloadEntry candidate;
-    while (reader.Next(candidate)) {
-        if (int64_t(candidate.nameLength) != length)
-            continue;
-        if (EntryName(candidate).EqualsIgnoreCase(name, length)) {
-            entry = candidate;
-            return true;
-        }
-    }
-    return false;
+    int32_t number = gArchive.index.Find(name, length);
+    if (number < 0)
+        return false;
+    entry = gArchive.entries.Data()[number];
+    return true;
 }
 
 StrArray PayloadArchive::ListNames()
 {
     StrArray names;
     names.Create();
-    ArchiveFormat::ArchiveReader reader(archiveData, archiveSize);
-    PayloadEntry entry;
-    while (reader.Next(entry))
-        names.Append(EntryName(entry));
+    names.Insert(0, gArchive.names.Data(), gArchive.names.Count());
     return names;
 }
 
@@ -127,24 +305,58 @@ void PayloadArchive::ReadEntry(const wchar_t* name, int32_t length, ByteArray& b
     // Emptied first: a caller that keeps one buffer for many entries never finds the bytes of an
     // earlier entry behind a failure. Its block stays for the next entry.
     bytes.Resize(0);
-    PayloadEntry entry;
-    if (!Find(name, length, entry))
-        throw WinError(ERROR_FILE_NOT_FOUND, Str::FromText(name, length).Text());
-    lastEntryTime.dwLowDateTime = DWORD(entry.modified);
-    lastEntryTime.dwHighDateTime = DWORD(entry.modified >> 32);
-
+    const PayloadEntry& entry = FindOrFail(name, length);
+    ArchiveFormat::EntryView view = {};
+    view.method = entry.method;
+    view.storedSize = entry.storedSize;
+    view.size = entry.size;
+    view.crc = entry.crc;
+    view.data = StoredBytes(entry);
     // The check comes first so that a damaged size never decides how much memory is taken.
-    if (ArchiveFormat::Crc32(entry.data, entry.storedSize) != entry.crc)
-        throw CrcError(Str::FromText(name, length).Text());
-    if (entry.size > 0x7FFFFFFFu)
+    bool intact = ArchiveFormat::Crc32(view.data, view.storedSize) == view.crc;
+    if (intact && entry.size > 0x7FFFFFFFu) {
+        TrimStoredBuffer();
         throw MemoryError();
+    }
     // Not zeroed first: a decoder that succeeds has written every one of the size bytes, and a
     // failure empties the buffer, so what a reused block held before never shows.
-    bytes.Resize(int32_t(entry.size));
-    if (ArchiveFormat::DecodeVerified(entry, bytes.Data()) != ArchiveFormat::DecodeResult::Ok) {
+    if (intact)
+        bytes.Resize(int32_t(entry.size));
+    if (!intact || ArchiveFormat::DecodeVerified(view, bytes.Data()) != ArchiveFormat::DecodeResult::Ok) {
         bytes.Resize(0);
+        TrimStoredBuffer();
         throw CrcError(Str::FromText(name, length).Text());
     }
+    TrimStoredBuffer();
+}
+
+void PayloadArchive::ReadEntryInPieces(const wchar_t* name, int32_t length, ArchiveFormat::PieceSink& output)
+{
+    if (length < 0)
+        length = int32_t(wcslen(name));
+    const PayloadEntry& entry = FindOrFail(name, length);
+    PieceDecoder decoder(output);
+    PieceStatus status = decoder.Begin(entry.method, entry.storedSize, entry.size);
+    if (status == PieceStatus::NoMemory)
+        throw MemoryError();
+    uint32_t done = 0;
+    while (status == PieceStatus::Going && done < entry.storedSize) {
+        uint32_t piece = entry.storedSize - done;
+        if (piece > PieceDecoder::kOutputPiece)
+            piece = PieceDecoder::kOutputPiece;
+        const uint8_t* input = gArchive.block + entry.dataOffset + done;
+        if (!gArchive.block) {
+            gArchive.stored.Resize(int32_t(piece));
+            ReadArchive(entry.dataOffset + done, piece, gArchive.stored.Data());
+            input = gArchive.stored.Data();
+        }
+        status = decoder.Feed(input, piece);
+        done += piece;
+    }
+    if (status == PieceStatus::Going)
+        status = decoder.Finish();
+    if (status != PieceStatus::Done || decoder.Crc() != entry.crc)
+        throw CrcError(Str::FromText(name, length).Text());
 }
 
 Str PayloadArchive::ReadText(const wchar_t* name)
@@ -156,7 +368,20 @@ Str PayloadArchive::ReadText(const wchar_t* name)
 
 void PayloadArchive::Release() noexcept
 {
-    archiveData = nullptr;
-    archiveSize = 0;
-    imageBuffer.Release();
+    gArchive.block = nullptr;
+    gArchive.file.Release();
+    gArchive.fileOffset = 0;
+    gArchive.size = 0;
+    gArchive.subject.Release();
+    gArchive.entries.Release();
+    gArchive.names.Release();
+    gArchive.index.Release();
+    gArchive.window.Release();
+    gArchive.windowStart = 0;
+    gArchive.stored.Release();
+}
+
+bool PayloadArchive::ReadsFromFile() noexcept
+{
+    return gArchive.file.IsOpen();
 }

@@ -4,7 +4,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <algorithm>
 #include "core/AppContext.h"
+#include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
@@ -65,6 +67,25 @@ Str ShortcutTarget(const Str& lnk)
     return Str::FromText(target);
 }
 
+// The last part of a path.
+Str FileNameOf(const Str& path)
+{
+    int32_t start = path.Length();
+    while (start > 0 && !IsSeparator(path.Text()[start - 1]))
+        start--;
+    return Str::FromText(path.Text() + start, path.Length() - start);
+}
+
+// The short form of an existing path, otherwise the path itself.
+Str ShortPathOf(const Str& path)
+{
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = GetShortPathNameW(path.Text(), buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return path;
+    return Str::FromText(buffer, int32_t(length));
+}
+
 // Items nested deeper come first, so that a folder goes after the folders inside it.
 int32_t Depth(const Str& item)
 {
@@ -77,16 +98,24 @@ int32_t Depth(const Str& item)
     return depth;
 }
 
+// Items of equal depth keep their order.
 StrArray DeepestFirst(const StrArray& items)
 {
+    InlineArray<int32_t> depths;
+    InlineArray<int32_t> order;
+    depths.Resize(items.Count());
+    order.Resize(items.Count());
+    for (int32_t i = 0; i < items.Count(); i++) {
+        depths.Data()[i] = Depth(items.Data()[i]);
+        order.Data()[i] = i;
+    }
+    const int32_t* depth = depths.Data();
+    std::stable_sort(order.Data(), order.Data() + order.Count(),
+                     [depth](int32_t a, int32_t b) { return depth[a] > depth[b]; });
     StrArray sorted;
     sorted.Create();
-    for (int32_t i = 0; i < items.Count(); i++)
-        sorted.Append(items.At(i));
-    for (int32_t i = 1; i < sorted.Count(); i++) {
-        for (int32_t j = i; j > 0 && Depth(sorted.At(j - 1)) < Depth(sorted.At(j)); j--)
-            sorted.Swap(j - 1, j);
-    }
+    for (int32_t i = 0; i < order.Count(); i++)
+        sorted.Append(items.Data()[order.Data()[i]]);
     return sorted;
 }
 
@@ -96,9 +125,11 @@ public:
                 UninstallQuestions& questions)
         : data(data), dataFile(dataFile), self(self), questions(questions)
     {
+        selfNames.Add(FileNameOf(self), 0);
+        selfNames.Add(FileNameOf(LongPathOf(self)), 0);
+        selfNames.Add(FileNameOf(ShortPathOf(self)), 0);
         folder = WithTrailingSeparator(NormalizePath(data.path.Text()));
         remaining.Create();
-        kept.Create();
     }
 
     StrArray Run()
@@ -176,7 +207,15 @@ private:
         return false;
     }
 
-    bool IsSpared(const Str& path) const { return SamePath(path, self) || kept.IndexOfIgnoreCase(path) >= 0; }
+    // A file is met in its folder under its long or its short name only: a path that ends in neither
+    // of the uninstaller's is not the uninstaller, and is spared the comparison that asks the file
+    // system for the long form of both paths, which for thousands of files took most of the time.
+    bool IsSelf(const Str& path) const
+    {
+        return selfNames.Contains(FileNameOf(path)) && SamePath(path, self);
+    }
+
+    bool IsSpared(const Str& path) const { return IsSelf(path) || kept.Contains(path); }
 
     // Deletes a file or an empty folder (or a link, whichever it points to), asking about one that
     // is in use. False when it is still there.
@@ -225,6 +264,7 @@ private:
     {
         StrArray found;
         found.Create();
+        NameIndex listed;
         for (int32_t i = 0; i < items.Count(); i++) {
             Str item = items.At(i);
             if (LeadsThroughLink(item))
@@ -232,16 +272,16 @@ private:
             if (!HasPattern(item)) {
                 DWORD attributes = GetFileAttributesW(FullPath(item).Text());
                 if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    found.IndexOfIgnoreCase(item) < 0)
+                    listed.Add(item, found.Count()))
                     found.Append(item);
                 continue;
             }
-            AppendMatches(item, found);
+            AppendMatches(item, found, listed);
         }
         return found;
     }
 
-    void AppendMatches(const Str& item, StrArray& found) const
+    void AppendMatches(const Str& item, StrArray& found, NameIndex& listed) const
     {
         Str prefix = FolderOf(item);
         const wchar_t* pattern = item.Text() + prefix.Length();
@@ -258,7 +298,7 @@ private:
             if (!MatchesFilePattern(entry.cFileName, length, pattern, patternLength))
                 continue;
             Str name = Str::Concat(prefix, Str::FromText(entry.cFileName, length));
-            if (found.IndexOfIgnoreCase(name) < 0)
+            if (listed.Add(name, found.Count()))
                 found.Append(name);
         } while (FindNextFileW(find.Get(), &entry));
     }
@@ -283,7 +323,7 @@ private:
             if (remove)
                 RemoveFile(path);
             else
-                kept.Append(path);
+                kept.Add(path, i);
         }
     }
 
@@ -341,14 +381,17 @@ private:
     {
         StrArray folders;
         folders.Create();
-        for (int32_t i = 0; i < data.autoDeleteDirectories.Count(); i++)
+        NameIndex listed;
+        for (int32_t i = 0; i < data.autoDeleteDirectories.Count(); i++) {
             folders.Append(data.autoDeleteDirectories.At(i));
+            listed.Add(data.autoDeleteDirectories.At(i), i);
+        }
         const StrArray* lists[] = {&data.deleteFiles, &data.askDeleteFiles};
         for (const StrArray* items : lists) {
             for (int32_t i = 0; i < items->Count(); i++) {
                 for (Str parent = FolderOf(items->At(i)); !parent.IsEmpty();
                      parent = FolderOf(Str::FromText(parent.Text(), parent.Length() - 1))) {
-                    if (folders.IndexOfIgnoreCase(parent) < 0)
+                    if (listed.Add(parent, folders.Count()))
                         folders.Append(parent);
                 }
             }
@@ -373,7 +416,8 @@ private:
     UninstallQuestions& questions;
     Str folder;
     StrArray remaining;
-    StrArray kept;
+    NameIndex kept;
+    NameIndex selfNames;
 };
 
 }  // namespace

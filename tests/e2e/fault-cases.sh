@@ -180,18 +180,26 @@ case_missing_entry() {
 # Installers whose payload cannot be found: the start-up failure, in Polish because no script was
 # read, naming the installer itself.
 case_damaged_installer() {
-    local variant exe archive size alert title="Nieudane uruchomienie programu Tarnwell."
+    local variant exe archive size alert second old title="Nieudane uruchomienie programu Tarnwell."
     pack "$build/examples/hello" "$work/setup.exe" --form append
     size=$(stat -c %s "$work/setup.exe")
     archive=$(od -An -tu4 -j $((size - 12)) -N4 "$work/setup.exe" | tr -d ' ')
-    for variant in without-trailer truncated; do
+    for variant in without-trailer truncated stored-size; do
         exe=$work/$variant.exe
         cp "$work/setup.exe" "$exe"
-        if [ "$variant" = without-trailer ]; then
-            truncate -s $((size - 16)) "$exe"
-        else
-            truncate -s $((archive + (size - 16 - archive) / 2)) "$exe"
-        fi
+        case $variant in
+        without-trailer) truncate -s $((size - 16)) "$exe" ;;
+        truncated) truncate -s $((archive + (size - 16 - archive) / 2)) "$exe" ;;
+        *)
+            # One bit of the second record's storedSize (the first is the script): the walk no
+            # longer meets the end record, where it once ended early and the installation of what
+            # stood before the damage passed for complete.
+            second=$((archive + 28 + 2 * $(od -An -tu4 -j $((archive + 24)) -N4 "$exe" | tr -d ' ') +
+                $(od -An -tu4 -j $((archive + 4)) -N4 "$exe" | tr -d ' ')))
+            old=$(od -An -tu1 -j $((second + 6)) -N1 "$exe" | tr -d ' ')
+            printf "\\x$(printf %02x $((old ^ 1)))" | dd of="$exe" bs=1 seek=$((second + 6)) conv=notrunc status=none
+            ;;
+        esac
         snapshot "$work/before.txt"
         start_installer "$exe"
         alert=$(wait_window "$title")

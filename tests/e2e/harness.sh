@@ -10,6 +10,8 @@ kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 mounted=
 slower_pid=
 slowed_pid=
+# Files of hundreds of megabytes that a case made: deleted when it ends, whatever the outcome.
+big_files=()
 
 fail() {
     echo "FAIL [$case_name]: $*" >&2
@@ -67,6 +69,7 @@ end_case() {
     if [ -n "$mounted" ]; then
         umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
     fi
+    [ ${#big_files[@]} -eq 0 ] || rm -rf "${big_files[@]}"
     # A passed case leaves only its pictures and logs; a failed one its prefix too, to look at.
     [ $status -eq 0 ] && rm -rf "$WINEPREFIX"
     if [ $status -eq 0 ]; then echo "PASS: $case_name"; fi

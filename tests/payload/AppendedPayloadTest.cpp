@@ -90,7 +90,7 @@ std::string CorruptedFile(const std::wstring& path)
 // Each case copies a probe, puts something behind it, starts the copy and reads what it found.
 TEST(AppendedPayload, OpenReadsTheArchiveBehindTheExecutable)
 {
-    enum Tail { kNothing, kArchive, kArchivePastTrailer, kTrailerOnly };
+    enum Tail { kNothing, kArchive, kArchivePastTrailer, kTrailerOnly, kArchiveWithoutEnd };
     struct Case {
         const char* what;
         const wchar_t* probe;
@@ -101,7 +101,8 @@ TEST(AppendedPayload, OpenReadsTheArchiveBehindTheExecutable)
         {"archive and trailer", L"payload_probe.exe", kArchive, true},
         {"neither resource nor trailer", L"payload_probe.exe", kNothing, false},
         {"trailer naming bytes behind itself", L"payload_probe.exe", kArchivePastTrailer, false},
-        {"trailer without archive", L"payload_probe.exe", kTrailerOnly, true},
+        {"trailer without archive, so without its end record", L"payload_probe.exe", kTrailerOnly, false},
+        {"archive without its end record", L"payload_probe.exe", kArchiveWithoutEnd, false},
         {"empty resource, archive and trailer", L"payload_probe_empty_resource.exe", kArchive, true},
         {"empty resource, no trailer", L"payload_probe_empty_resource.exe", kNothing, false},
     };
@@ -113,7 +114,9 @@ TEST(AppendedPayload, OpenReadsTheArchiveBehindTheExecutable)
         ASSERT_GT(image.size(), 1000u);
         uint32_t offset = uint32_t(image.size());
         Bytes archive = ProbeArchive();
-        if (c.tail == kArchive || c.tail == kArchivePastTrailer)
+        if (c.tail == kArchiveWithoutEnd)
+            archive.resize(archive.size() - 28);
+        if (c.tail == kArchive || c.tail == kArchivePastTrailer || c.tail == kArchiveWithoutEnd)
             image.insert(image.end(), archive.begin(), archive.end());
         uint32_t size = c.tail == kArchivePastTrailer ? uint32_t(archive.size() + 1)
                         : c.tail == kTrailerOnly      ? 0
@@ -129,9 +132,6 @@ TEST(AppendedPayload, OpenReadsTheArchiveBehindTheExecutable)
         if (!c.opens) {
             EXPECT_EQ(run.exitCode, 2u);
             EXPECT_EQ(run.output, CorruptedFile(copy));
-        } else if (c.tail == kTrailerOnly) {
-            EXPECT_EQ(run.exitCode, 0u);
-            EXPECT_EQ(run.output, "");
         } else {
             EXPECT_EQ(run.exitCode, 0u);
             EXPECT_EQ(run.output, ProbeListing());

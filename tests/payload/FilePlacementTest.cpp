@@ -1,6 +1,9 @@
 #include "payload/FilePlacement.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
+#include <vector>
+#include "payload/FileReplacement.h"
 #include "payload/PayloadTesting.h"
 
 using namespace test;
@@ -63,30 +66,78 @@ TEST(FilePlacement, DestinationHeldOpenStaysAsItWas)
     EXPECT_FALSE(Exists(destination + L"$$"));
 }
 
-TEST(FilePlacement, TemporaryFileThatCannotBeMadeLeavesNothing)
+TEST(FilePlacement, NewFileThatCannotBeMadeLeavesNothing)
 {
     TempFolder folder;
     std::wstring destination = folder / L"missing\\app.exe";
     Raised raised = RaisedBy([&] { WriteFileReplacing(S(destination), ByteArray()); });
     EXPECT_EQ(raised.kind, "WinError");
     EXPECT_EQ(raised.code, ERROR_PATH_NOT_FOUND);
-    EXPECT_EQ(raised.subject, destination + L"$$");
+    EXPECT_EQ(raised.subject, destination);
     EXPECT_FALSE(Exists(folder / L"missing"));
 }
 
-// A temporary file left by an earlier run is written anew, not overwritten in part.
+// The names in a folder, to show that nothing but what was meant is there.
+std::vector<std::wstring> Listing(const TempFolder& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder / L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file planted under the temporary name that earlier versions used (a link would be written
+// through) is neither written nor removed: the temporary name cannot be foreseen.
 TEST(FilePlacement, TextIsUtf8WithCrLfAndNothingElse)
 {
     TempFolder folder;
     std::wstring destination = folder / L"setup.uns";
-    ASSERT_TRUE(WriteBytes(destination + L"$$", BytesOf("left over from an earlier run")));
+    ASSERT_TRUE(WriteBytes(destination + L"$$", BytesOf("planted")));
 
     WriteTextFileReplacing(S(destination), S(L"a\nb"));
     EXPECT_EQ(ReadBytes(destination), (Bytes{0x61, 0x0D, 0x0A, 0x62}));
-    EXPECT_FALSE(Exists(destination + L"$$"));
 
     WriteTextFileReplacing(S(destination), S(L"\u0105\U0001F600"));
     EXPECT_EQ(ReadBytes(destination), (Bytes{0xC4, 0x85, 0xF0, 0x9F, 0x98, 0x80}));
+    EXPECT_EQ(ReadBytes(destination + L"$$"), BytesOf("planted"));
+    EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"setup.uns", L"setup.uns$$"}));
+}
+
+// What a replacement wrote goes with it when it is given up before Complete (a failed or cancelled
+// large entry): a new destination disappears, an existing one stays as it was, and no temporary
+// file is left.
+TEST(FileReplacement, GivenUpLeavesNothingWritten)
+{
+    TempFolder folder;
+    const std::wstring fresh = folder / L"fresh.bin";
+    const std::wstring existing = folder / L"existing.bin";
+    ASSERT_TRUE(WriteBytes(existing, BytesOf("old")));
+    const std::string piece(100000, 'x');
+    for (const std::wstring& destination : {fresh, existing}) {
+        SCOPED_TRACE(destination);
+        FileReplacement replacement(S(destination), 0);
+        EXPECT_EQ(replacement.Replaces(), destination == existing);
+        replacement.Write(reinterpret_cast<const uint8_t*>(piece.data()), uint32_t(piece.size()));
+    }
+    EXPECT_EQ(Listing(folder), std::vector<std::wstring>{L"existing.bin"});
+    EXPECT_EQ(ReadBytes(existing), BytesOf("old"));
+
+    for (const std::wstring& destination : {fresh, existing}) {
+        FileReplacement replacement(S(destination), 0);
+        replacement.Write(reinterpret_cast<const uint8_t*>(piece.data()), uint32_t(piece.size()));
+        replacement.Complete(nullptr);
+        EXPECT_EQ(ReadBytes(destination), BytesOf(piece));
+    }
+    EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"existing.bin", L"fresh.bin"}));
 }
 
 TEST(EnsureDirectory, MakesTheLastLevelOnly)

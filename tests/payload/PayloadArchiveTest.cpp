@@ -165,10 +165,14 @@ TEST(PayloadArchive, FindsWholeNamesIgnoringCaseFirstOneWins)
     }
 }
 
-TEST(PayloadArchive, WalkEndsAtTheEndRecordOrAtARecordPastTheBlock)
+// The builder always ends the archive with the end record: a walk that stops anywhere else has met
+// damage (a record cut off, a size that no longer fits) and the whole archive is refused, before
+// anything could be installed from the records in front of it.
+TEST(PayloadArchive, OpenRequiresTheEndRecord)
 {
     Bytes one = ArchiveBuilder().Raw(L"one", "1").bytes;
     Bytes behind = ArchiveBuilder().Raw(L"behind", "2").bytes;
+    Bytes end = ArchiveBuilder().End().bytes;
     Bytes cutHeader(behind.begin(), behind.begin() + 20);
     Bytes cutName(behind.begin(), behind.begin() + 30);
     Bytes cutData(behind.begin(), behind.end() - 1);
@@ -176,29 +180,69 @@ TEST(PayloadArchive, WalkEndsAtTheEndRecordOrAtARecordPastTheBlock)
     Bytes wrapping = behind;
     wrapping[4] = 0xF0;
     wrapping[5] = wrapping[6] = wrapping[7] = 0xFF;
+    // One flipped bit of a stored size: the next record then seems to start inside this one's data.
+    Bytes grown = behind;
+    grown[6] ^= 0x01;
     struct Case {
         const char* what;
         Bytes block;
+        bool opens;
         std::vector<std::wstring> names;
     };
     const Case cases[] = {
-        {"no end record", Joined({one, behind}), {L"one", L"behind"}},
-        {"records behind the end record", ArchiveBuilder().Append(one).End().Append(behind).bytes, {L"one"}},
-        {"header cut off", Joined({one, cutHeader}), {L"one"}},
-        {"name cut off", Joined({one, cutName}), {L"one"}},
-        {"data cut off", Joined({one, cutData}), {L"one"}},
-        {"stored size wrapping around", Joined({one, wrapping, one}), {L"one"}},
-        {"empty block", {}, {}},
+        {"end record", Joined({one, behind, end}), true, {L"one", L"behind"}},
+        {"records behind the end record", Joined({one, end, behind}), true, {L"one"}},
+        {"only the end record", end, true, {}},
+        {"end marker alone", Bytes(end.begin(), end.begin() + 4), true, {}},
+        {"no end record", Joined({one, behind}), false, {}},
+        {"header cut off", Joined({one, cutHeader}), false, {}},
+        {"name cut off", Joined({one, cutName}), false, {}},
+        {"data cut off", Joined({one, cutData, end}), false, {}},
+        {"stored size wrapping around", Joined({one, wrapping, one, end}), false, {}},
+        {"stored size one bit larger", Joined({one, grown, end}), false, {}},
+        {"three bytes after the records", Joined({one, Bytes{0xB4, 0xC3, 0xD2}}), false, {}},
+        {"empty block", {}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UseArchive use(c.block);
+        Raised opened = RaisedBy(
+            [&] { PayloadArchive::OpenBlock(c.block.data(), uint32_t(c.block.size()), L"X:\\setup.exe"); });
+        if (c.opens) {
+            EXPECT_EQ(opened.kind, "none");
+        } else {
+            EXPECT_EQ(opened.kind, "WinError");
+            EXPECT_EQ(opened.code, -300);
+            EXPECT_EQ(opened.subject, L"X:\\setup.exe");
+        }
         EXPECT_EQ(Names(), c.names);
-        Raised raised = RaisedBy([] { Read(L"behind"); });
-        if (c.names.size() == 2)
-            EXPECT_EQ(raised.kind, "none");
-        else
-            EXPECT_EQ(raised.code, 2);
+        EXPECT_EQ(RaisedBy([] { Read(L"one"); }).kind, c.opens && !c.names.empty() ? "none" : "WinError");
+        PayloadArchive::Release();
+    }
+}
+
+// Lookups go through an index of the names made when the archive is opened: every entry of a large
+// archive is found, ignoring case, and of names that differ only in case the first one wins.
+TEST(PayloadArchive, IndexFindsEveryEntryOfALargeArchive)
+{
+    constexpr int kFiles = 3000;
+    ArchiveBuilder builder;
+    for (int i = 0; i < kFiles; i++)
+        builder.Raw(L"dir" + std::to_wstring(i % 40) + L"\\File" + std::to_wstring(i) + L".txt",
+                    std::to_string(i));
+    for (int i = 0; i < kFiles; i += 7)
+        builder.Raw(L"DIR" + std::to_wstring(i % 40) + L"\\FILE" + std::to_wstring(i) + L".TXT", "later");
+    builder.Raw(L"\u0104\u0106.txt", "first").Raw(L"\u0105\u0107.TXT", "second");
+    Bytes block = builder.End().bytes;
+    UseArchive use(block);
+    EXPECT_EQ(Names().size(), size_t(kFiles + (kFiles + 6) / 7 + 2));
+    for (int i = 0; i < kFiles; i++) {
+        std::wstring name = L"Dir" + std::to_wstring(i % 40) + L"\\file" + std::to_wstring(i) + L".TXT";
+        ASSERT_EQ(Read(name.c_str()), std::to_string(i)) << i;
+    }
+    EXPECT_EQ(Read(L"\u0105\u0107.txt"), "first");
+    for (const wchar_t* missing : {L"dir0\\File1.txt", L"dir1\\File1.tx", L"File1.txt"}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(RaisedBy([&] { Read(missing); }).code, 2);
     }
 }
 
@@ -230,25 +274,23 @@ TEST(PayloadArchive, ReadTextDecodesUtf8WithoutItsByteOrderMark)
     EXPECT_EQ(Text(L"mark only"), L"");
 }
 
-// The test executable carries the probe archive as its resource 103.
-TEST(PayloadArchive, OpenDecodesStraightFromTheResource)
+// The test executable carries the probe archive as its resource 103. Its stored bytes are read from
+// the executable file where the section table puts the resource, not through the mapped image.
+TEST(PayloadArchive, OpenReadsTheResourceFromTheFile)
 {
     AppContext context{};
     AppContext::Build(context, GetModuleHandleW(nullptr));
     PayloadArchive::Open();
-    Bytes expected = ProbeArchive();
-    ASSERT_EQ(PayloadArchive::archiveSize, expected.size());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), PayloadArchive::archiveData));
-    EXPECT_EQ(PayloadArchive::imageBuffer.Count(), 0);
-    MEMORY_BASIC_INFORMATION memory;
-    ASSERT_NE(VirtualQuery(PayloadArchive::archiveData, &memory, sizeof memory), 0u);
-    EXPECT_EQ(memory.AllocationBase, GetModuleHandleW(nullptr));
-    EXPECT_EQ(memory.Type, DWORD(MEM_IMAGE));
-
+    EXPECT_TRUE(PayloadArchive::ReadsFromFile());
+    std::vector<std::wstring> expected;
+    for (const ProbeEntry& entry : ProbeEntries())
+        expected.push_back(entry.name);
+    EXPECT_EQ(Names(), expected);
     EXPECT_EQ(Text(L"install.script"), L"nazwa=Probe\r\nplik-exe=probe.exe\r\n");
     EXPECT_EQ(Read(L"docs\\readme.txt"), ProbeEntries()[1].content);
     PayloadArchive::Release();
     EXPECT_EQ(Names(), std::vector<std::wstring>{});
+    EXPECT_FALSE(PayloadArchive::ReadsFromFile());
     AppContext::Teardown(context);
 }
 

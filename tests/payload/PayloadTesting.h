@@ -14,8 +14,7 @@ class UseArchive {
 public:
     explicit UseArchive(const Bytes& block)
     {
-        PayloadArchive::archiveData = block.data();
-        PayloadArchive::archiveSize = uint32_t(block.size());
+        PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"test archive");
     }
     UseArchive(const UseArchive&) = delete;
     UseArchive& operator=(const UseArchive&) = delete;

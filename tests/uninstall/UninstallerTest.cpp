@@ -145,6 +145,26 @@ TEST_P(UninstallerTest, UserFilesGoOnlyWhenTheUserSaysSoAndKeepTheirFolder)
     EXPECT_FALSE(Exists(In(L"saves"))) << "the folder of the deleted user files stays behind empty";
 }
 
+// Named in the lists, in another letter case or by its short name, the running uninstaller is still
+// itself and stays for its own removal.
+TEST_P(UninstallerTest, TheUninstallerSparesItselfUnderAnyOfItsNames)
+{
+    wchar_t shortName[MAX_PATH + 1] = {};
+    ASSERT_NE(GetShortPathNameW(self.c_str(), shortName, MAX_PATH + 1), 0u);
+    std::wstring shortForm = shortName;
+    std::wstring listedShort = shortForm.substr(shortForm.find_last_of(L'\\') + 1);
+    lines[1] = L"auto-delete-files=_UNSETUPU.EXE|" + listedShort + L"|app.exe";
+    for (const std::wstring& selfPath : {self, shortForm}) {
+        SCOPED_TRACE(testing::PrintToString(selfPath));
+        PutFile(In(L"app.exe"));
+        WriteData();
+        UninstallResult result = Run(selfPath);
+        EXPECT_EQ(result.remaining.Count(), 0);
+        EXPECT_TRUE(Exists(In(L"_unsetupu.exe")));
+        EXPECT_FALSE(Exists(In(L"app.exe")));
+    }
+}
+
 TEST_P(UninstallerTest, TheFolderGoesWhenNothingIsLeftInIt)
 {
     for (const wchar_t* file :

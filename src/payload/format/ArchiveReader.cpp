@@ -4,8 +4,22 @@
 
 namespace ArchiveFormat {
 
+RecordKind ClassifyRecord(const uint8_t* header, uint32_t left, uint64_t& total) noexcept
+{
+    // A record that does not fit ends the walk like an end record: the builder never writes one,
+    // so the block is damaged from here on and nothing behind it can be trusted.
+    if (left < 4)
+        return RecordKind::Broken;
+    if (ReadU32(header) == kEndMarker)
+        return RecordKind::End;
+    if (left < kRecordHeaderSize)
+        return RecordKind::Broken;
+    total = uint64_t(kRecordHeaderSize) + 2 * uint64_t(ReadU32(header + 24)) + ReadU32(header + 4);
+    return total > left ? RecordKind::Broken : RecordKind::Entry;
+}
+
 ArchiveReader::ArchiveReader(const uint8_t* block, uint32_t blockSize) noexcept
-    : block(block), blockSize(block ? blockSize : 0), offset(0), ended(false)
+    : block(block), blockSize(block ? blockSize : 0), offset(0), ended(false), endRecord(false)
 {
 }
 
@@ -13,29 +27,22 @@ bool ArchiveReader::Next(EntryView& entry) noexcept
 {
     if (ended)
         return false;
-    uint32_t left = blockSize - offset;
-    // A record that does not fit ends the walk like an end record: the builder never writes one,
-    // so the block is damaged from here on and nothing behind it can be trusted.
-    if (left < 4 || ReadU32(block + offset) == kEndMarker || left < kRecordHeaderSize) {
+    uint64_t total = 0;
+    RecordKind kind = ClassifyRecord(block + offset, blockSize - offset, total);
+    if (kind != RecordKind::Entry) {
         ended = true;
+        endRecord = kind == RecordKind::End;
         return false;
     }
     const uint8_t* record = block + offset;
-    uint32_t nameLength = ReadU32(record + 24);
-    uint32_t storedSize = ReadU32(record + 4);
-    uint64_t total = uint64_t(kRecordHeaderSize) + 2 * uint64_t(nameLength) + storedSize;
-    if (total > left) {
-        ended = true;
-        return false;
-    }
     entry.method = ReadU32(record);
-    entry.storedSize = storedSize;
+    entry.storedSize = ReadU32(record + 4);
     entry.size = ReadU32(record + 8);
     entry.crc = ReadU32(record + 12);
     entry.modified = uint64_t(ReadU32(record + 16)) | uint64_t(ReadU32(record + 20)) << 32;
-    entry.nameLength = nameLength;
+    entry.nameLength = ReadU32(record + 24);
     entry.name = record + kRecordHeaderSize;
-    entry.data = entry.name + 2 * nameLength;
+    entry.data = entry.name + 2 * entry.nameLength;
     entry.offset = offset;
     offset += uint32_t(total);
     return true;
@@ -127,7 +134,14 @@ bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffse
 {
     if (!file || fileSize <= kTrailerSize)
         return false;
-    const uint8_t* trailer = file + fileSize - kTrailerSize;
+    return ParseTrailerAt(file + fileSize - kTrailerSize, fileSize, archiveOffset, archiveSize);
+}
+
+bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archiveOffset,
+                    uint32_t& archiveSize) noexcept
+{
+    if (!trailer || fileSize <= kTrailerSize)
+        return false;
     uint32_t trailerOffset = fileSize - kTrailerSize;
     if (ReadU32(trailer) != kTrailerMagic || ReadU32(trailer + 12) != trailerOffset)
         return false;

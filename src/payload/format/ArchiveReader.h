@@ -19,6 +19,12 @@ struct EntryView {
     uint32_t offset;       // of the record within the block
 };
 
+// What stands where a walk has come, with left bytes to the end of the block: an entry record (of
+// total bytes, header, name and data), the end record (its marker, with at least 4 bytes left), or a
+// record that does not fit, which ends the walk as damaged. header holds min(left, 28) bytes.
+enum class RecordKind { Entry, End, Broken };
+RecordKind ClassifyRecord(const uint8_t* header, uint32_t left, uint64_t& total) noexcept;
+
 // Walks the records of a block. The walk ends at the end record, at the end of the block, or at a
 // record whose header, name or data would reach past the block (what stands before it stays
 // usable). Bytes behind the end record are never looked at.
@@ -27,12 +33,16 @@ public:
     ArchiveReader(const uint8_t* block, uint32_t blockSize) noexcept;
     // Fills the next entry; false when the walk has ended.
     bool Next(EntryView& entry) noexcept;
+    // Once the walk has ended: whether it ended at the end record. The builder always writes one,
+    // so a walk that ends anywhere else has met a damaged archive.
+    bool EndedAtEndRecord() const noexcept { return ended && endRecord; }
 
 private:
     const uint8_t* block;
     uint32_t blockSize;
     uint32_t offset;
     bool ended;
+    bool endRecord;
 };
 
 // The standard CRC-32 (zlib's crc32).
@@ -60,5 +70,8 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
 // fewer, the trailer's magic or trailerOffset is wrong, or the archive it names does not lie within
 // the file before the trailer.
 bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset, uint32_t& archiveSize) noexcept;
+// The same from the file's last 16 bytes alone, for a reader that does not hold the whole file.
+bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archiveOffset,
+                    uint32_t& archiveSize) noexcept;
 
 }  // namespace ArchiveFormat

@@ -133,8 +133,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (count != 5)
         return 2;
     static const test::Bytes archive = test::ArchiveBuilder().Raw(L"licence.txt", kLicence).End().bytes;
-    PayloadArchive::archiveData = archive.data();
-    PayloadArchive::archiveSize = uint32_t(archive.size());
+    PayloadArchive::OpenBlock(archive.data(), uint32_t(archive.size()), L"gallery");
 
     AppContext context = {};
     AppContext::Build(context, instance);

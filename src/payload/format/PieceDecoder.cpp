@@ -1,0 +1,218 @@
+#include "payload/format/PieceDecoder.h"
+#include <stdlib.h>
+#include <string.h>
+#include "payload/format/ArchiveFormat.h"
+
+namespace ArchiveFormat {
+
+namespace {
+
+// A copy run reaches at most this far back, so that much output stays in the window.
+constexpr uint32_t kRunHistory = kMaxRunDistance;
+
+uint32_t Smaller(uint32_t a, uint32_t b)
+{
+    return a < b ? a : b;
+}
+
+}  // namespace
+
+PieceDecoder::PieceDecoder(PieceSink& sink) noexcept
+    : sink(sink),
+      mode(Mode::Raw),
+      size(0),
+      produced(0),
+      crc(0),
+      window(nullptr),
+      windowSize(0),
+      filled(0),
+      pending(0),
+      runState(RunState::Control),
+      runLength(0),
+      distance(0),
+      stream(),
+      inflating(false),
+      streamEnded(false)
+{
+}
+
+PieceDecoder::~PieceDecoder()
+{
+    if (inflating)
+        inflateEnd(&stream);
+    free(window);
+}
+
+PieceStatus PieceDecoder::Begin(uint32_t method, uint32_t storedSize, uint32_t entrySize) noexcept
+{
+    size = entrySize;
+    if (storedSize == entrySize) {
+        mode = Mode::Raw;
+        return PieceStatus::Going;
+    }
+    if (method == kMethodRun) {
+        mode = Mode::Runs;
+        windowSize = kRunHistory + kOutputPiece;
+    } else if (method == kMethodZlib) {
+        mode = Mode::Zlib;
+        windowSize = kOutputPiece;
+    } else {
+        return PieceStatus::BadMethod;
+    }
+    window = static_cast<uint8_t*>(malloc(windowSize));
+    if (!window)
+        return PieceStatus::NoMemory;
+    if (mode == Mode::Zlib) {
+        memset(&stream, 0, sizeof stream);
+        if (inflateInit2(&stream, 15 + 32) != Z_OK)
+            return PieceStatus::NoMemory;
+        inflating = true;
+        // As for the whole-entry decoder: the CRC-32 of the stored bytes is the check.
+        inflateValidate(&stream, 0);
+    }
+    return PieceStatus::Going;
+}
+
+PieceStatus PieceDecoder::Feed(const uint8_t* input, uint32_t count)
+{
+    if (count == 0)
+        return PieceStatus::Going;
+    crc = uint32_t(crc32(crc, input, count));
+    switch (mode) {
+        case Mode::Raw:
+            return FeedRaw(input, count);
+        case Mode::Runs:
+            return FeedRuns(input, count);
+        case Mode::Zlib:
+            return FeedZlib(input, count);
+    }
+    return PieceStatus::Corrupt;
+}
+
+PieceStatus PieceDecoder::Finish()
+{
+    Flush();
+    bool complete = produced == size;
+    if (mode == Mode::Runs)
+        complete = complete && runState == RunState::Control;
+    if (mode == Mode::Zlib)
+        complete = complete && streamEnded;
+    return complete ? PieceStatus::Done : PieceStatus::Corrupt;
+}
+
+PieceStatus PieceDecoder::FeedRaw(const uint8_t* input, uint32_t count)
+{
+    // Stored bytes beyond the size cannot be: the caller feeds exactly storedSize, which is size.
+    count = Smaller(count, size - produced);
+    while (count > 0) {
+        uint32_t piece = Smaller(count, kOutputPiece);
+        sink.Take(input, piece);
+        produced += piece;
+        input += piece;
+        count -= piece;
+    }
+    return PieceStatus::Going;
+}
+
+// The run coding of ArchiveReader's DecodeRuns, one input byte at a time where a run's control
+// byte or distance may lie across two pieces.
+PieceStatus PieceDecoder::FeedRuns(const uint8_t* input, uint32_t count)
+{
+    uint32_t in = 0;
+    while (in < count && (produced < size || runState != RunState::Control)) {
+        if (filled + kMaxRunLength > windowSize)
+            Flush();
+        switch (runState) {
+            case RunState::Control: {
+                uint32_t c = input[in++];
+                runLength = c & 0x7F;
+                if (runLength > size - produced)
+                    return PieceStatus::Corrupt;
+                if (c >= 0x80)
+                    runState = RunState::DistanceLow;
+                else if (runLength > 0)
+                    runState = RunState::Literal;
+                break;
+            }
+            case RunState::Literal: {
+                uint32_t n = Smaller(runLength, count - in);
+                memcpy(window + filled, input + in, n);
+                in += n;
+                filled += n;
+                produced += n;
+                runLength -= n;
+                if (runLength == 0)
+                    runState = RunState::Control;
+                break;
+            }
+            case RunState::DistanceLow:
+                distance = input[in++];
+                runState = RunState::DistanceHigh;
+                break;
+            case RunState::DistanceHigh:
+                distance |= uint32_t(input[in++]) << 8;
+                if (distance > produced || distance < runLength)
+                    return PieceStatus::Corrupt;
+                memcpy(window + filled, window + filled - distance, runLength);
+                filled += runLength;
+                produced += runLength;
+                runState = RunState::Control;
+                break;
+        }
+    }
+    return PieceStatus::Going;
+}
+
+PieceStatus PieceDecoder::FeedZlib(const uint8_t* input, uint32_t count)
+{
+    stream.next_in = const_cast<Bytef*>(input);
+    stream.avail_in = count;
+    while (!streamEnded) {
+        if (filled == windowSize)
+            Flush();
+        uint32_t room = Smaller(windowSize - filled, size - produced);
+        // With the whole size produced, one spare byte shows whether the stream would give more.
+        uint8_t spare;
+        stream.next_out = room ? window + filled : &spare;
+        stream.avail_out = room ? room : 1;
+        uInt roomBefore = stream.avail_out;
+        uInt inputBefore = stream.avail_in;
+        int result = inflate(&stream, Z_NO_FLUSH);
+        uint32_t wrote = roomBefore - stream.avail_out;
+        if (room == 0 && wrote != 0)
+            return PieceStatus::Corrupt;
+        filled += wrote;
+        produced += wrote;
+        if (result == Z_STREAM_END) {
+            streamEnded = true;
+            break;
+        }
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            return PieceStatus::Corrupt;
+        if (wrote == 0 && stream.avail_in == inputBefore) {
+            // No progress: inflate wants more input, or the stream is broken if it has some.
+            if (stream.avail_in != 0)
+                return PieceStatus::Corrupt;
+            break;
+        }
+    }
+    return PieceStatus::Going;
+}
+
+void PieceDecoder::Flush()
+{
+    while (filled > pending) {
+        uint32_t piece = Smaller(filled - pending, kOutputPiece);
+        sink.Take(window + pending, piece);
+        pending += piece;
+    }
+    if (mode != Mode::Runs) {
+        filled = pending = 0;
+        return;
+    }
+    uint32_t keep = Smaller(filled, kRunHistory);
+    memmove(window, window + filled - keep, keep);
+    filled = pending = keep;
+}
+
+}  // namespace ArchiveFormat

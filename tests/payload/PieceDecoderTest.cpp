@@ -1,0 +1,156 @@
+#include "payload/format/PieceDecoder.h"
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include "payload/ArchiveBuilder.h"
+#include "payload/format/ArchiveReader.h"
+#include "payload/format/RunEncoder.h"
+
+using namespace test;
+using namespace ArchiveFormat;
+
+namespace {
+
+class Collect : public PieceSink {
+public:
+    void Take(const uint8_t* data, uint32_t size) override
+    {
+        EXPECT_LE(size, PieceDecoder::kOutputPiece);
+        bytes.insert(bytes.end(), data, data + size);
+    }
+    Bytes bytes;
+};
+
+struct Decoded {
+    bool ok;
+    Bytes bytes;
+};
+
+// The whole-entry decoder's verdict and output.
+Decoded Whole(uint32_t method, const Bytes& stored, uint32_t size)
+{
+    EntryView entry = {};
+    entry.method = method;
+    entry.storedSize = uint32_t(stored.size());
+    entry.size = size;
+    entry.data = stored.data();
+    Bytes output(size);
+    bool ok = DecodeVerified(entry, output.data()) == DecodeResult::Ok;
+    return {ok, ok ? output : Bytes()};
+}
+
+// The piece decoder fed in pieces of the given size; its CRC must be the stored bytes' CRC.
+Decoded InPieces(uint32_t method, const Bytes& stored, uint32_t size, size_t piece)
+{
+    Collect sink;
+    PieceDecoder decoder(sink);
+    PieceStatus status = decoder.Begin(method, uint32_t(stored.size()), size);
+    for (size_t at = 0; status == PieceStatus::Going && at < stored.size(); at += piece) {
+        size_t n = std::min(piece, stored.size() - at);
+        status = decoder.Feed(stored.data() + at, uint32_t(n));
+    }
+    if (status == PieceStatus::Going)
+        status = decoder.Finish();
+    if (status == PieceStatus::Done) {
+        EXPECT_EQ(decoder.Crc(), CrcOf(stored));
+    }
+    return {status == PieceStatus::Done, status == PieceStatus::Done ? sink.bytes : Bytes()};
+}
+
+// Half compressible: runs of one letter between stretches of noise.
+Bytes Sample(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes bytes;
+    while (bytes.size() < size) {
+        size_t run = 1 + random() % 4000;
+        uint8_t letter = uint8_t('a' + random() % 26);
+        bool noise = random() % 2 == 0;
+        for (size_t i = 0; i < run && bytes.size() < size; i++)
+            bytes.push_back(noise ? uint8_t(random()) : letter);
+    }
+    return bytes;
+}
+
+Bytes Runs(const Bytes& data)
+{
+    Bytes out;
+    EXPECT_TRUE(EncodeRuns(data.data(), data.size(), out, data.size() * 2 + 16));
+    return out;
+}
+
+}  // namespace
+
+// Whatever the pieces, the piece decoder accepts exactly what the whole-entry decoder accepts and
+// gives the same bytes: across piece borders fall a run's control byte, its distance, a copy from
+// the output before the last piece, and the end of a zlib stream.
+TEST(PieceDecoder, AgreesWithTheWholeEntryDecoder)
+{
+    const std::string text = "Tarnwell installs, Tarnwell removes, Tarnwell installs again.";
+    const Bytes zlib = Deflated(BytesOf(text), 15);
+    const uint32_t n = uint32_t(text.size());
+    const Bytes large = Sample(3 * PieceDecoder::kOutputPiece + 12345, 7);
+    const uint32_t largeSize = uint32_t(large.size());
+    const Bytes largeZlib = Deflated(large, 15);
+    const Bytes largeRuns = Runs(large);
+    Bytes trailing = zlib;
+    trailing.push_back(0x42);
+    struct Case {
+        const char* what;
+        uint32_t method;
+        Bytes stored;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"raw", 0, BytesOf("hello"), 5},
+        {"raw although method 1", 1, BytesOf("plain"), 5},
+        {"empty", 0, {}, 0},
+        {"runs", 0, Joined({Literal("abcd"), Copy(4, 4), Copy(8, 8)}), 16},
+        {"empty copy run", 0, Joined({Literal("ab"), Copy(0, 2), Literal("c")}), 3},
+        {"empty literal run", 0, Joined({Literal("ab"), Literal(""), Literal("c")}), 3},
+        {"runs ignored after the size", 0, Joined({Literal("ab"), Bytes{0x7F}}), 2},
+        {"zlib", 1, zlib, n},
+        {"gzip", 1, Deflated(BytesOf(text), 31), n},
+        {"zlib stream of an empty file", 1, Deflated({}, 15), 0},
+        {"byte after the zlib stream", 1, trailing, n},
+        {"large raw", 0, large, largeSize},
+        {"large zlib", 1, largeZlib, largeSize},
+        {"large runs", 0, largeRuns, largeSize},
+        {"large zlib one byte short", 1, largeZlib, largeSize + 1},
+        {"large zlib one byte long", 1, largeZlib, largeSize - 1},
+        {"large zlib cut off", 1, Bytes(largeZlib.begin(), largeZlib.end() - 100), largeSize},
+        {"large runs one byte long", 0, largeRuns, largeSize - 1},
+
+        {"method 2", 2, BytesOf("abc"), 9},
+        {"zlib stream too short for size", 1, zlib, n + 1},
+        {"zlib stream too long for size", 1, zlib, n - 1},
+        {"not a zlib stream", 1, BytesOf("not deflated"), 40},
+        {"copy run overlapping its source", 0, Joined({Literal("abcd"), Copy(6, 2)}), 10},
+        {"copy run reaching before the output", 0, Joined({Literal("ab"), Copy(2, 3)}), 4},
+        {"literal run cut off", 0, Bytes{5, 'a', 'b'}, 5},
+        {"copy run without its distance", 0, Joined({Literal("ab"), Bytes{0x82, 2}}), 4},
+        {"runs ending short of size", 0, Literal("ab"), 4},
+        {"runs going past size", 0, Literal("abcd"), 2},
+    };
+    for (const Case& c : cases) {
+        Decoded whole = Whole(c.method, c.stored, c.size);
+        for (size_t piece :
+             {size_t(1), size_t(2), size_t(3), size_t(4093), size_t(PieceDecoder::kOutputPiece)}) {
+            if (c.stored.size() > 100000 && piece < 4093)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            Decoded pieces = InPieces(c.method, c.stored, c.size, piece);
+            EXPECT_EQ(pieces.ok, whole.ok);
+            EXPECT_TRUE(pieces.bytes == whole.bytes);
+        }
+    }
+}
+
+TEST(PieceDecoder, RefusesAnUnknownMethodBeforeAnyInput)
+{
+    Collect sink;
+    PieceDecoder decoder(sink);
+    EXPECT_EQ(decoder.Begin(7, 3, 9), PieceStatus::BadMethod);
+    PieceDecoder raw(sink);
+    EXPECT_EQ(raw.Begin(7, 9, 9), PieceStatus::Going);
+}
