@@ -1,5 +1,6 @@
-// Shows the installer's main window (and on request its licence window) for a made-up program, so
-// that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE.
+// Shows the installer's main window (on request its licence window, or a copy that stands
+// half-way) for a made-up program, so that the screenshots can show every variant:
+// WindowGallery pl|en admin|user main|licence|copying FILE.
 // FILE receives the main window's client area in screen pixels, "left top width height", once the
 // windows asked for are shown and painted: the pictures are taken when it appears.
 #include "core/Win32.h"
@@ -12,6 +13,8 @@
 #include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
+#include "gui/ElasticGroup.h"
+#include "install/InstallTexts.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
@@ -124,6 +127,18 @@ void Fill(bool polish, bool admin)
     gInstall.installDir = Str::Concat(base, gInstall.programName);
 }
 
+// The window as it shows a copy at 45 %, until the cancel question is answered Yes.
+void ShowCopying(MainForm& form)
+{
+    form.installing = true;
+    form.mainGroup->Hide();
+    form.SetStatus(kCopying.text.Text(), kCopying.detail.Text());
+    const wchar_t* file = UsesPolish() ? L"dane\\s\u0142ownik.dat" : L"data\\dictionary.dat";
+    while (!form.Copying(file, 45, 100))
+        Sleep(20);
+    form.CopyEnded();
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
@@ -147,7 +162,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         gShowing.timer = SetTimer(nullptr, 0, 50, OnShowingTimer);
         if (gShowing.licence)
             PostMessageW(form.Handle(), WM_COMMAND, kIdLicence, 0);
-        form.RunLoop();
+        if (Is(arguments[3], L"copying"))
+            ShowCopying(form);
+        else
+            form.RunLoop();
     } catch (...) {
         result = 3;
     }
