@@ -14,7 +14,6 @@ public:
 
     // Fills done of total; an empty total leaves the bar empty.
     void SetProgress(uint64_t done, uint64_t total);
-    int32_t Position() const { return position; }
 
 private:
     int32_t position = 0;

@@ -44,8 +44,8 @@ bool IsLarge(const PayloadEntry& entry)
 }
 
 // Hands the decoded pieces to the file and tells a failure of the destination, which the user may
-// mend, from one of the payload, which they cannot.
-// Every piece written counts on the meter, which may end the copy there with Abort.
+// mend, from one of the payload, which they cannot. Every piece written counts on the meter, which
+// may end the copy there with Abort.
 class ReplacementSink : public ArchiveFormat::PieceSink {
 public:
     ReplacementSink(FileReplacement& replacement, bool& failed, CopyMeter* meter)

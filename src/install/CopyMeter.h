@@ -25,8 +25,6 @@ public:
     // The last entry is written.
     void Finish();
 
-    uint64_t Done() const { return done; }
-
 private:
     void Report();
 

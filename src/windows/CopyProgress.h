@@ -28,8 +28,6 @@ public:
     void RequestStop() { stopRequested = true; }
     // Puts the bar under the status lines, at the window's size and DPI.
     void Place();
-    // Null until the first report.
-    ProgressBar* Bar() const { return bar; }
 
 private:
     void Begin();

@@ -339,29 +339,28 @@ TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
             return true;
         };
     };
-    test::Autopilot pilot(
-        {[&] {
-             PostMessageW(window, WM_COMMAND, kIdInstall, 0);
-             PostMessageW(window, WM_COMMAND, kIdLicence, 0);
-             PostMessageW(window, WM_CLOSE, 0, 0);
-             return true;
-         },
-         answer(VK_ESCAPE),
-         [&] {
-             if (test::FindDialog(L"Tarnwell"))
-                 return false;
-             reportsAtNo = reports;
-             return true;
-         },
-         // No goes on: the copy reports again before Escape asks once more.
-         [&] {
-             if (reports == reportsAtNo)
-                 return false;
-             test::PostKey(window, VK_ESCAPE);
-             return true;
-         },
-         answer(VK_RETURN)},
-        [&] {});
+    test::Autopilot pilot({[&] {
+                               PostMessageW(window, WM_COMMAND, kIdInstall, 0);
+                               PostMessageW(window, WM_COMMAND, kIdLicence, 0);
+                               PostMessageW(window, WM_CLOSE, 0, 0);
+                               return true;
+                           },
+                           answer(VK_ESCAPE),
+                           [&] {
+                               if (test::FindDialog(L"Tarnwell"))
+                                   return false;
+                               reportsAtNo = reports;
+                               return true;
+                           },
+                           // No goes on: the copy reports again before Escape asks once more.
+                           [&] {
+                               if (reports == reportsAtNo)
+                                   return false;
+                               test::PostKey(window, VK_ESCAPE);
+                               return true;
+                           },
+                           answer(VK_RETURN)},
+                          [&] {});
     EXPECT_TRUE(CopyUntilStopped(*form, pilot, 2, 4, reports));
     EXPECT_FALSE(pilot.TimedOut()) << "a command other than the question ran during the copy";
     EXPECT_EQ(questions, 2);
