@@ -31,7 +31,7 @@ bool CopyProgress::Report(const wchar_t* entryName, uint64_t done, uint64_t tota
         Begin();
     if (bar)
         bar->SetProgress(done, total);
-    if (first || now - lastDetail >= kDetailInterval) {
+    if (shown && (first || now - lastDetail >= kDetailInterval)) {
         lastDetail = now;
         form.SetDetail(entryName);
     }
@@ -46,6 +46,11 @@ void CopyProgress::Begin()
 {
     running = true;
     stopRequested = false;
+    // A window that is never shown (an update) needs neither the bar nor the file's name; making the
+    // bar would load the common controls and their theme for nothing.
+    shown = form.IsVisible();
+    if (!shown)
+        return;
     if (!bar) {
         // The bar only shows how far the copy is: a system without one copies all the same.
         try {

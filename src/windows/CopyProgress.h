@@ -35,6 +35,7 @@ private:
     MainForm& form;
     ProgressBar* bar = nullptr;
     bool running = false;
+    bool shown = false;
     bool stopRequested = false;
     ULONGLONG lastPump = 0;
     ULONGLONG lastDetail = 0;
