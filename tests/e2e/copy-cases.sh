@@ -114,12 +114,14 @@ case_large_copy() {
     import -window root "$work/screen.png"
     import -window "$main" "$work/copy-half-way.png"
     expect_bar_between "$work/screen.png" "$(cat "$bar")"
+    # The rest at full speed: on the slowed installer, wine failed to make the desktop shortcut
+    # now and then.
+    stop_slowing
     done=$(wait_window "Hello Setup" "$main")
     expect_centred_on "$done" "$main"
     expect_alert "$done" "Hello Setup" "Installation completed successfully." OK
     press "$done" Return
     expect_exit 0
-    stop_slowing
     wait_file "$report"
     read -r _ answered _ slowest _ timeouts _ between _ moved _ move_ms <"$report"
     [ "$timeouts" = 0 ] && [ "$slowest" -lt 1000 ] ||
