@@ -24,7 +24,9 @@ make_large_installer() {
     mount_memory_disk
     folder=$disk/payload
     copy_example hello "$folder"
-    python3 - "$folder/data/large" "$kLargeParts" "$kPartBytes" <<'EOF'
+    # Niced, and packed at the lowest level (the noise is stored as it is anyway): the tests that run
+    # beside this one drive windows with keys that a machine busy to the last processor delays.
+    nice -n 10 python3 - "$folder/data/large" "$kLargeParts" "$kPartBytes" <<'EOF'
 import os, random, sys
 folder, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 os.makedirs(folder)
@@ -33,7 +35,8 @@ for i in range(count):
     with open(os.path.join(folder, "part%03d.bin" % i), "wb") as f:
         f.write(rng.randbytes(size))
 EOF
-    pack "$folder" "$disk/setup.exe"
+    nice -n 10 "$build/bin/tarnwell-pack" "$folder" -o "$disk/setup.exe" --quiet --level 1 >>"$work/pack.log" 2>&1 ||
+        fail "tarnwell-pack $folder failed: $(cat "$work/pack.log")"
 }
 
 # Starts the large installer and has it copy into T:.
