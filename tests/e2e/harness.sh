@@ -75,12 +75,18 @@ end_case() {
     if [ $status -eq 0 ]; then echo "PASS: $case_name"; fi
 }
 
-# The installer's own process: wine gives it the installer's path as its command line.
+# True while PID is the process that wine runs EXE in: it has the installer's path as its command
+# line.
+runs_installer() {
+    [[ "$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null)" == "$2"* ]]
+}
+
+# The installer's own process.
 installer_process() {
     local exe=$1 pid deadline=$((SECONDS + kTimeout))
     while :; do
         for pid in $(pgrep -f -- "$exe"); do
-            if [[ "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" == "$exe"* ]]; then
+            if runs_installer "$pid" "$exe"; then
                 echo "$pid"
                 return
             fi
@@ -92,13 +98,14 @@ installer_process() {
 
 # A slow machine for the installer EXE: it runs for 10 ms of every 40 ms, stopped in between, so
 # that what this machine does in a fraction of a second lasts long enough to be watched. While the
-# file hold of the case exists it stays stopped.
+# file hold of the case exists it stays stopped. The slowing ends with the installer: its number
+# may be another process's soon after.
 slow_down() {
-    local pid
-    pid=$(installer_process "$1")
+    local exe=$1 pid
+    pid=$(installer_process "$exe")
     slowed_pid=$pid
     (
-        while kill -CONT "$pid" 2>/dev/null; do
+        while runs_installer "$pid" "$exe" && kill -CONT "$pid" 2>/dev/null; do
             sleep 0.01
             kill -STOP "$pid" 2>/dev/null || break
             sleep 0.03
