@@ -25,6 +25,14 @@ HWND SilentProgress::OwnerWindow()
     return nullptr;
 }
 
+// Nobody can ask to stop, and nothing shows the bytes.
+bool SilentProgress::Copying(const wchar_t*, uint64_t, uint64_t)
+{
+    return false;
+}
+
+void SilentProgress::CopyEnded() noexcept {}
+
 void OwnerlessProgress::SetStatus(const wchar_t*, const wchar_t*) {}
 
 int OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
@@ -42,6 +50,13 @@ HWND OwnerlessProgress::OwnerWindow()
 {
     return nullptr;
 }
+
+bool OwnerlessProgress::Copying(const wchar_t*, uint64_t, uint64_t)
+{
+    return false;
+}
+
+void OwnerlessProgress::CopyEnded() noexcept {}
 
 void RunWithoutWindow(bool silent)
 {

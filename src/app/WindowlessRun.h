@@ -11,6 +11,8 @@ public:
     int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
 };
 
 // The engine's user in an update, which has no window: the status lines go nowhere, the questions
@@ -21,6 +23,8 @@ public:
     int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
 };
 
 // One installation without a window, into gInstall.installDir: silent, or as an update whose alerts

@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "install/CopyMeter.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "payload/FilePlacement.h"
@@ -42,10 +43,14 @@ bool IsLarge(const PayloadEntry& entry)
 }
 
 // Hands the decoded pieces to the file and tells a failure of the destination, which the user may
-// mend, from one of the payload, which they cannot.
+// mend, from one of the payload, which they cannot. Every piece written counts on the meter, which
+// may end the copy there with Abort.
 class ReplacementSink : public ArchiveFormat::PieceSink {
 public:
-    ReplacementSink(FileReplacement& replacement, bool& failed) : replacement(replacement), failed(failed) {}
+    ReplacementSink(FileReplacement& replacement, bool& failed, CopyMeter* meter)
+        : replacement(replacement), failed(failed), meter(meter)
+    {
+    }
 
     void Take(const uint8_t* data, uint32_t size) override
     {
@@ -55,24 +60,29 @@ public:
             failed = true;
             throw;
         }
+        if (meter)
+            meter->Advance(size);
     }
 
 private:
     FileReplacement& replacement;
     bool& failed;
+    CopyMeter* meter;
 };
 
 // The replacement goes out of scope before a question is asked: a file given up, after a full disk,
 // a damaged entry or a Cancel, leaves nothing half-written.
-void CopyLargeEntry(InstallProgress& progress, const Str& entryName, const Str& destination)
+void CopyLargeEntry(InstallProgress& progress, const Str& entryName, const Str& destination, CopyMeter* meter)
 {
     for (;;) {
         Str question;
         bool decoding = false;
         bool writeFailed = false;
+        if (meter)
+            meter->Restart();
         try {
             FileReplacement replacement(destination, 0);
-            ReplacementSink sink(replacement, writeFailed);
+            ReplacementSink sink(replacement, writeFailed, meter);
             decoding = true;
             PayloadArchive::ReadEntryInPieces(entryName.Text(), entryName.Length(), sink);
             decoding = false;
@@ -104,13 +114,14 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
     CopyEntry(progress, entryName, destination, buffer);
 }
 
-void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer)
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
+               CopyMeter* meter)
 {
     if (!IsInstallableName(entryName))
         throw CrcError(entryName.Text());
     PayloadEntry entry;
     if (PayloadArchive::Find(entryName.Text(), entryName.Length(), entry) && IsLarge(entry)) {
-        CopyLargeEntry(progress, entryName, destination);
+        CopyLargeEntry(progress, entryName, destination, meter);
         return;
     }
     PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);

@@ -154,3 +154,13 @@ HWND LoggedProgress::OwnerWindow()
 {
     return inner.OwnerWindow();
 }
+
+bool LoggedProgress::Copying(const wchar_t* entryName, uint64_t done, uint64_t total)
+{
+    return inner.Copying(entryName, done, total);
+}
+
+void LoggedProgress::CopyEnded() noexcept
+{
+    inner.CopyEnded();
+}

@@ -30,6 +30,8 @@ public:
     int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
 
 private:
     InstallProgress& inner;

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Win32.h"
+#include <stdint.h>
 #include "core/AlertIcon.h"
 #include "core/Error.h"
 
@@ -17,5 +18,12 @@ public:
     virtual void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) = 0;
     // The owner of the shell's own dialogs and notifications; null when there is no window.
     virtual HWND OwnerWindow() = 0;
+    // The copy has written done of its total bytes and is at the payload entry entryName. Comes
+    // before every entry, within large ones and once more at the end, never more than a moment
+    // apart: a window answers the system here, so that it stays responsive. True when the user
+    // asked to stop the installation.
+    virtual bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) = 0;
+    // The copy is over, completed or not.
+    virtual void CopyEnded() noexcept = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
+#include "install/CopyMeter.h"
 #include "install/InstallLog.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
@@ -217,19 +218,40 @@ bool IsComplete(const InstallPlan& plan)
     return plan.sources.Count() > 0 && !gInstall.exeFile.IsEmpty() && !gInstall.programName.IsEmpty();
 }
 
+// The decoded size of an entry; nothing for one that the payload lacks, whose copy fails anyway.
+uint64_t EntrySize(const Str& name)
+{
+    PayloadEntry entry;
+    return PayloadArchive::Find(name.Text(), name.Length(), entry) ? entry.size : 0;
+}
+
 void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
 {
     ShowStatus(progress, kCopying);
     SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
     WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
+    // The bar runs by bytes, so the sizes are known before the first one is written.
+    InlineArray<uint64_t> sizes;
+    sizes.Create();
+    const uint64_t uninstallerSize = EntrySize(plan.uninstallerName);
+    uint64_t total = uninstallerSize;
+    for (int32_t i = 0; i < plan.sources.Count(); i++) {
+        sizes.Append(EntrySize(plan.sources.At(i)));
+        total += sizes.At(i);
+    }
+    CopyMeter meter(progress, total);
     // One decode buffer for every file: it grows to the largest entry instead of a block per file.
     ByteArray buffer;
-    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
+    meter.Next(plan.uninstallerName, uninstallerSize);
+    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer, &meter);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         EnsureDirectory(plan.directoryTargets.At(i));
-    for (int32_t i = 0; i < plan.sources.Count(); i++)
-        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer);
+    for (int32_t i = 0; i < plan.sources.Count(); i++) {
+        meter.Next(plan.sources.At(i), sizes.At(i));
+        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer, &meter);
+    }
+    meter.Finish();
 }
 
 void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)

@@ -365,8 +365,29 @@ HWND MainForm::OwnerWindow()
     return hwnd;
 }
 
+bool MainForm::Copying(const wchar_t* entryName, uint64_t done, uint64_t total)
+{
+    return copyProgress.Report(entryName, done, total);
+}
+
+void MainForm::CopyEnded() noexcept
+{
+    copyProgress.End();
+}
+
+void MainForm::SetDetail(const wchar_t* detail)
+{
+    // Comparing first is cheaper than a repaint of the same name.
+    if (statusDetail.Equals(detail))
+        return;
+    statusDetail = Str::FromText(detail);
+    RECT band = DetailLineBounds().ToRECT();
+    InvalidateRect(&band);
+}
+
 void MainForm::RunInstallation()
 {
+    installing = true;
     try {
         RunInstall(*this);
     } catch (const Abort&) {
@@ -393,10 +414,18 @@ void MainForm::Install()
     EndLoop();
 }
 
+// Once the copy is over, the installation finishes or rolls back by itself in a moment: there is
+// nothing left to cancel.
 void MainForm::ConfirmCancel()
 {
+    if (installing && !copyProgress.IsRunning())
+        return;
     int answer = ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.Text(), AlertIcon::Warning);
-    if (answer == 0)
+    if (answer != 0)
+        return;
+    if (copyProgress.IsRunning())
+        copyProgress.RequestStop();
+    else
         EndLoop();
 }
 
@@ -435,8 +464,12 @@ void MainForm::RelaunchForAllUsers()
     EndLoop();
 }
 
+// During the installation the window's messages are handled inside the copy: only the cancel
+// question may run there, never a second installation, the folder dialog or the licence.
 void MainForm::RunCommand(int32_t id)
 {
+    if (installing && id != kIdExit)
+        return;
     switch (id) {
         case kIdBrowse:
             Browse();

@@ -5,6 +5,7 @@
 #include "gui/GdiObj.h"
 #include "gui/GuiBase.h"
 #include "install/InstallProgress.h"
+#include "windows/CopyProgress.h"
 
 class Button;
 class CheckMark;
@@ -39,6 +40,14 @@ public:
     int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
+    // The bar and the file name under the status lines; the window handles its messages here.
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
+
+    // Replaces the detail line alone; it is painted with the window's next messages.
+    void SetDetail(const wchar_t* detail);
+    // The detail line's band, from its indent to the right edge, in client pixels.
+    Rect DetailLineBounds();
 
     void DefaultHandler(Message& m) override;
     void OnPaint(Message& m) override;
@@ -74,6 +83,10 @@ public:
     // The folder and shortcut part.
     ElasticGroup* middleGroup = nullptr;
     Button* installButton = nullptr;
+    // From Install on: the window's commands wait for the installation, and the copy alone can be
+    // stopped.
+    bool installing = false;
+    CopyProgress copyProgress{*this};
 
 private:
     void CheckSettings();

@@ -66,6 +66,15 @@ int32_t TextHeightOf(HDC hdc, const wchar_t* text)
     return size.cy;
 }
 
+// The status lines stand at this indent; the detail line a blank's height below the status text,
+// in the normal font selected into hdc.
+constexpr int32_t kStatusLeft = 64;
+
+int32_t DetailTop(HDC hdc, int32_t dpi)
+{
+    return MulDiv(108, dpi, 96) + TextHeightOf(hdc, L" ");
+}
+
 }  // namespace
 
 void SplitStatusLine(const Str& line, Str& step, Str& word)
@@ -146,7 +155,7 @@ void MainForm::PaintStatus(const DCRef& dc)
 {
     HDC hdc = dc.Hdc();
     const Str* lines[2] = {&statusText, &statusDetail};
-    const int32_t tops[2] = {Scale(96), Scale(108) + TextHeightOf(hdc, L" ")};
+    const int32_t tops[2] = {Scale(96), DetailTop(hdc, Dpi())};
     Str steps[2];
     Str words[2];
     int32_t stepWidth = 0;
@@ -155,7 +164,7 @@ void MainForm::PaintStatus(const DCRef& dc)
         if (!words[i].IsEmpty() && TextWidthOf(hdc, steps[i]) > stepWidth)
             stepWidth = TextWidthOf(hdc, steps[i]);
     }
-    const int32_t left = Scale(64);
+    const int32_t left = Scale(kStatusLeft);
     const int32_t column = left + stepWidth + Scale(kStatusGap);
     statusBottom = 0;
     for (int i = 0; i < 2; i++) {
@@ -204,6 +213,15 @@ int32_t MainForm::HeaderWidth()
     SelectFont(subtitleFont, dc);
     const int32_t copyright = Scale(kCopyrightLeft) + TextWidthOf(dc.Hdc(), gInstall.copyright);
     return (title > copyright ? title : copyright) + Scale(kHeaderMargin);
+}
+
+Rect MainForm::DetailLineBounds()
+{
+    DCRef dc;
+    GetDC(dc);
+    SelectFont(NormalFont(), dc);
+    const int32_t top = DetailTop(dc.Hdc(), Dpi());
+    return Rect{Scale(kStatusLeft), top, ClientRect().right, top + LineHeight(dc)};
 }
 
 void MainForm::RebuildBackground() noexcept
@@ -263,6 +281,7 @@ void MainForm::DefaultHandler(Message& m)
         case WM_SIZE:
             Form::DefaultHandler(m);
             RebuildBackground();
+            copyProgress.Place();
             return;
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:

@@ -3,6 +3,7 @@
 #include <memory>
 #include <objbase.h>
 #include <shlobj.h>
+#include <string.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
+#include "install/CopyMeter.h"
 #include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "install/InstallTesting.h"
@@ -141,9 +143,14 @@ protected:
     // Installs, answering the questions in turn.
     Outcome Run(std::vector<Answer> answers = {})
     {
+        ScriptedProgress progress(std::move(answers));
+        return Run(progress);
+    }
+
+    Outcome Run(ScriptedProgress& progress)
+    {
         Outcome outcome;
         AppContext::Current().exitCode = kExitOther;
-        ScriptedProgress progress(std::move(answers));
         try {
             RunInstall(progress);
             outcome.completed = true;
@@ -957,6 +964,78 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
     // Nothing is written while no log is open.
     Run();
     EXPECT_EQ(LogWithoutTimes(log), text);
+}
+
+// The copy reports its bytes before every entry and at the end, against the total of the list.
+TEST_F(InstallTest, CopyReportsItsBytesEntryByEntry)
+{
+    ScriptedProgress progress;
+    ASSERT_TRUE(Run(progress).completed);
+
+    const std::vector<std::wstring> order = {L"_unsetupu.exe", L"app.exe", L"bin\\a.dll", L"bin\\sub\\b.dll",
+                                             L"docs\\readme.txt"};
+    uint64_t total = 0;
+    for (const std::wstring& name : order)
+        total += strlen(PayloadEntry(name).content);
+    ASSERT_EQ(progress.copies.size(), order.size() + 1);
+    uint64_t done = 0;
+    for (size_t i = 0; i < order.size(); i++) {
+        EXPECT_EQ(progress.copies[i].entry, order[i]);
+        EXPECT_EQ(progress.copies[i].done, done) << i;
+        EXPECT_EQ(progress.copies[i].total, total);
+        EXPECT_EQ(progress.copies[i].status, L"Copying files...");
+        done += strlen(PayloadEntry(order[i]).content);
+    }
+    EXPECT_EQ(progress.copies.back().done, total);
+    EXPECT_EQ(progress.copies.back().total, total);
+    EXPECT_EQ(progress.copyEnds, 1);
+}
+
+// A stop asked for during the copy, before the first entry, between two or after the last, ends it
+// there and rolls back as a Cancel on a question does.
+TEST_F(InstallTest, StopDuringTheCopyRollsBack)
+{
+    for (size_t stopAt : {size_t(0), size_t(2), size_t(5)}) {
+        Reset();
+        ScriptedProgress progress;
+        progress.stopAt = stopAt;
+        Outcome outcome = Run(progress);
+
+        EXPECT_TRUE(outcome.aborted) << stopAt;
+        EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
+        EXPECT_EQ(progress.copies.size(), stopAt + 1) << "nothing more is copied after the stop";
+        EXPECT_EQ(progress.copyEnds, 1);
+        ASSERT_EQ(outcome.alerts.size(), 1u);
+        EXPECT_EQ(outcome.alerts[0].message, kCancelled);
+        EXPECT_EQ(outcome.alerts[0].status, kCleaning);
+        ExpectNothingLeft();
+    }
+}
+
+TEST(CopyMeter, CountsPiecesWithinTheirEntry)
+{
+    ScriptedProgress progress;
+    {
+        CopyMeter meter(progress, 15);
+        meter.Next(Str::FromText(L"a"), 10);
+        meter.Advance(4);
+        meter.Advance(4);
+        // A retried write counts the entry from its start again.
+        meter.Restart();
+        meter.Advance(4);
+        meter.Advance(4);
+        meter.Advance(4);
+        meter.Next(Str::FromText(L"b"), 5);
+        meter.Advance(2);
+        meter.Finish();
+    }
+    const std::vector<uint64_t> expected = {0, 4, 8, 4, 8, 10, 10, 12, 15};
+    ASSERT_EQ(progress.copies.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(progress.copies[i].done, expected[i]) << i;
+    EXPECT_EQ(progress.copies[5].entry, L"a");
+    EXPECT_EQ(progress.copies[6].entry, L"b");
+    EXPECT_EQ(progress.copyEnds, 1);
 }
 
 }  // namespace

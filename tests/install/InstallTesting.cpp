@@ -64,6 +64,18 @@ HWND ScriptedProgress::OwnerWindow()
     return nullptr;
 }
 
+bool ScriptedProgress::Copying(const wchar_t* entryName, uint64_t done, uint64_t total)
+{
+    EXPECT_EQ(0, copyEnds) << "a copy report after the end of the copy";
+    copies.push_back({entryName, done, total, statusLines.empty() ? L"" : statusLines.back().first});
+    return copies.size() - 1 == stopAt;
+}
+
+void ScriptedProgress::CopyEnded() noexcept
+{
+    copyEnds++;
+}
+
 std::wstring TempFolder()
 {
     wchar_t buffer[MAX_PATH + 1];

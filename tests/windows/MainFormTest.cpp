@@ -1,4 +1,5 @@
 #include "windows/MainForm.h"
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -487,4 +488,110 @@ TEST_F(MainWindowTest, KeyboardLettersAreUniqueInEveryWindow)
                 EXPECT_NE(0, test::MnemonicOf(item)) << item;
         }
     }
+}
+
+namespace {
+
+// Reports a copy that stands at done of total until the window asks to stop or the pilot is done;
+// true when it asked. reports counts the reports that went on.
+bool CopyUntilStopped(MainForm& form, test::Autopilot& pilot, uint64_t done, uint64_t total, int& reports)
+{
+    while (!pilot.Finished()) {
+        if (form.Copying(L"data\\large.bin", done, total))
+            return true;
+        reports++;
+        Sleep(5);
+    }
+    return form.Copying(L"data\\large.bin", done, total);
+}
+
+BOOL CALLBACK CountShownDialog(HWND window, LPARAM count) noexcept
+{
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && lstrcmpW(name, L"Tarnwell Dialog") == 0 && IsWindowVisible(window))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int ShownDialogs()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountShownDialog, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+}  // namespace
+
+// During the copy the bar stands under the status lines with the file's name above it. The close
+// box and Escape ask the cancel question: No goes on, Yes stops the copy at its next report and
+// leaves the window's loop to the installation; the other commands wait.
+TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
+{
+    auto form = BuildForm();
+    HWND window = form->Handle();
+    form->installing = true;
+    form->mainGroup->Hide();
+    form->SetStatus(L"Copying files...", L"");
+    EXPECT_EQ(test::ChildOfClass(window, PROGRESS_CLASSW), nullptr) << "a bar before the copy";
+
+    EXPECT_FALSE(form->Copying(L"bin\\a.dll", 1, 4));
+    HWND bar = test::ChildOfClass(window, PROGRESS_CLASSW);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 4);
+    EXPECT_STREQ(form->statusDetail.Text(), L"bin\\a.dll");
+    EXPECT_STREQ(form->statusText.Text(), L"Copying files...");
+    RECT placed;
+    GetWindowRect(bar, &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    const Rect detail = form->DetailLineBounds();
+    EXPECT_GT(placed.top, detail.bottom) << "the bar covers the detail line";
+    EXPECT_EQ(placed.left, detail.left);
+    EXPECT_EQ(form->ClientRect().right - placed.right, detail.left);
+
+    int questions = 0;
+    int reports = 0;
+    int reportsAtNo = 0;
+    auto answer = [&](UINT key) {
+        return [&, key] {
+            HWND alert = test::FindDialog(L"Tarnwell");
+            if (!alert)
+                return false;
+            questions++;
+            EXPECT_EQ(ShownDialogs(), 1) << "the licence opened during the copy";
+            test::PostKey(alert, key);
+            return true;
+        };
+    };
+    test::Autopilot pilot({[&] {
+                               PostMessageW(window, WM_COMMAND, kIdInstall, 0);
+                               PostMessageW(window, WM_COMMAND, kIdLicence, 0);
+                               PostMessageW(window, WM_CLOSE, 0, 0);
+                               return true;
+                           },
+                           answer(VK_ESCAPE),
+                           [&] {
+                               if (test::FindDialog(L"Tarnwell"))
+                                   return false;
+                               reportsAtNo = reports;
+                               return true;
+                           },
+                           // No goes on: the copy reports again before Escape asks once more.
+                           [&] {
+                               if (reports == reportsAtNo)
+                                   return false;
+                               test::PostKey(window, VK_ESCAPE);
+                               return true;
+                           },
+                           answer(VK_RETURN)},
+                          [&] {});
+    EXPECT_TRUE(CopyUntilStopped(*form, pilot, 2, 4, reports));
+    EXPECT_FALSE(pilot.TimedOut()) << "a command other than the question ran during the copy";
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(form->loopExit, 0) << "Yes during the copy ended the window's loop itself";
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 2);
+
+    form->CopyEnded();
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_FALSE(form->copyProgress.IsRunning());
 }

@@ -1,6 +1,7 @@
-// Shows the installer's main window (and on request its licence window, or the end of an
-// installation: its status lines and closing message) for a made-up program, so that the
-// screenshots can show every variant: WindowGallery pl|en admin|user main|licence|done FILE [long].
+// Shows the installer's main window (and on request its licence window, a copy that stands
+// half-way, or the end of an installation: its status lines and closing message) for a made-up
+// program, so that the screenshots can show every variant:
+// WindowGallery pl|en admin|user main|licence|copying|done FILE [long].
 // "long" gives the program a name and a copyright line longer than the window.
 // FILE receives the main window's client area in screen pixels, "left top width height", once the
 // windows asked for are shown and painted: the pictures are taken when it appears.
@@ -14,6 +15,8 @@
 #include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
+#include "gui/ElasticGroup.h"
+#include "install/InstallTexts.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
@@ -147,6 +150,18 @@ void Fill(bool polish, bool admin, bool longName)
     gInstall.installDir = Str::Concat(base, gInstall.programName);
 }
 
+// The window as it shows a copy at 45 %, until the cancel question is answered Yes.
+void ShowCopying(MainForm& form)
+{
+    form.installing = true;
+    form.mainGroup->Hide();
+    form.SetStatus(kCopying.text.Text(), kCopying.detail.Text());
+    const wchar_t* file = UsesPolish() ? L"dane\\s\u0142ownik.dat" : L"data\\dictionary.dat";
+    while (!form.Copying(file, 45, 100))
+        Sleep(20);
+    form.CopyEnded();
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
@@ -177,7 +192,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         } else if (gShowing.licence) {
             PostMessageW(form.Handle(), WM_COMMAND, kIdLicence, 0);
         }
-        form.RunLoop();
+        if (Is(arguments[3], L"copying"))
+            ShowCopying(form);
+        else
+            form.RunLoop();
     } catch (...) {
         result = 3;
     }
