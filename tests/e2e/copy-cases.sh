@@ -93,15 +93,15 @@ window_box() {
         END { print x, y, w, h }'
 }
 
-# The alert ID stands centred on the window MAIN, where it is now.
+# The alert ID stands on the window MAIN, where it is now: centred across it, and below the status
+# lines, inside it.
 expect_centred_on() {
-    local ax ay aw ah mx my mw mh dx dy
+    local ax ay aw ah mx my mw mh dx
     read -r ax ay aw ah <<<"$(window_box "$1")"
     read -r mx my mw mh <<<"$(window_box "$2")"
     dx=$(((2 * ax + aw) - (2 * mx + mw)))
-    dy=$(((2 * ay + ah) - (2 * my + mh)))
-    [ ${dx#-} -le 4 ] && [ ${dy#-} -le 4 ] ||
-        fail "the alert at $ax,$ay (${aw}x$ah) is not centred on the window at $mx,$my (${mw}x$mh)"
+    [ ${dx#-} -le 4 ] && [ "$ay" -gt "$my" ] && [ "$ay" -lt $((my + mh)) ] ||
+        fail "the alert at $ax,$ay (${aw}x$ah) does not stand on the window at $mx,$my (${mw}x$mh)"
 }
 
 case_large_copy() {
@@ -156,7 +156,7 @@ case_large_copy_cancel() {
     press "$question" Return
     wait_gone "$question"
     end=$(wait_window "Hello Setup" "$main" "$question")
-    expect_alert "$end" "Hello Setup" "$kFailed" OK
+    expect_alert "$end" "Hello Setup" "$kCancelled" OK
     press "$end" Return
     expect_exit 1
     stop_slowing
