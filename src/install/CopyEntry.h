@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "core/Array.h"
 #include "core/Str.h"
 
@@ -16,3 +17,7 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
 // The same with the caller's decode buffer, which is empty again when it returns but keeps its
 // block, so that a copy list takes one block the size of its largest entry instead of one per file.
 void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer);
+// Runs attempt until it succeeds. A failure that the user can mend (a full disk, a destination in
+// use or not writable) asks, naming destination, to retry or cancel; Cancel raises Abort. Every other
+// failure is raised unchanged.
+void RetryWhileAsked(InstallProgress& progress, const Str& destination, const std::function<void()>& attempt);

@@ -2,12 +2,14 @@
 #include "install/InstallSequence.h"
 #include <wchar.h>
 #include <algorithm>
+#include <memory>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
+#include "install/InstallJournal.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/RollBack.h"
@@ -133,44 +135,71 @@ bool IsComplete(const InstallPlan& plan)
     return plan.sources.Count() > 0 && !gInstall.exeFile.IsEmpty() && !gInstall.programName.IsEmpty();
 }
 
-void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
+// Every file, the data file too, is new where it is written: what stood there is moved aside
+// first, for the rollback to put back. A file in use cannot be moved: its question is the copy's.
+void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str& name, const Str& target,
+                  ByteArray& buffer)
+{
+    if (!IsInstallableName(name))
+        throw CrcError(name.Text());
+    RetryWhileAsked(progress, target, [&] { journal.ClearForNewFile(target); });
+    CopyEntry(progress, name, target, buffer);
+}
+
+void InstallFiles(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
     ShowStatus(progress, kCopying);
-    SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
+    journal.ClearForNewFile(plan.dataFile);
     WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
     // One decode buffer for every file: it grows to the largest entry instead of a block per file.
     ByteArray buffer;
-    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
+    InstallEntry(progress, journal, plan.uninstallerName, plan.uninstallerPath, buffer);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
-        EnsureDirectory(plan.directoryTargets.At(i));
+        journal.MakeFolder(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++)
-        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer);
+        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer);
 }
 
-void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
+HKEY RegistrationHive()
+{
+    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
     ShowStatus(progress, kCreatingShortcuts);
     if (gInstall.wantStartMenuShortcut)
-        AddStartMenuShortcut(progress, gInstall.programName, plan.exePath);
+        AddStartMenuShortcut(progress, journal, gInstall.programName, plan.exePath);
     if (gInstall.wantDesktopShortcut)
-        AddDesktopShortcut(progress, gInstall.programName, plan.exePath);
-    RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
-                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
-    ShowStatus(progress, kDone);
-    progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
+        AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
+    journal.SaveKey(RegistrationHive(), plan.keyPath);
+    RegisterUninstall(progress, RegistrationHive(), plan.keyPath, plan.exePath, plan.publisher, plan.version,
+                      plan.uninstallCommand);
 }
 
-// The targets that the rollback may delete: a refused name would lead it out of the folder.
-StrArray RemovableTargets(const InstallPlan& plan)
+bool SameFolder(const Str& a, const Str& b)
 {
-    StrArray removable;
-    removable.Create();
-    for (int32_t i = 0; i < plan.sources.Count(); i++) {
-        if (IsInstallableName(plan.sources.At(i)))
-            removable.Append(plan.targets.At(i));
-    }
-    return removable;
+    Str first = WithTrailingSeparator(NormalizePath(a.Text()));
+    Str second = WithTrailingSeparator(NormalizePath(b.Text()));
+    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+}
+
+// An uninstall entry of this name that belongs to an installation in another folder is never
+// touched: its key, its shortcuts and its files stay that program's, and this one is not installed.
+void RefuseAnotherInstallation(InstallProgress& progress, const InstallPlan& plan)
+{
+    Str registered = RegisteredFolder(RegistrationHive(), plan.keyPath);
+    if (registered.IsNull() || SameFolder(registered, gInstall.installDir))
+        return;
+    Str message = StrFormat(kOtherInstallation.Text(), FormatArg::Text(registered));
+    progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
+    throw Abort();
+}
+
+bool PathExists(const Str& path)
+{
+    return GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -178,35 +207,52 @@ StrArray RemovableTargets(const InstallPlan& plan)
 void RunInstall(InstallProgress& progress)
 {
     ShowStatus(progress, kStarting);
+    // What a killed run left is undone before this one looks at the folder.
+    InstallJournal::Recover(gInstall.installDir);
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
         ShowStatus(progress, kIncomplete);
         progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
         throw Abort();
     }
-    StrArray removable = RemovableTargets(plan);
+    if (!gInstall.updateMode)
+        RefuseAnotherInstallation(progress, plan);
     ShowStatus(progress, kCreatingFolder);
+    bool folderExisted = PathExists(gInstall.installDir);
     if (!EnsureDirectory(gInstall.installDir)) {
         ShowStatus(progress, kFolderFailed);
         Str message = StrFormat(kFolderNotCreated.Text(), FormatArg::Text(gInstall.installDir));
         progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
+    std::unique_ptr<InstallJournal> journal;
+    try {
+        journal.reset(new InstallJournal(gInstall.installDir, !folderExisted));
+    } catch (...) {
+        if (!folderExisted)
+            RemoveDirectoryW(gInstall.installDir.Text());
+        throw;
+    }
     // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
     bool failed = false;
     try {
-        InstallFiles(progress, plan);
-        if (gInstall.updateMode)
-            ShowStatus(progress, kCopied);
-        else
-            CompleteInstallation(progress, plan);
-        AppContext::Current().exitCode = kExitInstalled;
+        InstallFiles(progress, *journal, plan);
+        if (!gInstall.updateMode)
+            CompleteInstallation(progress, *journal, plan);
     } catch (...) {
         failed = true;
     }
     if (failed)
-        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
-                 plan.uninstallerPath);
+        RollBack(progress, *journal);
+    // Done before the closing message: a run ended while the message is open stays installed.
+    journal->Commit();
+    if (gInstall.updateMode) {
+        ShowStatus(progress, kCopied);
+    } else {
+        ShowStatus(progress, kDone);
+        progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
+    }
+    AppContext::Current().exitCode = kExitInstalled;
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)

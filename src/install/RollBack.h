@@ -1,12 +1,10 @@
 #pragma once
-#include "core/Array.h"
-#include "core/Str.h"
 
+class InstallJournal;
 class InstallProgress;
 
-// Removes what a failed installation left: the uninstall key, both shortcuts, every target (also
-// those not reached), the folders, the data file, the uninstaller and the installation folder when
-// it is empty; then tells the user. In update mode it removes and shows nothing. Always ends with
-// Abort.
-[[noreturn]] void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
-                           const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath);
+// Undoes exactly what the failed run did, as its journal tells: the files it made go, the files
+// it replaced, the shortcuts and the uninstall key come back as they were, the folders it made go
+// when they are empty; then tells the user. In update mode it undoes the same and shows nothing.
+// Always ends with Abort.
+[[noreturn]] void RollBack(InstallProgress& progress, InstallJournal& journal);

@@ -1,8 +1,10 @@
 #include "install/UninstallRegistration.h"
 #include "core/Handles.h"
 #include <wchar.h>
+#include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/TextBuilder.h"
+#include "files/Path.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
@@ -105,4 +107,29 @@ void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept
             RegDeleteValueW(key.Get(), name);
     }
     RegDeleteKeyW(hive, keyPath.Text());
+}
+
+Str RegisteredFolder(HKEY hive, const Str& keyPath)
+{
+    KeyOwner key;
+    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return Str();
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key.Get(), kUninstallString, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return Str();
+    Str text = Str::Allocate(int32_t(bytes / sizeof(wchar_t)) + 1);
+    wchar_t* buffer = text.Buffer();
+    DWORD room = bytes;
+    if (RegQueryValueExW(key.Get(), kUninstallString, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                         &room) != ERROR_SUCCESS)
+        return Str();
+    // The stored value need not end with its terminator.
+    buffer[room / sizeof(wchar_t)] = 0;
+    StrArray command = SplitCommandLine(buffer);
+    if (command.Count() == 0)
+        return Str();
+    Str folder = FolderOf(command.At(0));
+    return folder.IsEmpty() ? Str() : NormalizePath(folder.Text());
 }

@@ -19,3 +19,6 @@ void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath,
                        const Str& publisher, const Str& version, const Str& uninstallCommand);
 // Removes the values and the key; never fails.
 void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept;
+// The folder of the data file that the key's uninstall command names (its argument after the
+// uninstaller), normalized, with its separator; null when there is no such key or command.
+Str RegisteredFolder(HKEY hive, const Str& keyPath);
