@@ -1,5 +1,6 @@
 #include "install/InstallJournal.h"
 #include <wchar.h>
+#include <initializer_list>
 #include "core/Error.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
@@ -51,12 +52,15 @@ StrArray Fields(const Str& line)
     return fields;
 }
 
-Str Record(const wchar_t* kind, const Str& first, const Str& second = Str(), const Str& third = Str(),
-           int32_t count = 2)
+// The kind and the fields of a record, parted by tabs.
+Str Record(const wchar_t* kind, std::initializer_list<Str> fields)
 {
-    const wchar_t* pieces[] = {kind, L"\t", first.Text(), L"\t", second.Text(), L"\t", third.Text(), nullptr};
-    pieces[1 + 2 * count] = nullptr;
-    return Str::Join(pieces);
+    Str record = Str::FromText(kind);
+    for (const Str& field : fields) {
+        record.Append(L"\t", 1);
+        record.Append(field);
+    }
+    return record;
 }
 
 // The first failure of an undo: its code and the file or key it concerns.
@@ -79,7 +83,6 @@ bool DeleteOwnFile(const Str& path)
     SetFileAttributesW(path.Text(), FILE_ATTRIBUTE_NORMAL);
     return DeleteFileW(path.Text()) || IsMissing(GetLastError());
 }
-
 
 HKEY HiveNamed(const Str& name)
 {
@@ -215,7 +218,6 @@ bool RestoreKey(HKEY hive, const Str& keyPath, const Str& content)
     }
     return restored;
 }
-
 
 // Undoes the records newest first. Each step may already have been undone, or never taken.
 void UndoRecords(const StrArray& records, Failure& failure)
@@ -363,11 +365,14 @@ InstallJournal::InstallJournal(const Str& folder, bool madeFolder) : folder(fold
     if (!file.IsValid())
         ThrowLastError(path.Text());
     if (madeFolder)
-        Append(Record(kFolder, folder, Str(), Str(), 1));
+        Append(Record(kFolder, {folder}), false);
 }
 
-// One write and a flush per record: the record is on the disk before its step begins.
-void InstallJournal::Append(const Str& record)
+// One write per record, before its step: a killed process leaves what it wrote with the system.
+// A record whose loss in a power cut would lose an earlier file or the earlier key is flushed to the
+// disk as well; one that only announces something new is not, as a flush per file of thousands
+// costs seconds, and losing it could only leave a new file behind.
+void InstallJournal::Append(const Str& record, bool durable)
 {
     Str line = Str::Concat(record.Text(), record.Length(), L"\r\n", 2);
     int needed = WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), nullptr, 0, nullptr, nullptr);
@@ -380,7 +385,7 @@ void InstallJournal::Append(const Str& record)
         ThrowLastError(path.Text());
     if (written != DWORD(needed))
         ThrowWinError(ERROR_DISK_FULL, path.Text());
-    if (!FlushFileBuffers(file.Get()))
+    if (durable && !FlushFileBuffers(file.Get()))
         ThrowLastError(path.Text());
     records.Append(record);
 }
@@ -389,7 +394,7 @@ bool InstallJournal::MakeFolder(const Str& folderPath)
 {
     if (Exists(folderPath))
         return true;
-    Append(Record(kFolder, folderPath, Str(), Str(), 1));
+    Append(Record(kFolder, {folderPath}), false);
     return EnsureDirectory(folderPath);
 }
 
@@ -400,7 +405,7 @@ void InstallJournal::ClearForNewFile(const Str& target)
         DWORD code = GetLastError();
         if (!IsMissing(code))
             ThrowWinError(code, target.Text());
-        Append(Record(kNew, target, Str(), Str(), 1));
+        Append(Record(kNew, {target}), false);
         return;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -408,7 +413,7 @@ void InstallJournal::ClearForNewFile(const Str& target)
     // The move keeps the file whole, with its times and attributes, as a read-only one too.
     for (int attempt = 1;; attempt++) {
         Str aside = UnforeseeableName(target, kAsideEnding);
-        Append(Record(kKept, target, aside));
+        Append(Record(kKept, {target, aside}), true);
         if (MoveFileExW(target.Text(), aside.Text(), 0))
             return;
         DWORD code = GetLastError();
@@ -440,14 +445,14 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
 
 void InstallJournal::SaveKey(HKEY hive, const Str& keyPath)
 {
-    Append(Record(kKey, Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath), 3));
+    Append(Record(kKey, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
 }
 
 void InstallJournal::Commit() noexcept
 {
     // Should the mark not fit on the disk, what was moved aside still goes: the run has completed.
     try {
-        Append(Str::FromText(kDone));
+        Append(Record(kDone, {}), true);
     } catch (...) {
     }
     file.Close();
