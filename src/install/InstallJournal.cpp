@@ -1,7 +1,9 @@
 #include "install/InstallJournal.h"
 #include <wchar.h>
 #include <initializer_list>
+#include <shlobj.h>
 #include "core/Error.h"
+#include "core/Format.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
@@ -290,14 +292,14 @@ bool Completed(const StrArray& records)
     return false;
 }
 
-// The whole lines of a journal; a last line without its line end is left out.
+// The whole lines of a journal; a last line without its line end is left out. The journal of a run
+// that is still going is open for writing and cannot be opened here: sharing violation, 32.
 StrArray ReadRecords(const Str& path, bool& found)
 {
     StrArray records;
     records.Create();
-    HandleOwner file(CreateFileW(path.Text(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
+    HandleOwner file(
+        CreateFileW(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     found = file.IsValid();
     if (!found) {
         DWORD code = GetLastError();
@@ -328,6 +330,88 @@ StrArray ReadRecords(const Str& path, bool& found)
     return records;
 }
 
+Str ComparableFolder(const wchar_t* folder)
+{
+    return WithTrailingSeparator(NormalizePath(folder));
+}
+
+// path lies below folder, lexically; directly in it when direct is set.
+bool IsInside(const Str& path, const Str& folder, bool direct = false)
+{
+    Str inner = NormalizePath(path.Text());
+    Str outer = ComparableFolder(folder.Text());
+    return inner.Length() > outer.Length() &&
+           TextEqualsIgnoreCase(inner.Text(), outer.Length(), outer.Text(), outer.Length()) &&
+           (!direct || !wcschr(inner.Text() + outer.Length(), L'\\'));
+}
+
+bool IsSameFolder(const Str& a, const Str& b)
+{
+    Str first = ComparableFolder(a.Text());
+    Str second = ComparableFolder(b.Text());
+    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+}
+
+// A shortcut file directly in one of the folders where an installation puts its shortcuts.
+bool IsShortcut(const Str& path)
+{
+    if (!EndsWithIgnoreCase(path.Text(), L".lnk"))
+        return false;
+    for (int folderId :
+         {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_DESKTOPDIRECTORY}) {
+        wchar_t folder[MAX_PATH + 1];
+        if (SHGetSpecialFolderPathW(nullptr, folder, folderId, FALSE) &&
+            IsInside(path, Str::FromText(folder), true))
+            return true;
+    }
+    return false;
+}
+
+// The name that ClearForNewFile gives a file it moves aside: path, a dot, 16 digits, the ending.
+bool IsAsideName(const Str& aside, const Str& path)
+{
+    const int32_t kSuffix = 1 + 16 + 4;
+    if (aside.Length() != path.Length() + kSuffix ||
+        wcsncmp(aside.Text(), path.Text(), size_t(path.Length())))
+        return false;
+    const wchar_t* suffix = aside.Text() + path.Length();
+    return suffix[0] == L'.' && wcscmp(suffix + 17, kAsideEnding) == 0;
+}
+
+// What a journal may ask of whoever runs it, possibly with more rights than its writer: files and
+// folders inside its own folder, shortcuts in the shortcut folders, the program's uninstall entry.
+// A journal that asks anything else was not written by an installation and is refused whole.
+bool IsAllowed(const StrArray& records, const Str& folder)
+{
+    const wchar_t kUninstallList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const int32_t kListLength = int32_t(wcslen(kUninstallList));
+    for (int32_t i = 0; i < records.Count(); i++) {
+        StrArray fields = Fields(records.At(i));
+        Str kind = fields.At(0);
+        bool allowed = false;
+        if (kind.Equals(kDone)) {
+            allowed = fields.Count() == 1;
+        } else if (kind.Equals(kFolder)) {
+            allowed =
+                fields.Count() == 2 && (IsInside(fields.At(1), folder) || IsSameFolder(fields.At(1), folder));
+        } else if (kind.Equals(kNew) || kind.Equals(kKept)) {
+            Str path = fields.Count() >= 2 ? fields.At(1) : Str();
+            allowed = fields.Count() == (kind.Equals(kNew) ? 2 : 3) &&
+                      (IsInside(path, folder) || IsShortcut(path)) &&
+                      (kind.Equals(kNew) || IsAsideName(fields.At(2), path));
+        } else if (kind.Equals(kKey)) {
+            Str key = fields.Count() == 4 ? fields.At(2) : Str();
+            allowed = fields.Count() == 4 && (fields.At(1).Equals(L"HKLM") || fields.At(1).Equals(L"HKCU")) &&
+                      key.Length() > kListLength &&
+                      TextEqualsIgnoreCase(key.Text(), kListLength, kUninstallList, kListLength) &&
+                      !wcschr(key.Text() + kListLength, L'\\');
+        }
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Str InstallJournal::PathIn(const Str& folder)
@@ -344,6 +428,8 @@ void InstallJournal::Recover(const Str& folder)
     StrArray records = ReadRecords(path, found);
     if (!found)
         return;
+    if (!IsAllowed(records, folder))
+        ThrowWinError(ERROR_INVALID_DATA, path.Text());
     if (Completed(records)) {
         DeleteAside(records);
     } else {
