@@ -301,9 +301,10 @@ StrArray ReadRecords(const Str& path, bool& found)
     HandleOwner file(
         CreateFileW(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     found = file.IsValid();
+    // A folder that does not exist, or whose name cannot be a folder's, holds no journal.
     if (!found) {
         DWORD code = GetLastError();
-        if (IsMissing(code))
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
             return records;
         ThrowWinError(code, path.Text());
     }
@@ -392,8 +393,10 @@ bool IsAllowed(const StrArray& records, const Str& folder)
         if (kind.Equals(kDone)) {
             allowed = fields.Count() == 1;
         } else if (kind.Equals(kFolder)) {
+            // The folders on the way to the installation folder that the run made are its own too.
             allowed =
-                fields.Count() == 2 && (IsInside(fields.At(1), folder) || IsSameFolder(fields.At(1), folder));
+                fields.Count() == 2 && (IsInside(fields.At(1), folder) ||
+                                        IsSameFolder(fields.At(1), folder) || IsInside(folder, fields.At(1)));
         } else if (kind.Equals(kNew) || kind.Equals(kKept)) {
             Str path = fields.Count() >= 2 ? fields.At(1) : Str();
             allowed = fields.Count() == (kind.Equals(kNew) ? 2 : 3) &&
@@ -443,15 +446,16 @@ void InstallJournal::Recover(const Str& folder)
     RemoveFolders(records);
 }
 
-InstallJournal::InstallJournal(const Str& folder, bool madeFolder) : folder(folder), path(PathIn(folder))
+InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
+    : folder(folder), path(PathIn(folder))
 {
     records.Create();
     *file.Receive() = CreateFileW(path.Text(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!file.IsValid())
         ThrowLastError(path.Text());
-    if (madeFolder)
-        Append(Record(kFolder, {folder}), false);
+    for (int32_t i = 0; i < madeFolders.Count(); i++)
+        Append(Record(kFolder, {madeFolders.At(i)}), false);
 }
 
 // One write per record, before its step: a killed process leaves what it wrote with the system.

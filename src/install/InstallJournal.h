@@ -23,9 +23,9 @@ public:
     // when a step cannot be undone; the journal then stays for a later run.
     static void Recover(const Str& folder);
 
-    // Starts the journal of a run in folder, which exists; the run made the folder itself when
-    // madeFolder is set. The errors of creating the file.
-    InstallJournal(const Str& folder, bool madeFolder);
+    // Starts the journal of a run in folder, which exists; madeFolders are the folders on the way to
+    // it and the folder itself that the run made, outermost first. The errors of creating the file.
+    explicit InstallJournal(const Str& folder, const StrArray& madeFolders = StrArray());
     InstallJournal(const InstallJournal&) = delete;
     InstallJournal& operator=(const InstallJournal&) = delete;
 

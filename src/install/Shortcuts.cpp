@@ -44,7 +44,7 @@ void AddAsking(InstallProgress& progress, InstallJournal& journal, int folderId,
     }
     int answer = progress.Ask(question, gInstall.title.Text(), kContinueButtons.Text(), AlertIcon::Error);
     if (answer == 1)
-        throw Abort();
+        throw Cancelled();
 }
 
 }  // namespace

@@ -275,7 +275,8 @@ TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
         SCOPED_TRACE(f.method);
         std::string name = std::string(f.method) + ".exe";
         ASSERT_EQ(0, Pack({"--method", f.method, "-j", "4"}, name).code);
-        const DecodedEntry* entry = FindEntry(DecodeInstaller(output(name)), "big.bin");
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
+        const DecodedEntry* entry = FindEntry(entries, "big.bin");
         ASSERT_TRUE(entry);
         EXPECT_TRUE(entry->bytes == big);
         EXPECT_EQ(f.raw, entry->storedSize == entry->size);

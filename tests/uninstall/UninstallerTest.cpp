@@ -134,7 +134,7 @@ TEST_P(UninstallerTest, RemovesWhatTheInstallationMadeAndKeepsWhatItDidNot)
 TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
 {
     {
-        InstallJournal journal(S(folder), false);
+        InstallJournal journal(S(folder));
         journal.ClearForNewFile(S(dataFile));
         PutFile(dataFile, "path=" + std::string(folder.begin(), folder.end()) +
                               "\r\nauto-delete-files=fresh.txt|app.exe\r\nauto-delete-directories=\r\n"
