@@ -127,14 +127,15 @@ start_until_question() {
     expect_alert "$question" "Hello Setup" "$question_text" "Retry   Cancel"
 }
 
-# Cancel in the question; a reinstallation then says that it failed, an update says nothing.
+# Cancel in the question; a reinstallation then says that it was cancelled and undone, an update
+# says nothing.
 cancel_question() {
     local end
     press "$question" Escape
     wait_gone "$question"
     if [ -n "$main" ]; then
         end=$(wait_window "Hello Setup" "$main" "$question")
-        expect_alert "$end" "Hello Setup" "$kFailed" OK
+        expect_alert "$end" "Hello Setup" "$kCancelled" OK
         press "$end" Return
     fi
     expect_exit 1
@@ -245,6 +246,6 @@ $kHelloDir\\
 
 Uninstall it first or choose its folder." OK
     press "$alert" Return
-    expect_exit 1
+    expect_exit 4
     expect_same_prefix "$work/before-full.txt"
 }
