@@ -108,6 +108,22 @@ bool IsInstallableName(const Str& name)
                                           uint32_t(name.Length()));
 }
 
+void RetryWhileAsked(InstallProgress& progress, const Str& destination, const std::function<void()>& attempt)
+{
+    for (;;) {
+        Str question;
+        try {
+            attempt();
+            return;
+        } catch (const Error& error) {
+            question = RetryQuestion(error.Code(), destination);
+            if (question.IsNull())
+                throw;
+        }
+        AskRetry(progress, question);
+    }
+}
+
 void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination)
 {
     ByteArray buffer;
@@ -127,17 +143,6 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
     PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);
     // The code decides, not the class: any Error with one of the asked-about codes gets the question.
     // Every retry writes the same bytes again.
-    for (;;) {
-        Str question;
-        try {
-            WriteFileReplacing(destination, buffer);
-            buffer.Resize(0);
-            return;
-        } catch (const Error& error) {
-            question = RetryQuestion(error.Code(), destination);
-            if (question.IsNull())
-                throw;
-        }
-        AskRetry(progress, question);
-    }
+    RetryWhileAsked(progress, destination, [&] { WriteFileReplacing(destination, buffer); });
+    buffer.Resize(0);
 }

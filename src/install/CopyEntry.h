@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "core/Array.h"
 #include <stdint.h>
 #include "core/Str.h"
@@ -25,3 +26,7 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
 // A large entry, written in pieces, counts every piece on meter, if one is given.
 void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
                CopyMeter* meter = nullptr);
+// Runs attempt until it succeeds. A failure that the user can mend (a full disk, a destination in
+// use or not writable) asks, naming destination, to retry or cancel; Cancel raises Cancelled. Every
+// other failure is raised unchanged.
+void RetryWhileAsked(InstallProgress& progress, const Str& destination, const std::function<void()>& attempt);

@@ -26,4 +26,3 @@ public:
     // The copy is over, completed or not.
     virtual void CopyEnded() noexcept = 0;
 };
-

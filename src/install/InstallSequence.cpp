@@ -2,6 +2,8 @@
 #include "install/InstallSequence.h"
 #include <wchar.h>
 #include <algorithm>
+#include <initializer_list>
+#include <memory>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/ErrorMessage.h"
@@ -10,6 +12,7 @@
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
+#include "install/InstallJournal.h"
 #include "install/InstallLog.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
@@ -225,10 +228,21 @@ uint64_t EntrySize(const Str& name)
     return PayloadArchive::Find(name.Text(), name.Length(), entry) ? entry.size : 0;
 }
 
-void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
+// Every file, the data file too, is new where it is written: what stood there is moved aside
+// first, for the rollback to put back. A file in use cannot be moved: its question is the copy's.
+void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str& name, const Str& target,
+                  ByteArray& buffer, CopyMeter& meter)
+{
+    if (!IsInstallableName(name))
+        throw CrcError(name.Text());
+    RetryWhileAsked(progress, target, [&] { journal.ClearForNewFile(target); });
+    CopyEntry(progress, name, target, buffer, &meter);
+}
+
+void InstallFiles(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
     ShowStatus(progress, kCopying);
-    SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
+    journal.ClearForNewFile(plan.dataFile);
     WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
     // The bar runs by bytes, so the sizes are known before the first one is written.
     InlineArray<uint64_t> sizes;
@@ -243,40 +257,62 @@ void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
     // One decode buffer for every file: it grows to the largest entry instead of a block per file.
     ByteArray buffer;
     meter.Next(plan.uninstallerName, uninstallerSize);
-    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer, &meter);
+    InstallEntry(progress, journal, plan.uninstallerName, plan.uninstallerPath, buffer, meter);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
-        EnsureDirectory(plan.directoryTargets.At(i));
+        journal.MakeFolder(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++) {
         meter.Next(plan.sources.At(i), sizes.At(i));
-        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer, &meter);
+        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer, meter);
     }
     meter.Finish();
 }
 
-void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
+HKEY RegistrationHive()
+{
+    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
     ShowStatus(progress, kCreatingShortcuts);
     if (gInstall.wantStartMenuShortcut)
-        AddStartMenuShortcut(progress, gInstall.programName, plan.exePath);
+        AddStartMenuShortcut(progress, journal, gInstall.programName, plan.exePath);
     if (gInstall.wantDesktopShortcut)
-        AddDesktopShortcut(progress, gInstall.programName, plan.exePath);
-    RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
-                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand, DetailsOf(plan));
-    ShowStatus(progress, kDone);
-    progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
+        AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
+    journal.SaveKey(RegistrationHive(), plan.keyPath);
+    RegisterUninstall(progress, RegistrationHive(), plan.keyPath, plan.exePath, plan.publisher, plan.version,
+                      plan.uninstallCommand, DetailsOf(plan));
 }
 
-// The targets that the rollback may delete: a refused name would lead it out of the folder.
-StrArray RemovableTargets(const InstallPlan& plan)
+bool SameFolder(const Str& a, const Str& b)
 {
-    StrArray removable;
-    removable.Create();
-    for (int32_t i = 0; i < plan.sources.Count(); i++) {
-        if (IsInstallableName(plan.sources.At(i)))
-            removable.Append(plan.targets.At(i));
+    Str first = WithTrailingSeparator(NormalizePath(a.Text()));
+    Str second = WithTrailingSeparator(NormalizePath(b.Text()));
+    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+}
+
+// An uninstall entry of this name that belongs to an installation in another folder is never
+// touched: its key, its shortcuts and its files stay that program's, and this one is not installed.
+void RefuseAnotherInstallation(InstallProgress& progress, const InstallPlan& plan)
+{
+    Str registered = RegisteredFolder(RegistrationHive(), plan.keyPath);
+    if (registered.IsNull() || SameFolder(registered, gInstall.installDir))
+        return;
+    Str message = StrFormat(kOtherInstallation.Text(), FormatArg::Text(registered));
+    progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
+    throw Abort();
+}
+
+// An update refreshes the entry that names its data file, in either scope; the entry is saved first.
+void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
+{
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        Str registered = RegisteredFolder(hive, plan.keyPath);
+        if (!registered.IsNull() && SameFolder(registered, gInstall.installDir))
+            journal.SaveKey(hive, plan.keyPath);
     }
-    return removable;
+    RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
 }
 
 }  // namespace
@@ -287,13 +323,16 @@ void RunInstall(InstallProgress& shown)
     // Whatever stops the run from here on leaves it failed, unless the user cancelled it.
     AppContext::Current().exitCode = kExitFailed;
     ShowStatus(progress, kStarting);
+    // What a killed run left is undone before this one looks at the folder.
+    InstallJournal::Recover(gInstall.installDir);
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
         ShowStatus(progress, kIncomplete);
         progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
         throw Abort();
     }
-    StrArray removable = RemovableTargets(plan);
+    if (!gInstall.updateMode)
+        RefuseAnotherInstallation(progress, plan);
     ShowStatus(progress, kCreatingFolder);
     if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
         // The system's reason, as the error report words it, below the folder.
@@ -308,18 +347,23 @@ void RunInstall(InstallProgress& shown)
         progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
+    std::unique_ptr<InstallJournal> journal;
+    try {
+        journal.reset(new InstallJournal(gInstall.installDir, plan.createdFolders));
+    } catch (...) {
+        for (int32_t i = plan.createdFolders.Count() - 1; i >= 0; i--)
+            RemoveDirectoryW(plan.createdFolders.At(i).Text());
+        throw;
+    }
     // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
     Str failure;
     AlertIcon icon = AlertIcon::Error;
     try {
-        InstallFiles(progress, plan);
-        if (gInstall.updateMode) {
-            RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
-            ShowStatus(progress, kCopied);
-        } else {
-            CompleteInstallation(progress, plan);
-        }
-        AppContext::Current().exitCode = kExitInstalled;
+        InstallFiles(progress, *journal, plan);
+        if (gInstall.updateMode)
+            RefreshEntry(*journal, plan);
+        else
+            CompleteInstallation(progress, *journal, plan);
     } catch (const Cancelled&) {
         AppContext::Current().exitCode = kExitOther;
         failure = RollBackMessage(true, nullptr);
@@ -333,8 +377,16 @@ void RunInstall(InstallProgress& shown)
         failure = RollBackMessage(false, nullptr);
     }
     if (!failure.IsNull())
-        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
-                 plan.uninstallerPath, plan.createdFolders, failure, icon);
+        RollBack(progress, *journal, failure, icon);
+    // Done before the closing message: a run ended while the message is open stays installed.
+    journal->Commit();
+    if (gInstall.updateMode) {
+        ShowStatus(progress, kCopied);
+    } else {
+        ShowStatus(progress, kDone);
+        progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
+    }
+    AppContext::Current().exitCode = kExitInstalled;
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)

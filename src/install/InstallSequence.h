@@ -36,8 +36,8 @@ struct InstallPlan {
 // One installation into gInstall.installDir, telling and asking the user through progress. Returns when the
 // installation (or, in update mode, the copy) completed; raises Abort after its own message, a Cancel answer
 // or a rollback; any other Error comes only from the preparation, before anything was written. The exit code
-// is kExitInstalled after a completed run, kExitOther after a Cancel answer, kExitFailed otherwise. Everything
-// told and asked also goes to the log, when one is open.
+// is kExitInstalled after a completed run, kExitOther after a Cancel answer, kExitFailed otherwise.
+// Everything told and asked also goes to the log, when one is open.
 void RunInstall(InstallProgress& progress);
 
 // The payload entry names that the copy specification selects, in order of first appearance.

@@ -40,6 +40,12 @@ inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deinstala
                                                L"Failed to register the uninstall program."};
 inline constexpr UiText kInstalled = {L"Instalacja wykonana prawidłowo.",
                                       L"Installation completed successfully."};
+// "[]" stands for the other installation's folder.
+inline constexpr UiText kOtherInstallation = {
+    L"Inny program o tej nazwie jest zainstalowany w katalogu\n[]\n\nNajpierw go odinstaluj albo wybierz "
+    L"jego "
+    L"katalog.",
+    L"Another program of this name is installed in\n[]\n\nUninstall it first or choose its folder."};
 // After a failure, followed by what went wrong.
 inline constexpr UiText kRolledBack = {L"Nieudana instalacja programu.",
                                        L"The program could not be installed properly."};

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/TextBuilder.h"
+#include "files/Path.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
@@ -199,4 +200,13 @@ Str InstallDateToday()
     for (int i = 7; i >= 0; i--, number /= 10)
         text[i] = wchar_t(L'0' + number % 10);
     return Str::FromText(text, 8);
+}
+
+Str RegisteredFolder(HKEY hive, const Str& keyPath)
+{
+    KeyOwner key;
+    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return Str();
+    Str folder = FolderOf(RegisteredDataFile(key.Get()));
+    return folder.IsEmpty() ? Str() : NormalizePath(folder.Text());
 }

@@ -37,5 +37,8 @@ void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& ver
                          uint32_t estimatedSizeKiB) noexcept;
 // Removes the values and the key; never fails.
 void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept;
+// The folder of the data file that the key's uninstall command names (its argument after the
+// uninstaller), normalized, with its separator; null when there is no such key or command.
+Str RegisteredFolder(HKEY hive, const Str& keyPath);
 // Today's date as the list of installed programs keeps it: yyyymmdd.
 Str InstallDateToday();

@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
+#include "install/InstallJournal.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
@@ -503,6 +504,9 @@ int32_t UninstallResult::ExitCode() const
 UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQuestions& questions)
 {
     UninstallResult result;
+    // An installation or update that was killed in this folder is rolled back first: what is removed
+    // is then the installation as it stood before it.
+    InstallJournal::Recover(FolderOf(dataFile));
     try {
         result.data = UninstallData::Read(dataFile);
     } catch (const MemoryError&) {

@@ -39,7 +39,8 @@ struct UninstallResult {
     int32_t ExitCode() const;
 };
 
-// Removes the installation that dataFile (a full path) describes: the uninstall key and the
+// Finishes first what the journal of a killed installation in the folder of dataFile describes
+// (its errors are raised). Then removes the installation that dataFile (a full path) describes: the uninstall key and the
 // shortcuts of its scope, the installed and listed files, the listed folders, the data file and,
 // when it is empty, the installation folder. self is the running uninstaller, which is never
 // deleted here: it cannot delete its own file while it runs.

@@ -26,8 +26,9 @@ mount_full_disk() {
     mount -t tmpfs -o size=4m,mode=0777 tarnwell-e2e-disk "$disk" || fail "cannot mount a tmpfs (needs root)"
     mounted=$disk
     ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
-    # One page for the data file, the uninstaller's pages; tmpfs folders take none.
-    reserve=$(((1 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
+    # One page for the installation's journal, one for the data file, the uninstaller's pages; tmpfs
+    # folders take none.
+    reserve=$(((2 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
     head -c "$reserve" /dev/zero >"$disk/reserve"
     dd if=/dev/zero of="$disk/filler" bs=4096 status=none 2>/dev/null || true
     [ "$(df --output=avail -B1 "$disk" | tail -1 | tr -d ' ')" = 0 ] || fail "could not fill the disk"

@@ -1,6 +1,8 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <objbase.h>
 #include <shlobj.h>
 #include <string.h>
@@ -12,6 +14,7 @@
 #include "core/Language.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
+#include "install/InstallJournal.h"
 #include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "install/InstallTesting.h"
@@ -54,6 +57,69 @@ std::wstring Stored(const std::wstring& text)
 std::wstring LinkPath(int csidl)
 {
     return SpecialFolder(csidl) + L"\\" + kProgram + L".lnk";
+}
+
+// A file as the tests compare it: bytes, last-write time and attributes; a folder has no bytes.
+struct FileState {
+    std::string bytes;
+    uint64_t time;
+    DWORD attributes;
+    bool operator==(const FileState& other) const
+    {
+        return bytes == other.bytes && time == other.time && attributes == other.attributes;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const FileState& file)
+{
+    return out << testing::PrintToString(file.bytes) << " at " << file.time << " with " << file.attributes;
+}
+
+// Everything of the program's that an installation may change: the files and folders under the
+// tests' root, the shortcut files and the uninstall key in both scopes.
+struct InstallationState {
+    std::map<std::wstring, FileState> files;
+    RegistryContent userKey;
+    RegistryContent machineKey;
+};
+
+std::vector<std::wstring> Names(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+void AddTree(std::map<std::wstring, FileState>& files, const std::wstring& path)
+{
+    DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        files[path] = FileState{ReadFileBytes(path), LastWriteTime(path), attributes};
+        return;
+    }
+    files[path] = FileState{"<folder>", 0, attributes};
+    for (const std::wstring& name : Names(path))
+        AddTree(files, path + L"\\" + name);
+}
+
+void SetTime(const std::wstring& path, uint64_t time)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME stamp = {DWORD(time), DWORD(time >> 32)};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
+    CloseHandle(file);
 }
 
 std::wstring Today()
@@ -188,6 +254,42 @@ protected:
         EXPECT_EQ(link.iconFile, In(L"app.exe"));
         EXPECT_EQ(link.iconIndex, 0);
         EXPECT_EQ(link.workingDirectory, L"");
+    }
+
+    InstallationState State() const
+    {
+        InstallationState state;
+        AddTree(state.files, root);
+        for (int folder : kLinkFolders)
+            AddTree(state.files, LinkPath(folder));
+        state.userKey = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+        state.machineKey = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
+        return state;
+    }
+
+    void ExpectState(const InstallationState& before) const
+    {
+        InstallationState after = State();
+        EXPECT_EQ(after.files, before.files);
+        EXPECT_EQ(after.userKey, before.userKey);
+        EXPECT_EQ(after.machineKey, before.machineKey);
+        EXPECT_EQ(KeyPresent(HKEY_CURRENT_USER, kProgramKey), !before.userKey.empty());
+    }
+
+    // An earlier entry of the program's name in the user's list, with a value of its own.
+    static void WriteEarlierKey(const std::wstring& command)
+    {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
+        RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       DWORD(command.size() + 1) * sizeof(wchar_t));
+        DWORD size = 1234;
+        RegSetValueExW(key, L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
+                       sizeof size);
+        RegCloseKey(key);
     }
 
     // Nothing of the program is left: no key, no shortcut, no folder.
@@ -435,25 +537,29 @@ TEST_F(InstallTest, CancelOnFileInUseRollsBack)
     held.Close();
 }
 
-TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
+TEST_F(InstallTest, RollBackPutsBackTheEarlierInstallationExactly)
 {
-    // What an earlier installation of the program and the user left.
+    // What an earlier installation of the program and the user left, with times and attributes of
+    // their own.
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(In(L"docs").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(In(L"own").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     ASSERT_TRUE(WriteFileBytes(In(L"docs\\readme.txt"), "old"));
     ASSERT_TRUE(WriteFileBytes(In(L"docs\\notes.txt"), "the user's"));
-    ASSERT_TRUE(WriteFileBytes(In(L"keep.txt"), "the user's"));
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
-    RegCloseKey(key);
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier"));
+    ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - 5 * testpayload::kHour);
+    SetTime(In(L"docs\\readme.txt"), testpayload::kBaseTime - 7 * testpayload::kHour);
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(DataFile().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
+    WriteEarlierKey(command);
     ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "old link"));
-    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_DESKTOPDIRECTORY), "old link"));
-    // The missing entry fails before docs\readme.txt is reached.
+    SetTime(LinkPath(CSIDL_STARTMENU), testpayload::kBaseTime - testpayload::kHour);
+    // The missing entry fails after bin\ was made and app.exe replaced, before docs\readme.txt.
     Script(L"copy-files=app.exe|bin\\*|missing.dll|docs\\readme.txt");
+    InstallationState before = State();
 
     Outcome outcome = Run();
 
@@ -465,15 +571,236 @@ TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[0].status, kCleaning);
     EXPECT_EQ(outcome.alerts[0].detail, L"");
-    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_STARTMENU)));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_DESKTOPDIRECTORY)));
-    for (const wchar_t* name : {L"app.exe", L"bin", L"docs\\readme.txt", L"_unsetupu.exe"})
-        EXPECT_FALSE(Exists(In(name))) << name;
-    EXPECT_FALSE(Exists(DataFile()));
-    EXPECT_EQ(ReadFileBytes(In(L"docs\\notes.txt")), "the user's");
-    EXPECT_EQ(ReadFileBytes(In(L"keep.txt")), "the user's");
-    EXPECT_TRUE(Exists(In(L"own")));
+    ExpectState(before);
+}
+
+TEST_F(InstallTest, FailedFirstInstallationLeavesNothing)
+{
+    Script(L"copy-files=app.exe|bin\\*|missing.dll");
+    InstallationState before = State();
+
+    Outcome outcome = Run();
+
+    EXPECT_TRUE(outcome.aborted);
+    ExpectState(before);
+    ExpectNothingLeft();
+}
+
+TEST_F(InstallTest, SuccessKeepsNothingOfTheEarlierFiles)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_DESKTOPDIRECTORY), "old link"));
+
+    Outcome outcome = Run();
+
+    ASSERT_TRUE(outcome.completed);
+    ExpectInstalled(L"app.exe");
+    ExpectLink(CSIDL_DESKTOPDIRECTORY);
+    for (const std::wstring& folder : {installDir, SpecialFolder(CSIDL_DESKTOPDIRECTORY)}) {
+        std::vector<std::wstring> names = Names(folder);
+        for (const std::wstring& name : names)
+            EXPECT_EQ(name.find(L"$"), std::wstring::npos) << folder << L"\\" << name;
+    }
+    EXPECT_FALSE(Exists(In(L"_install.journal")));
+}
+
+TEST_F(InstallTest, UpdateFailureLeavesTheEarlierVersionExactly)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "version 1"));
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier"));
+    ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
+    gInstall.updateMode = true;
+    Script(L"copy-files=app.exe|bin\\*|corrupt.dat");
+    InstallationState before = State();
+
+    Outcome outcome = Run({});
+
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_TRUE(outcome.alerts.empty());
+    EXPECT_EQ(outcome.status, L"Copying files...");
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
+    ExpectState(before);
+}
+
+// Another program of the same name, installed elsewhere, keeps its key, its shortcuts and its
+// folder; this installation does not begin.
+TEST_F(InstallTest, AnotherInstallationOfTheNameIsNeverTouched)
+{
+    const std::wstring elsewhere = root + L"\\Elsewhere";
+    const std::wstring command =
+        L"\"" + elsewhere + L"\\_unsetupu.exe\" \"" + elsewhere + L"\\" + kProgram + L".uns\"";
+    for (int32_t language : {kEnglish, kPolish}) {
+        gUiLanguage = language;
+        WriteEarlierKey(command);
+        ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "the other program's link"));
+        InstallationState before = State();
+
+        Outcome outcome = Run();
+
+        EXPECT_TRUE(outcome.aborted);
+        ASSERT_EQ(outcome.alerts.size(), 1u);
+        EXPECT_EQ(outcome.alerts[0].message,
+                  language == kPolish
+                      ? L"Inny program o tej nazwie jest zainstalowany w katalogu\n" + elsewhere +
+                            L"\\\n\nNajpierw go odinstaluj albo wybierz jego katalog."
+                      : L"Another program of this name is installed in\n" + elsewhere +
+                            L"\\\n\nUninstall it first or choose its folder.");
+        EXPECT_EQ(outcome.alerts[0].icon, AlertIcon::Error);
+        ExpectState(before);
+        EXPECT_FALSE(Exists(installDir));
+    }
+    // The same entry naming this folder, written the other way, is this program's own: reinstalled.
+    WriteEarlierKey(L"\"" + root + L"\\prog\\_unsetupu.exe\" \"" + root + L"\\.\\PROG\\" + kProgram +
+                    L".uns\"");
+    gUiLanguage = kEnglish;
+    EXPECT_TRUE(Run().completed);
+}
+
+// A run ended half-way: its steps are taken as a killed installer leaves them, the journal with a
+// last record that the end tore. The next run of an installer for the folder undoes them first.
+void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
+{
+    InstallJournal journal(Str::FromText(installDir.c_str()));
+    Str app = Str::FromText((installDir + L"\\app.exe").c_str());
+    Str fresh = Str::FromText((installDir + L"\\fresh.txt").c_str());
+    ASSERT_TRUE(journal.MakeFolder(Str::FromText((installDir + L"\\bin").c_str())));
+    journal.ClearForNewFile(app);
+    ASSERT_TRUE(WriteFileBytes(installDir + L"\\app.exe", "the killed run's program"));
+    journal.ClearForNewFile(fresh);
+    ASSERT_TRUE(WriteFileBytes(installDir + L"\\fresh.txt", "new"));
+    journal.SaveKey(HKEY_CURRENT_USER, Str::FromText(keyPath.c_str()));
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
+    RegCloseKey(key);
+}
+
+void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
+{
+    TakeStepsOfAKilledRun(installDir, keyPath);
+    HANDLE file = CreateFileW((installDir + L"\\_install.journal").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(InstallTest, AKilledRunIsUndoneByTheNextOne)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteEarlierKey(L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"");
+    InstallationState before = State();
+
+    // Undone by the journal alone, as an uninstaller does it.
+    LeaveKilledRun(installDir, kProgramKey);
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    ExpectState(before);
+
+    // Undone by the next installation, which then fails on its own and undoes itself too: had it
+    // not finished the killed run first, its rollback would keep that run's files as the earlier ones.
+    LeaveKilledRun(installDir, kProgramKey);
+    Script(L"copy-files=app.exe|missing.dll");
+    Outcome outcome = Run();
+    EXPECT_TRUE(outcome.aborted);
+    ExpectState(before);
+
+    // Nothing to do without a journal.
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    ExpectState(before);
+}
+
+// A journal that was not written by an installation, planted where an installer with more rights
+// will look, does nothing at all: every record must name the folder's own files, the shortcut
+// folders or the program's uninstall entry.
+TEST_F(InstallTest, APlantedJournalIsRefusedWhole)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    const std::wstring outside = root + L"\\outside.txt";
+    ASSERT_TRUE(WriteFileBytes(outside, "someone else's"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
+    std::string folder(installDir.begin(), installDir.end());
+    std::string own = "new\t" + folder + "\\app.exe\r\n";
+    const std::string planted[] = {
+        own + "new\t" + std::string(outside.begin(), outside.end()) + "\r\n",
+        own + "new\t" + folder + "\\..\\outside.txt\r\n",
+        own + "kept\t" + folder + "\\app.exe\t" + std::string(outside.begin(), outside.end()) + "\r\n",
+        own + "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-\r\n",
+        own + "folder\t" + std::string(root.begin(), root.end()) + "\\Other\r\n",
+        own + "unknown\r\n",
+    };
+    for (const std::string& journal : planted) {
+        ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), journal));
+        int32_t code = 0;
+        try {
+            InstallJournal::Recover(Str::FromText(installDir.c_str()));
+        } catch (const Error& error) {
+            code = error.Code();
+        }
+        EXPECT_EQ(code, ERROR_INVALID_DATA) << journal;
+        EXPECT_EQ(ReadFileBytes(outside), "someone else's") << journal;
+        EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program") << journal;
+    }
+    // The same journal without the foreign record is the folder's own.
+    ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), own));
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+    EXPECT_FALSE(Exists(In(L"_install.journal")));
+}
+
+// A second installer for the folder while the first one runs: the first one's journal is not a killed
+// run's, and nothing of it is undone.
+TEST_F(InstallTest, TheJournalOfARunningInstallationIsLeftAlone)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    InstallJournal running(Str::FromText(installDir.c_str()));
+    running.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the running installation's"));
+
+    int32_t code = 0;
+    try {
+        InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    } catch (const Error& error) {
+        code = error.Code();
+    }
+    EXPECT_EQ(code, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the running installation's");
+    EXPECT_TRUE(running.RollBack());
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+}
+
+// A run that completed and was ended while it deleted what it had moved aside: the next run only
+// finishes the deletion.
+TEST_F(InstallTest, ACompletedRunIsKeptByTheNextOne)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    {
+        InstallJournal journal(Str::FromText(installDir.c_str()));
+        journal.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
+        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
+    }
+    HANDLE file = CreateFileW(In(L"_install.journal").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "done\r\n", 6, &written, nullptr);
+    CloseHandle(file);
+
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+
+    EXPECT_EQ(Names(installDir), std::vector<std::wstring>{L"app.exe"});
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the new program");
 }
 
 TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
@@ -557,21 +884,6 @@ TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
     EXPECT_FALSE(Exists(root + L"\\escape.txt"));
     CopyEntry(progress, Str::FromText(L"bin\\a.dll"), Str::FromText(destination.c_str()));
     EXPECT_EQ(ReadFileBytes(destination), PayloadEntry(L"bin\\a.dll").content);
-}
-
-TEST_F(InstallTest, UpdateModeFailureLeavesEverythingAndSaysNothing)
-{
-    gInstall.updateMode = true;
-    Script(L"copy-files=app.exe|corrupt.dat");
-    Outcome outcome = Run({});
-
-    EXPECT_TRUE(outcome.aborted);
-    EXPECT_TRUE(outcome.alerts.empty());
-    EXPECT_EQ(outcome.status, L"Copying files...");
-    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
-    ExpectInstalled(L"app.exe");
-    EXPECT_TRUE(Exists(DataFile()));
-    EXPECT_TRUE(Exists(In(L"_unsetupu.exe")));
 }
 
 TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyThose)
@@ -680,10 +992,11 @@ TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
     ExpectNothingLeft();
 }
 
-// Drive T: filled but for one page: the data file fits, the uninstaller after it does not.
-bool FillDriveButOnePage()
+// Drive T: filled but for two pages: the journal and the data file fit, the uninstaller after them
+// does not.
+bool FillDriveButTwoPages()
 {
-    if (!WriteFileBytes(kReserve, std::string(kPage, 'r')))
+    if (!WriteFileBytes(kReserve, std::string(2 * kPage, 'r')))
         return false;
     HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (filler == INVALID_HANDLE_VALUE)
@@ -780,7 +1093,7 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                        "it";
                 installDir = kFullDriveFolder;
                 gInstall.installDir = Str::FromText(installDir.c_str());
-                ASSERT_TRUE(FillDriveButOnePage());
+                ASSERT_TRUE(FillDriveButTwoPages());
                 break;
             case Fault::FileInUse:
                 ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));

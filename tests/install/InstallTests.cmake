@@ -22,3 +22,6 @@ tarnwell_subsystem_tests(install_tests install LIBRARIES tw_install
 # fill too: the two take turns.
 set_tests_properties(install_tests PROPERTIES FIXTURES_REQUIRED "wine;full_disk")
 set_property(TEST install_tests files_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_full_disk)
+# A failed registration is made by turning the user's list of installed programs volatile, which
+# only works while no other test has an entry in it.
+set_property(TEST install_tests uninstall_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_uninstall_list)
