@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "payload/format/ArchiveFormat.h"
+#include "payload/format/ArchiveReader.h"
 
 namespace ArchiveFormat {
 
@@ -77,7 +78,7 @@ PieceStatus PieceDecoder::Feed(const uint8_t* input, uint32_t count)
 {
     if (count == 0)
         return PieceStatus::Going;
-    crc = uint32_t(crc32(crc, input, count));
+    crc = UpdateCrc32(crc, input, count);
     switch (mode) {
         case Mode::Raw:
             return FeedRaw(input, count);
