@@ -137,39 +137,63 @@ Str Str::Join(const wchar_t* const* pieces)
 
 namespace {
 
+// The range that the second byte of a sequence must fall in, by its lead byte: the narrow ranges
+// shut out overlong forms (E0, F0), encoded surrogates (ED) and values above U+10FFFF (F4).
+void SecondByteRange(uint8_t lead, uint8_t& low, uint8_t& high)
+{
+    low = 0x80;
+    high = 0xBF;
+    if (lead == 0xE0) {
+        low = 0xA0;
+    } else if (lead == 0xED) {
+        high = 0x9F;
+    } else if (lead == 0xF0) {
+        low = 0x90;
+    } else if (lead == 0xF4) {
+        high = 0x8F;
+    }
+}
+
 // Decodes one character at bytes[pos] into units (one or two) and returns the bytes it used.
-// Every broken sequence, including one cut off by the end of the input, is one "?"; a byte that
-// interrupts a sequence is not consumed, so it starts the next character.
+// Only the shortest form of a value up to U+10FFFF that is not a surrogate decodes; anything else
+// becomes "?" per broken piece, so no byte run can smuggle in a character that it does not spell
+// out, such as a separator or a NUL. A byte that breaks a sequence is not consumed: it starts the
+// next character. A sequence cut off by the end of the input is one "?" as well.
 int32_t DecodeUtf8Char(const uint8_t* bytes, int32_t pos, int32_t count, wchar_t* units, int32_t& unitCount)
 {
     uint8_t lead = bytes[pos];
     unitCount = 1;
+    units[0] = L'?';
     if (lead < 0x80) {
         units[0] = wchar_t(lead);
         return 1;
     }
     int32_t continuations;
     uint32_t value;
-    if ((lead & 0xE0) == 0xC0) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
         continuations = 1;
         value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
         continuations = 2;
         value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
         continuations = 3;
         value = lead & 0x07;
     } else {
-        units[0] = L'?';
+        // A stray continuation byte, or C0, C1, F5 to FF, which only ever begin forbidden forms.
         return 1;
     }
+    uint8_t low;
+    uint8_t high;
+    SecondByteRange(lead, low, high);
     int32_t used = 1;
     for (; used <= continuations; used++) {
-        if (pos + used >= count || (bytes[pos + used] & 0xC0) != 0x80) {
-            units[0] = L'?';
+        if (pos + used >= count || bytes[pos + used] < low || bytes[pos + used] > high) {
             return used;
         }
         value = value << 6 | (bytes[pos + used] & 0x3F);
+        low = 0x80;
+        high = 0xBF;
     }
     if (value <= 0xFFFF) {
         units[0] = wchar_t(value);

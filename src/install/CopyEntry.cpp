@@ -11,9 +11,6 @@
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
 
-namespace {
-
-// The question for a failed write, or null when the failure is not one the user can mend.
 Str RetryQuestion(int32_t code, const Str& destination)
 {
     switch (code) {
@@ -26,6 +23,8 @@ Str RetryQuestion(int32_t code, const Str& destination)
             return Str();
     }
 }
+
+namespace {
 
 void AskRetry(InstallProgress& progress, const Str& question)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Array.h"
+#include <stdint.h>
 #include "core/Str.h"
 
 class InstallProgress;
@@ -7,6 +8,11 @@ class InstallProgress;
 // True when the payload entry name stays inside the installation folder and names what it says
 // once Windows has read it: the rule that the packer applies when it builds an installer.
 bool IsInstallableName(const Str& name);
+
+// The question for a write that failed with code: the disk-full text for ERROR_DISK_FULL, the
+// in-use text naming destination for ERROR_ACCESS_DENIED and ERROR_SHARING_VIOLATION, and null
+// for every other code, which no retry can mend.
+Str RetryQuestion(int32_t code, const Str& destination);
 
 // Decodes the payload entry and writes it to destination. A full disk or a destination that is in
 // use or not writable asks the user, through progress, to retry or cancel; Cancel raises

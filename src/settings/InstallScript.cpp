@@ -1,11 +1,13 @@
 #include "core/Win32.h"
 #include "settings/InstallScript.h"
 #include <wchar.h>
+#include <initializer_list>
 #include "core/Format.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
+#include "payload/format/EntryName.h"
 #include "settings/InstallContext.h"
 
 StrArray InstallScript::pairs;
@@ -160,4 +162,44 @@ void LoadSettings()
     PayloadArchive::Open();
     InstallScript::Parse(PayloadArchive::ReadText(L"install.script"));
     FillInstallContext();
+}
+
+ProgramNameFault CheckProgramName(const Str& name)
+{
+    const wchar_t* text = name.Text();
+    int32_t length = name.Length();
+    for (int32_t i = 0; i < length; i++) {
+        if (text[i] == L'\\' || text[i] == L'/')
+            return ProgramNameFault::Separator;
+        if (text[i] == L':')
+            return ProgramNameFault::Colon;
+    }
+    if (length == 0)
+        return ProgramNameFault::None;
+    using ArchiveFormat::EntryNameCheck;
+    switch (ArchiveFormat::CheckEntryName(reinterpret_cast<const char16_t*>(text), uint32_t(length))) {
+        case EntryNameCheck::Ok:
+            return ProgramNameFault::None;
+        case EntryNameCheck::DotComponent:
+            return ProgramNameFault::DotName;
+        case EntryNameCheck::DeviceName:
+            return ProgramNameFault::DeviceName;
+        case EntryNameCheck::TrailingDotOrBlank:
+            return ProgramNameFault::TrailingDotOrBlank;
+        default:
+            return ProgramNameFault::BadCharacter;
+    }
+}
+
+ProgramNameCheck CheckProgramNames()
+{
+    ProgramNameCheck check;
+    for (const Str& name : {gInstall.programName, Setting(L"nazwa", L"name")}) {
+        check.fault = CheckProgramName(name);
+        if (check.fault != ProgramNameFault::None) {
+            check.name = name;
+            return check;
+        }
+    }
+    return check;
 }

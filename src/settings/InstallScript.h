@@ -28,3 +28,27 @@ void FillInstallContext();
 // The start-up step: locates the payload, parses its "install.script" and fills gInstall. Runs
 // once, after isAdmin is known.
 void LoadSettings();
+
+// Why a program name cannot be the one file name that it becomes: the name of the data file, of
+// the shortcuts and of the uninstall key, and the last part of the default folder.
+enum class ProgramNameFault {
+    None,
+    Separator,           // a backslash or a slash: the name would reach into other folders
+    DotName,             // "." or "..": the folder itself or its parent
+    DeviceName,          // CON, NUL, COM1 and the like, with any extension
+    Colon,               // a drive or an alternate stream that no uninstaller finds again
+    BadCharacter,        // a control character or * ? " < > |
+    TrailingDotOrBlank,  // Windows strips it, so the name is not the one written
+};
+
+// The rule of the payload's entry names, applied to a single component. An empty name is no fault
+// here: the main window asks for a missing one first.
+ProgramNameFault CheckProgramName(const Str& name);
+
+struct ProgramNameCheck {
+    ProgramNameFault fault = ProgramNameFault::None;
+    Str name;  // the offending name
+};
+
+// The shown name (programName) and the script's main name, which names the default folder.
+ProgramNameCheck CheckProgramNames();

@@ -1,5 +1,6 @@
 #include "core/Win32.h"
 #include "uninstall/RemovalRules.h"
+#include <knownfolders.h>
 #include <shlobj.h>
 #include <wchar.h>
 #include "core/Format.h"
@@ -131,7 +132,45 @@ void AddShellFolder(StrArray& folders, int csidl)
         AddFolder(folders, path);
 }
 
+// Folders that have no CSIDL, such as Downloads and the cloud-storage root.
+void AddKnownFolder(StrArray& folders, REFKNOWNFOLDERID id)
+{
+    wchar_t* path = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)))
+        AddFolder(folders, path);
+    CoTaskMemFree(path);
+}
+
+void AddEnvironmentFolder(StrArray& folders, const wchar_t* variable)
+{
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(variable, path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        AddFolder(folders, path);
+}
+
+uint32_t SystemAttributes(const wchar_t* path)
+{
+    return GetFileAttributesW(path);
+}
+
 }  // namespace
+
+AttributesQuery gQueryAttributes = SystemAttributes;
+
+uint32_t ItemAttributes(const Str& path)
+{
+    // With a final separator the system describes the target of a link, not the link.
+    int32_t length = path.Length();
+    while (length > 3 && IsSeparator(path.Text()[length - 1]))
+        length--;
+    return gQueryAttributes(Str::FromText(path.Text(), length).Text());
+}
+
+bool IsLink(uint32_t attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
 bool IsSafeItem(const Str& item, ItemKind kind)
 {
@@ -220,8 +259,7 @@ DataCheck CheckInstallation(const UninstallData& data, const Str& dataFile)
     check = CheckUninstallData(longForm, LongPathOf(dataFile), protectedFolders);
     if (!check.Passed())
         return check;
-    DWORD attributes = GetFileAttributesW(data.path.Text());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    if (IsLink(ItemAttributes(data.path)) || IsLink(ItemAttributes(longForm.path)))
         return Fault(DataFault::FolderIsLink, data.path);
     return {};
 }
@@ -235,11 +273,17 @@ StrArray ProtectedFolders()
         AddFolder(folders, path);
     if (GetSystemDirectoryW(path, MAX_PATH))
         AddFolder(folders, path);
-    // A 32-bit program sees "Program Files (x86)" as its Program Files; the native one comes from
-    // the environment.
-    if (GetEnvironmentVariableW(L"ProgramW6432", path, MAX_PATH))
+    if (GetSystemWow64DirectoryW(path, MAX_PATH))
         AddFolder(folders, path);
-    if (GetEnvironmentVariableW(L"CommonProgramW6432", path, MAX_PATH))
+    // A 32-bit program sees "Program Files (x86)" as its Program Files; the native one comes from
+    // the environment. The cloud-storage clients name their roots there too.
+    static const wchar_t* const kVariables[] = {
+        L"ProgramW6432", L"CommonProgramW6432", L"OneDrive", L"OneDriveConsumer", L"OneDriveCommercial",
+    };
+    for (const wchar_t* variable : kVariables)
+        AddEnvironmentFolder(folders, variable);
+    DWORD tempLength = GetTempPathW(MAX_PATH, path);
+    if (tempLength > 0 && tempLength < MAX_PATH)
         AddFolder(folders, path);
     static const int kShellFolders[] = {
         CSIDL_PROGRAM_FILES,
@@ -256,9 +300,23 @@ StrArray ProtectedFolders()
         CSIDL_COMMON_DOCUMENTS,
         CSIDL_STARTMENU,
         CSIDL_COMMON_STARTMENU,
+        CSIDL_PROGRAMS,
+        CSIDL_COMMON_PROGRAMS,
+        CSIDL_MYPICTURES,
+        CSIDL_COMMON_PICTURES,
+        CSIDL_MYMUSIC,
+        CSIDL_COMMON_MUSIC,
+        CSIDL_MYVIDEO,
+        CSIDL_COMMON_VIDEO,
+        CSIDL_FAVORITES,
+        CSIDL_TEMPLATES,
+        CSIDL_SENDTO,
     };
     for (int csidl : kShellFolders)
         AddShellFolder(folders, csidl);
+    AddKnownFolder(folders, FOLDERID_Downloads);
+    AddKnownFolder(folders, FOLDERID_PublicDownloads);
+    AddKnownFolder(folders, FOLDERID_SkyDrive);
     // The folder that holds every user's profile.
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path)) && path[0]) {
         Str parent = ParentFolder(Str::FromText(path));

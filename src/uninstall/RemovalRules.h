@@ -45,9 +45,18 @@ DataCheck CheckUninstallData(const UninstallData& data, const Str& dataFile,
 DataCheck CheckInstallation(const UninstallData& data, const Str& dataFile);
 
 // The folders of this system that no installation may be, or hold: the Windows and system
-// folders, the Program Files roots, the profiles folder and the user's profile, data and desktop
-// roots.
+// folders, both Program Files roots, the profiles folder, the user's profile, data and desktop
+// roots, the known folders of the user's own files (documents, downloads, pictures, music, videos,
+// favourites, the temporary folder and the cloud-storage roots).
 StrArray ProtectedFolders();
+
+// The attributes of the item itself, never of what a link points to, or INVALID_FILE_ATTRIBUTES.
+uint32_t ItemAttributes(const Str& path);
+bool IsLink(uint32_t attributes);
+// Where the attributes come from: GetFileAttributesW, or a test's own answers for links that the
+// system under test cannot make.
+using AttributesQuery = uint32_t (*)(const wchar_t* path);
+extern AttributesQuery gQueryAttributes;
 
 // A whole-name match; "*" stands for any run of characters, others compare ignoring case.
 bool MatchesFilePattern(const wchar_t* name, int32_t nameLength, const wchar_t* pattern,

@@ -78,7 +78,7 @@ int32_t RelaunchElevated(const UninstallCommand& command, UninstallAlerts* alert
     info.lpFile = program.Text();
     info.lpParameters = parameters.Text();
     info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info)) {
+    if (!StartElevated(info)) {
         DWORD code = GetLastError();
         if (alerts)
             alerts->ReportRelaunchFailure(code == ERROR_CANCELLED);

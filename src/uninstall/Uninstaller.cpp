@@ -50,7 +50,9 @@ Str ReadRegistryText(HKEY hive, const Str& keyPath, const wchar_t* name)
     return Str::FromText(buffer);
 }
 
-// The target of a shortcut file; empty when it cannot be read.
+// The target of a shortcut file; empty when it cannot be read. Read from the link's item list,
+// which keeps every letter: wine's GetPath gives a best-fit ANSI form of the path, in which "ł"
+// is "l" and the path no longer lies in the installation folder.
 Str ShortcutTarget(const Str& lnk)
 {
     ComPtr<IShellLinkW> link;
@@ -61,8 +63,11 @@ Str ShortcutTarget(const Str& lnk)
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.Receive())) ||
         FAILED(file->Load(lnk.Text(), STGM_READ)))
         return Str();
+    ItemList items;
+    if (FAILED(link->GetIDList(&items.items)) || !items.items)
+        return Str();
     wchar_t target[MAX_PATH + 1] = {};
-    if (FAILED(link->GetPath(target, MAX_PATH, nullptr, 0)))
+    if (!SHGetPathFromIDListEx(items.items, target, MAX_PATH + 1, GPFIDL_DEFAULT))
         return Str();
     return Str::FromText(target);
 }
@@ -84,6 +89,37 @@ Str ShortPathOf(const Str& path)
     if (length == 0 || length > MAX_PATH)
         return path;
     return Str::FromText(buffer, int32_t(length));
+}
+
+// The path that the system reaches when it opens path, links followed; empty when it cannot open it.
+Str FinalPathOf(const Str& path)
+{
+    HandleOwner file(CreateFileW(path.Text(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return Str();
+    DWORD needed = GetFinalPathNameByHandleW(file.Get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0)
+        return Str();
+    Str final = Str::Allocate(int32_t(needed));
+    DWORD written = GetFinalPathNameByHandleW(file.Get(), final.Buffer(), needed, FILE_NAME_NORMALIZED);
+    if (written == 0 || written >= needed)
+        return Str();
+    return Str::FromText(final.Text(), int32_t(written));
+}
+
+// Deletes the link itself: opened as a reparse point, the link is what is marked for deletion,
+// whatever it points to.
+bool DeleteLink(const Str& path)
+{
+    HandleOwner link(CreateFileW(path.Text(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (link.Get() == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(link.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 // Items nested deeper come first, so that a folder goes after the folders inside it.
@@ -129,6 +165,7 @@ public:
         selfNames.Add(FileNameOf(LongPathOf(self)), 0);
         selfNames.Add(FileNameOf(ShortPathOf(self)), 0);
         folder = WithTrailingSeparator(NormalizePath(data.path.Text()));
+        folderFinal = FinalPathOf(folder);
         remaining.Create();
     }
 
@@ -145,7 +182,7 @@ public:
         StrArray folders = DeepestFirst(FoldersToRemoveWhenEmpty());
         for (int32_t i = 0; i < folders.Count(); i++)
             RemoveEmptyFolder(folders.At(i));
-        RemoveFile(NormalizePath(dataFile.Text()));
+        RemoveInstalledFile(NormalizePath(dataFile.Text()));
         // Not empty while the uninstaller is in it: the self-removal takes it then.
         RemoveDirectoryW(folder.Text());
         return remaining;
@@ -182,7 +219,7 @@ private:
         } catch (const Error&) {
             return;
         }
-        if (GetFileAttributesW(lnk.Text()) == INVALID_FILE_ATTRIBUTES)
+        if (ItemAttributes(lnk) == INVALID_FILE_ATTRIBUTES)
             return;
         Str target = ShortcutTarget(lnk);
         if (!target.IsEmpty() && IsInsideFolder(target, folder))
@@ -190,7 +227,8 @@ private:
     }
 
     // Whether a folder on the way from the installation folder to the item is a link: what lies
-    // behind it is not the installation's and is never entered.
+    // behind it is not the installation's and is never entered. The item itself may be a link; it
+    // is then removed as one.
     bool LeadsThroughLink(const Str& relative) const
     {
         const wchar_t* text = relative.Text();
@@ -198,10 +236,7 @@ private:
         if (length > 0 && IsSeparator(text[length - 1]))
             length--;
         for (int32_t i = 0; i < length; i++) {
-            if (!IsSeparator(text[i]))
-                continue;
-            DWORD attributes = GetFileAttributesW(FullPath(Str::FromText(text, i)).Text());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            if (IsSeparator(text[i]) && IsLink(ItemAttributes(FullPath(Str::FromText(text, i)))))
                 return true;
         }
         return false;
@@ -215,14 +250,28 @@ private:
         return selfNames.Contains(FileNameOf(path)) && SamePath(path, self);
     }
 
+    // Whether what the system reaches at path lies in the installation folder. A link that the
+    // attributes do not show as one (wine shows none for links to files) still ends outside. What
+    // cannot be opened at all (gone, or a link to nothing) has nothing behind it to lose.
+    bool StaysInside(const Str& path) const
+    {
+        Str final = FinalPathOf(path);
+        if (final.IsEmpty() || folderFinal.IsEmpty())
+            return true;
+        return IsInsideFolder(final, folderFinal);
+    }
+
     bool IsSpared(const Str& path) const { return IsSelf(path) || kept.Contains(path); }
 
-    // Deletes a file or an empty folder (or a link, whichever it points to), asking about one that
+    // Deletes a file, an empty folder or a link (never what it points to), asking about one that
     // is in use. False when it is still there.
-    bool Delete(const Str& path, bool isFolder)
+    bool Delete(const Str& path, bool isFolder, bool isLink)
     {
         for (;;) {
-            if (isFolder ? RemoveDirectoryW(path.Text()) : DeleteFileW(path.Text()))
+            bool deleted = isLink     ? DeleteLink(path)
+                           : isFolder ? RemoveDirectoryW(path.Text()) != 0
+                                      : DeleteFileW(path.Text()) != 0;
+            if (deleted)
                 return true;
             DWORD code = GetLastError();
             if (IsMissing(code))
@@ -238,15 +287,28 @@ private:
 
     void RemoveFile(const Str& path)
     {
-        DWORD attributes = GetFileAttributesW(path.Text());
+        DWORD attributes = ItemAttributes(path);
         if (attributes == INVALID_FILE_ATTRIBUTES || IsSpared(path))
             return;
-        bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        bool isLink = IsLink(attributes);
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !isLink)
             return;
-        if (attributes & FILE_ATTRIBUTE_READONLY)
+        if ((attributes & FILE_ATTRIBUTE_READONLY) && !isLink)
             SetFileAttributesW(path.Text(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-        Delete(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+        Delete(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, isLink);
+    }
+
+    // A file of the installation: one that turns out to lie elsewhere is left and reported.
+    void RemoveInstalledFile(const Str& path)
+    {
+        DWORD attributes = ItemAttributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || IsSpared(path))
+            return;
+        if (!IsLink(attributes) && !StaysInside(path)) {
+            remaining.Append(path);
+            return;
+        }
+        RemoveFile(path);
     }
 
     void RemoveFiles(const StrArray& items)
@@ -254,7 +316,7 @@ private:
         for (int32_t i = 0; i < items.Count(); i++) {
             Str item = items.At(i);
             if (!LeadsThroughLink(item))
-                RemoveFile(FullPath(item));
+                RemoveInstalledFile(FullPath(item));
         }
     }
 
@@ -270,7 +332,7 @@ private:
             if (LeadsThroughLink(item))
                 continue;
             if (!HasPattern(item)) {
-                DWORD attributes = GetFileAttributesW(FullPath(item).Text());
+                DWORD attributes = ItemAttributes(FullPath(item));
                 if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
                     listed.Add(item, found.Count()))
                     found.Append(item);
@@ -307,7 +369,7 @@ private:
     {
         StrArray files = Expand(items);
         for (int32_t i = 0; i < files.Count(); i++)
-            RemoveFile(FullPath(files.At(i)));
+            RemoveInstalledFile(FullPath(files.At(i)));
     }
 
     // The user's own data goes only when the user says so; what is kept also stays inside the
@@ -321,7 +383,7 @@ private:
         for (int32_t i = 0; i < files.Count(); i++) {
             Str path = FullPath(files.At(i));
             if (remove)
-                RemoveFile(path);
+                RemoveInstalledFile(path);
             else
                 kept.Add(path, i);
         }
@@ -337,23 +399,28 @@ private:
     // never entered.
     void RemoveTree(const Str& path)
     {
-        DWORD attributes = GetFileAttributesW(path.Text());
+        DWORD attributes = ItemAttributes(path);
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return;
-        if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            StrArray children = ListFolder(path);
-            for (int32_t i = 0; i < children.Count(); i++) {
-                Str child = children.At(i);
-                DWORD childAttributes = GetFileAttributesW(child.Text());
-                if (childAttributes != INVALID_FILE_ATTRIBUTES &&
-                    (childAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    !(childAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                    RemoveTree(child);
-                else
-                    RemoveFile(child);
-            }
+        if (IsLink(attributes)) {
+            Delete(path, true, true);
+            return;
         }
-        Delete(path, true);
+        if (!StaysInside(path)) {
+            remaining.Append(path);
+            return;
+        }
+        StrArray children = ListFolder(path);
+        for (int32_t i = 0; i < children.Count(); i++) {
+            Str child = children.At(i);
+            DWORD childAttributes = ItemAttributes(child);
+            if (childAttributes != INVALID_FILE_ATTRIBUTES && (childAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !IsLink(childAttributes))
+                RemoveTree(child);
+            else
+                RemoveInstalledFile(child);
+        }
+        Delete(path, true, false);
     }
 
     // Read in full before anything is deleted, so that no search handle holds the folder.
@@ -405,9 +472,11 @@ private:
         if (LeadsThroughLink(item))
             return;
         Str path = FullPath(item);
-        DWORD attributes = GetFileAttributesW(path.Text());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            Delete(path, true);
+        DWORD attributes = ItemAttributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        if (IsLink(attributes) || StaysInside(path))
+            Delete(path, true, IsLink(attributes));
     }
 
     const UninstallData& data;
@@ -415,6 +484,7 @@ private:
     Str self;
     UninstallQuestions& questions;
     Str folder;
+    Str folderFinal;
     StrArray remaining;
     NameIndex kept;
     NameIndex selfNames;

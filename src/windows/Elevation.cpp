@@ -41,7 +41,7 @@ void RelaunchElevated(const wchar_t* parameters, Form* owner)
     info.lpFile = file.Text();
     info.lpParameters = parameters;
     info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info)) {
+    if (!StartElevated(info)) {
         ReportRelaunchFailure(GetLastError(), owner);
         return;
     }
@@ -56,16 +56,4 @@ void RelaunchElevated(const wchar_t* parameters, Form* owner)
             code = 1;
     }
     AppContext::Current().exitCode = int32_t(code);
-}
-
-bool UserIsAdmin()
-{
-    constexpr int kIsUserAnAdminOrdinal = 680;
-    HMODULE shell = GetModuleHandleW(L"shell32.dll");
-    if (!shell)
-        return false;
-    using IsUserAnAdminFunction = BOOL(WINAPI*)();
-    auto isUserAnAdmin = reinterpret_cast<IsUserAnAdminFunction>(
-        reinterpret_cast<void*>(GetProcAddress(shell, MAKEINTRESOURCEA(kIsUserAnAdminOrdinal))));
-    return isUserAnAdmin && isUserAnAdmin() != 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdint.h>
 #include "core/Win32.h"
+#include <shellapi.h>
 
 class Form;
 
@@ -15,6 +16,9 @@ int32_t SystemMajorVersion();
 // The "runas" verb, and with it the elevation prompt, exists from major version 6 on.
 constexpr int32_t kFirstVersionWithElevation = 6;
 
-// IsUserAnAdmin of the shell, imported by ordinal (680) at run time: older shells export it only
-// by number.
+// The two answers of the system that decide a run for all users, defined on their own in
+// Rights.cpp so that the tests can link programs whose answers they choose (tests/rights):
+// IsUserAnAdmin of the shell, imported by ordinal (680) at run time, as older shells export it
+// only by number; and ShellExecuteExW, which shows the elevation prompt for the "runas" verb.
 bool UserIsAdmin();
+bool StartElevated(SHELLEXECUTEINFOW& info);

@@ -18,6 +18,7 @@
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
 #include "windows/Elevation.h"
 #include "windows/LicenceDialog.h"
 #include "windows/WindowTexts.h"
@@ -150,10 +151,37 @@ void MainForm::CheckSettings()
     } else if (gInstall.exeFile.IsEmpty()) {
         missing = kNoExeFile.Text();
     }
-    if (!missing)
-        return;
-    ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
-    throw Abort();
+    if (missing) {
+        ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
+        throw Abort();
+    }
+    CheckProgramNameAsFileName();
+}
+
+// The name becomes the names of files, shortcuts and a registry key: one that is not a single
+// plain file name would put them elsewhere, or where no uninstaller finds them again.
+void MainForm::CheckProgramNameAsFileName()
+{
+    static const struct {
+        ProgramNameFault fault;
+        const UiText& reason;
+    } kReasons[] = {
+        {ProgramNameFault::Separator, kNameHoldsSeparator},
+        {ProgramNameFault::DotName, kNameIsDot},
+        {ProgramNameFault::DeviceName, kNameIsDevice},
+        {ProgramNameFault::Colon, kNameHoldsColon},
+        {ProgramNameFault::BadCharacter, kNameHoldsBadCharacter},
+        {ProgramNameFault::TrailingDotOrBlank, kNameEndsWithDotOrBlank},
+    };
+    ProgramNameCheck check = CheckProgramNames();
+    for (const auto& row : kReasons) {
+        if (row.fault != check.fault)
+            continue;
+        Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
+                                FormatArg::Text(Str::FromText(row.reason.Text())));
+        ShowAlert(message.Text(), L"Tarnwell", L"+OK", AlertIcon::Warning);
+        throw Abort();
+    }
 }
 
 void MainForm::BuildLayout()

@@ -69,6 +69,7 @@ public:
 
 private:
     void CheckSettings();
+    void CheckProgramNameAsFileName();
     void BuildLayout();
     void BuildShortcutSection();
     void SizeToContent();

@@ -173,8 +173,28 @@ TEST(Str, DecodesUtf8)
         {{0xC3}, L"?"},
         {{0x41, 0xE2, 0x82}, L"A?"},
         {{0xF0, 0x9F, 0x98}, L"?"},
-        {{0xC0, 0x80}, std::wstring(1, L'\0')},  // overlong forms are not rejected
-        {{0xED, 0xA0, 0x80}, L"\xD800"},         // nor encoded surrogates
+        {{0xC2, 0x80}, L"\x0080"},  // the smallest value of each length
+        {{0xE0, 0xA0, 0x80}, L"\x0800"},
+        {{0xF0, 0x90, 0x80, 0x80}, L"\xD800\xDC00"},
+        {{0xED, 0x9F, 0xBF}, L"\xD7FF"},  // just below the surrogates
+        {{0xEE, 0x80, 0x80}, L"\xE000"},  // just above them
+        {{0xEF, 0xBF, 0xBF}, L"\xFFFF"},
+        {{0xC0, 0xAF}, L"??"},  // an overlong "/" is no separator
+        {{0xC0, 0x80}, L"??"},  // nor is an overlong NUL a terminator
+        {{0xC1, 0xBF, 0x41}, L"??A"},
+        {{0xE0, 0x80, 0xAF}, L"???"},  // overlong in three bytes
+        {{0xE0, 0x9F, 0xBF}, L"???"},
+        {{0xF0, 0x80, 0x80, 0xAF}, L"????"},  // and in four
+        {{0xF0, 0x8F, 0xBF, 0xBF}, L"????"},
+        {{0xED, 0xA0, 0x80}, L"???"},  // an encoded surrogate
+        {{0xED, 0xBF, 0xBF}, L"???"},
+        {{0xED, 0xA0, 0x80, 0xED, 0xB0, 0x80}, L"??????"},  // a pair encoded as two surrogates
+        {{0xF4, 0x90, 0x80, 0x80}, L"????"},                // U+110000, which would wrap into the planes
+        {{0xF7, 0xBF, 0xBF, 0xBF}, L"????"},
+        {{0xF5, 0x41}, L"?A"},  // bytes that begin no valid sequence
+        {{0xFE, 0xFF}, L"??"},
+        {{0xE0, 0x41}, L"?A"},  // a byte out of range is decoded afresh
+        {{0xF4, 0x8F, 0x2F}, L"?/"},
         {{}, L""},
     };
     for (const auto& c : cases) {

@@ -1,11 +1,22 @@
 # The end-to-end tests' tools, sourced by tests/e2e/run after driving.sh. A case runs in its own
-# folder BUILD/tests/e2e/CASE with a wine prefix cloned from the template and an X server of its
+# folder BUILD/tests/e2e/CASE (e2e-win64 in a 64-bit prefix) with a wine prefix cloned from the template and an X server of its
 # own; everything it started is ended when it ends, whatever the outcome.
 
-kProgramFiles='C:\Program Files'
 kStartMenu='C:\ProgramData\Microsoft\Windows\Start Menu'
 kDesktop='C:\users\Public\Desktop'
-kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+kUserUninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# In a 64-bit prefix (TARNWELL_WINEARCH=win64) the 32-bit installer's Program Files is
+# "Program Files (x86)" and its view of the machine's software keys lies under Wow6432Node; the
+# user's keys are shared by both views. Each kind of prefix has a template and case folders of its own.
+if [ "${TARNWELL_WINEARCH:-win32}" = win64 ]; then
+    kProgramFiles='C:\Program Files (x86)'
+    kUninstallKey='HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall'
+    kCases=e2e-win64
+else
+    kProgramFiles='C:\Program Files'
+    kUninstallKey='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+    kCases=e2e
+fi
 
 mounted=
 # Files of hundreds of megabytes that a case made: deleted when it ends, whatever the outcome.
@@ -18,7 +29,7 @@ fail() {
 
 # The template prefix that every case clones: made once by the e2e_prefix test.
 make_template() {
-    local template=$build/tests/e2e/prefix-template
+    local template=$build/tests/$kCases/prefix-template
     rm -rf "$template"
     mkdir -p "$(dirname "$template")"
     WINEPREFIX=$template "$source/cmake/wine-run" cmd /c exit 0
@@ -29,10 +40,11 @@ make_template() {
 # A prefix of the case's own. Wine's hundreds of megabytes of DLLs are shared as hard links; what
 # wine or an installer may rewrite in place is copied.
 clone_prefix() {
-    local template=$build/tests/e2e/prefix-template part
+    local template=$build/tests/$kCases/prefix-template part
     [ -f "$template/.tarnwell-ready" ] || fail "no template prefix: run the e2e_prefix test first"
     cp -al "$template" "$WINEPREFIX"
-    for part in drive_c/users drive_c/ProgramData "drive_c/Program Files"; do
+    for part in drive_c/users drive_c/ProgramData "drive_c/Program Files" "drive_c/Program Files (x86)"; do
+        [ -e "$template/$part" ] || continue
         rm -rf "${WINEPREFIX:?}/$part"
         cp -a "$template/$part" "$WINEPREFIX/$part"
     done
@@ -42,7 +54,7 @@ clone_prefix() {
 }
 
 begin_case() {
-    work=$build/tests/e2e/$case_name
+    work=$build/tests/$kCases/$case_name
     rm -rf "$work"
     mkdir -p "$work"
     export WINEPREFIX=$work/prefix TARNWELL_BUILD_DIR=$build
@@ -153,7 +165,7 @@ snapshot() {
     (cd "$WINEPREFIX/drive_c" &&
         find . -path ./windows -prune -o -type d -printf '%y %p\n' -o -printf '%y %s %T@ %p\n' | sort) >"$1"
     reg_query "$kUninstallKey" >>"$1" || true
-    reg_query "${kUninstallKey/HKLM/HKCU}" >>"$1" || true
+    reg_query "$kUserUninstallKey" >>"$1" || true
 }
 
 expect_same_snapshot() {
@@ -226,6 +238,14 @@ expect_uninstall_entry() {
     actual=$(reg_values "${key/#HKLM/HKEY_LOCAL_MACHINE}") || fail "no uninstall entry $key"
     expected=$(for value; do echo "$value"; done | sort)
     [ "$actual" = "$expected" ] || fail "the entry $key holds:"$'\n'"$actual"$'\n'"expected:"$'\n'"$expected"
+}
+
+# In a 64-bit prefix the key lies in the 32-bit view only: the native view has none of its name.
+expect_in_32bit_view() {
+    [ "${TARNWELL_WINEARCH:-win32}" = win64 ] || return 0
+    local native=${1/\\Wow6432Node/}
+    if wine_run reg query "$native" /reg:64 >/dev/null 2>&1; then fail "the key $native is in the 64-bit view"; fi
+    wine_run reg query "$native" /reg:32 >/dev/null 2>&1 || fail "the 32-bit view has no key $native"
 }
 
 expect_no_key() {

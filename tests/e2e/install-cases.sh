@@ -41,6 +41,7 @@ expect_hello_installed() {
         "Publisher=$publisher" \
         "ProductVersion=1.0" \
         "DisplayVersion=1.0"
+    expect_in_32bit_view "$kHelloKey"
     if [ "$shortcuts" = yes ]; then
         expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
         expect_shortcut "$kDesktop" Hello "$dir\\hello.exe"

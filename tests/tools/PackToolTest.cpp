@@ -133,6 +133,33 @@ TEST_F(PackTool, OrdersEntriesByNameWithTheScriptFirst)
     EXPECT_EQ(expected, names);
 }
 
+// Uninstallers taken from beside the tool go where the folder would have put them: between names
+// that sort before and after theirs, "_" sorting after the letters once case is folded.
+TEST_F(PackTool, PutsTheUninstallersFromBesideTheToolInNameOrder)
+{
+    for (const char* name :
+         {"INSTALL.SCRIPT", "a.txt", "zz.txt", "_t.txt", "_unsetupa.txt", "_v.txt", "~x.txt"})
+        WriteBytes(source() / name,
+                   name == std::string("INSTALL.SCRIPT") ? "name=Test\r\ncopy-files=*\r\n" : name);
+    fs::path tool = folder / "tool";
+    WriteBytes(tool / "_unsetup.exe", "u");
+    WriteBytes(tool / "_unsetupu.exe", "uu");
+    ToolEnvironment environment;
+    environment.programFolder = tool;
+    std::ostringstream out, messages;
+    ASSERT_EQ(0,
+              RunTool({source().string(), "-o", output().string(), "--stub", TestStub().string(), "--quiet"},
+                      out, messages, environment))
+        << messages.str();
+    std::vector<std::string> names;
+    for (const DecodedEntry& entry : DecodeInstaller(output()))
+        names.push_back(entry.name);
+    const std::vector<std::string> expected = {"INSTALL.SCRIPT", "a.txt",        "zz.txt",
+                                               "_t.txt",         "_unsetup.exe", "_unsetupa.txt",
+                                               "_unsetupu.exe",  "_v.txt",       "~x.txt"};
+    EXPECT_EQ(expected, names);
+}
+
 TEST_F(PackTool, GivesTheSameBytesWhateverTheRunAndTheThreads)
 {
     MakeSource();
@@ -189,6 +216,82 @@ TEST_F(PackTool, ChoosesTheSmallestMethodUnlessOneIsForced)
             for (const DecodedEntry& entry : entries)
                 EXPECT_EQ(entry.size, entry.storedSize) << entry.name;
         }
+    }
+}
+
+TEST_F(PackTool, LargeFilesGoInBlocksWithTheSameBytesAtAnyJobCount)
+{
+    MakeSource();
+    std::string text = TextBytes(60000);  // about 4 MiB: four blocks and a part
+    std::string noise = NoiseBytes(2 * 1024 * 1024 + 17, 21);
+    std::string exact = TextBytes(15000).substr(0, 1024 * 1024);  // exactly one block: coded whole
+    WriteBytes(source() / "big/text.log", text);
+    WriteBytes(source() / "big/noise.bin", noise);
+    WriteBytes(source() / "big/exact.bin", exact);
+    for (const char* jobs : {"1", "3", "16"})
+        ASSERT_EQ(0, Pack({"-j", jobs, "--form", "append"}, std::string("j") + jobs + ".exe").code);
+    std::string first = ReadBytes(output("j1.exe"));
+    EXPECT_EQ(first, ReadBytes(output("j3.exe")));
+    EXPECT_EQ(first, ReadBytes(output("j16.exe")));
+
+    std::vector<DecodedEntry> entries = DecodeInstaller(output("j1.exe"));
+    const DecodedEntry* textEntry = FindEntry(entries, "big\\text.log");
+    const DecodedEntry* noiseEntry = FindEntry(entries, "big\\noise.bin");
+    const DecodedEntry* exactEntry = FindEntry(entries, "big\\exact.bin");
+    ASSERT_TRUE(textEntry && noiseEntry && exactEntry);
+    EXPECT_TRUE(textEntry->bytes == text);
+    EXPECT_EQ(ArchiveFormat::kMethodZlib, textEntry->method);
+    EXPECT_LT(textEntry->storedSize, text.size() / 4);
+    // Noise does not shrink: stored raw, rewritten over its zlib blocks.
+    EXPECT_TRUE(noiseEntry->bytes == noise);
+    EXPECT_EQ(noiseEntry->size, noiseEntry->storedSize);
+    EXPECT_TRUE(exactEntry->bytes == exact);
+    EXPECT_EQ(files.size() + 3, entries.size());
+    ToolRun verify = RunPacker({"--verify", output("j1.exe").string()});
+    EXPECT_EQ(0, verify.code) << verify.messages;
+}
+
+TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
+{
+    MakeSource();
+    std::string big = TextBytes(30000) + NoiseBytes(700000, 4) + std::string(500000, '\0');
+    WriteBytes(source() / "big.bin", big);
+    struct Forced {
+        const char* method;
+        uint32_t storedMethod;
+        bool raw;
+    };
+    const Forced forced[] = {
+        {"store", ArchiveFormat::kMethodRun, true},
+        {"run", ArchiveFormat::kMethodRun, false},
+        {"zlib", ArchiveFormat::kMethodZlib, false},
+    };
+    for (const Forced& f : forced) {
+        SCOPED_TRACE(f.method);
+        std::string name = std::string(f.method) + ".exe";
+        ASSERT_EQ(0, Pack({"--method", f.method, "-j", "4"}, name).code);
+        const DecodedEntry* entry = FindEntry(DecodeInstaller(output(name)), "big.bin");
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(entry->bytes == big);
+        EXPECT_EQ(f.raw, entry->storedSize == entry->size);
+        EXPECT_EQ(f.storedMethod, entry->method);
+    }
+}
+
+TEST_F(PackTool, WarnsAboutAResourcePayloadTooLargeToMap)
+{
+    MakeSource();
+    PackLimits limits;
+    limits.largestMappedPayload = 10000;
+    for (const char* form : {"resource", "append"}) {
+        SCOPED_TRACE(form);
+        ToolRun run = RunPacker({source().string(), "-o", output().string(), "--stub", TestStub().string(),
+                                 "--quiet", "--form", form},
+                                limits);
+        ASSERT_EQ(0, run.code) << run.messages;
+        bool warned = run.messages.find("warning: the payload is") != std::string::npos &&
+                      run.messages.find("use --form append") != std::string::npos;
+        EXPECT_EQ(std::string(form) == "resource", warned) << run.messages;
     }
 }
 
@@ -376,7 +479,7 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
     EXPECT_EQ(0, help.code);
     for (const char* topic :
          {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs", "--quiet", "--list",
-          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool"})
+          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool", "MiB per thread"})
         EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
 }
 

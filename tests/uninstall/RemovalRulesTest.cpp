@@ -1,4 +1,5 @@
 #include "core/Win32.h"
+#include <knownfolders.h>
 #include <gtest/gtest.h>
 #include <string>
 #include "uninstall/RemovalRules.h"
@@ -190,12 +191,44 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
     ASSERT_NE(std::wstring(shortProgramFiles), programFiles)
         << "the test needs a short name of Program Files";
 
-    for (const std::wstring& folder : {std::wstring(windows), programFiles, profile, profiles,
-                                       std::wstring(shortProgramFiles), SpecialFolder(CSIDL_LOCAL_APPDATA)}) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    wchar_t* downloads = nullptr;
+    ASSERT_TRUE(
+        SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DONT_VERIFY, nullptr, &downloads)));
+    const std::wstring downloadsFolder = downloads;
+    CoTaskMemFree(downloads);
+    std::wstring temporary = temp;
+    temporary.pop_back();
+
+    // The user's own folders, where a data file put beside the user's files would delete them.
+    for (const std::wstring& folder :
+         {std::wstring(windows), programFiles, profile, profiles, std::wstring(shortProgramFiles),
+          SpecialFolder(CSIDL_LOCAL_APPDATA), downloadsFolder, temporary, SpecialFolder(CSIDL_MYPICTURES),
+          SpecialFolder(CSIDL_MYMUSIC), SpecialFolder(CSIDL_MYVIDEO), SpecialFolder(CSIDL_FAVORITES),
+          SpecialFolder(CSIDL_PERSONAL), SpecialFolder(CSIDL_PROGRAM_FILESX86)}) {
         UninstallData data = Data(folder.c_str());
         DataCheck check = CheckInstallation(data, S(folder + L"\\X.uns"));
         EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();
     }
     std::wstring below = programFiles + L"\\Example";
     EXPECT_TRUE(CheckInstallation(Data(below.c_str()), S(below + L"\\X.uns")).Passed());
+
+    // On 64-bit Windows this 32-bit program's Program Files is "Program Files (x86)"; the native
+    // one, and the native system folder beside SysWOW64, are protected as well.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    if (!wow64)
+        return;
+    wchar_t native[MAX_PATH] = {};
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"ProgramW6432", native, MAX_PATH));
+    ASSERT_NE(std::wstring(native), programFiles);
+    wchar_t wow64System[MAX_PATH] = {};
+    ASSERT_NE(0u, GetSystemWow64DirectoryW(wow64System, MAX_PATH));
+    for (const std::wstring& folder : {std::wstring(native), std::wstring(wow64System)}) {
+        DataCheck check = CheckInstallation(Data(folder.c_str()), S(folder + L"\\X.uns"));
+        EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();
+    }
+    std::wstring nativeBelow = std::wstring(native) + L"\\Example";
+    EXPECT_TRUE(CheckInstallation(Data(nativeBelow.c_str()), S(nativeBelow + L"\\X.uns")).Passed());
 }

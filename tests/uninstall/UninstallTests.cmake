@@ -1,6 +1,11 @@
 # The uninstallers' tests: the sequence, its rules and its alerts in process, and both programs
 # end to end under wine, started through the command that the installer registers.
 tarnwell_subsystem_tests(uninstall_tests uninstall LIBRARIES tw_uninstall)
+# The same in a 64-bit prefix, where the rules meet both Program Files roots and SysWOW64.
+add_test(NAME uninstall_tests_win64 COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:uninstall_tests>)
+# Its alerts show on the shared display, so it takes turns with the other tests that show windows.
+set_tests_properties(uninstall_tests_win64 PROPERTIES TIMEOUT 900 RESOURCE_LOCK tarnwell_display_focus
+    ENVIRONMENT "TARNWELL_WINEARCH=win64;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-win64")
 
 # The end-to-end tests: installations made by the real installer (for all users) or laid out as it
 # lays them out (for the current user, which wine, whose user is always an administrator, never
@@ -9,7 +14,7 @@ add_executable(uninstall_probe ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/probe/Unins
 target_include_directories(uninstall_probe PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(uninstall_probe PRIVATE shell32 ole32 uuid advapi32)
 target_link_options(uninstall_probe PRIVATE -municode)
-foreach(case all-users per-user hostile)
+foreach(case all-users per-user hostile polish links all-users-win64 polish-win64)
     add_test(NAME uninstall_e2e_${case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/drive-uninstaller ${case} ${CMAKE_BINARY_DIR}
             ${PROJECT_SOURCE_DIR} $<TARGET_FILE:uninstall_probe> $<TARGET_FILE:e2e_desktop_keeper>)

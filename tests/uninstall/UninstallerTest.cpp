@@ -275,3 +275,77 @@ TEST_P(UninstallerTest, AnUnreadableDataFileIsReported)
     EXPECT_EQ(answers.log, std::vector<std::wstring>{L"unreadable 2"});
     EXPECT_TRUE(Exists(In(L"app.exe")));
 }
+
+// What the system shows as a link is removed as a link and never entered, wherever it is met: as
+// a listed folder (named with its final separator), inside a listed folder, on the way to a listed
+// file, and as the installation folder itself. The injected links are real folders, so whatever
+// the uninstaller deletes behind them shows.
+TEST_P(UninstallerTest, LinksAreNeverFollowed)
+{
+    PutFile(In(L"cache\\deep\\kept.bin"));
+    PutFile(In(L"logs\\linked\\kept.log"));
+    lines[3] = L"delete-files=logs\\linked\\*.log|*.tmp";
+    lines[5] = L"delete-directories=cache\\|bin\\sub\\";
+    WriteData();
+    {
+        InjectedLinks links({In(L"cache\\deep"), In(L"logs\\linked"), In(L"bin\\sub")});
+        Run(self);
+    }
+    for (const wchar_t* kept :
+         {L"cache\\deep\\blob.bin", L"cache\\deep\\kept.bin", L"logs\\linked\\kept.log", L"bin\\sub\\b.dll"})
+        EXPECT_TRUE(Exists(In(kept))) << kept;
+    EXPECT_FALSE(Exists(In(L"cache\\index.bin")));
+    EXPECT_FALSE(Exists(In(L"x.tmp")));
+
+    PutFile(In(L"app.exe"));
+    for (const std::wstring& path : {folder, folder + L"\\"}) {
+        lines[0] = L"path=" + path;
+        WriteData();
+        answers.log.clear();
+        InjectedLinks links({folder});
+        UninstallResult result = Run(self);
+        EXPECT_EQ(result.outcome, UninstallOutcome::Refused) << path.c_str();
+        ASSERT_EQ(answers.log.size(), 1u);
+        EXPECT_EQ(answers.log[0].substr(0, 10),
+                  L"refused " + std::to_wstring(int(DataFault::FolderIsLink)) + L" ");
+        EXPECT_TRUE(Exists(In(L"app.exe")));
+    }
+}
+
+// A Polish name in the program and in its folder: the shortcuts point into the folder with every
+// letter, so they go with the rest.
+TEST(Uninstaller, PolishNamesLeaveNothing)
+{
+    const std::wstring name = L"Księgowość Łódź";
+    const std::wstring base = ScratchFolder(L"polish");
+    const std::wstring folder = base + L"\\Zażółć " + name;
+    const std::wstring exe = folder + L"\\Gęślą jaźń.exe";
+    const std::wstring dataFile = folder + L"\\" + name + L".uns";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    PutFile(exe);
+    std::wstring text = L"path=" + folder +
+                        L"\r\nauto-delete-files=Gęślą jaźń.exe\r\nexe-file=Gęślą jaźń.exe\r\nname=" + name +
+                        L"\r\nprivate-install=1";
+    char utf8[2048];
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8, sizeof utf8, nullptr, nullptr);
+    PutFile(dataFile, std::string(utf8, size_t(length)));
+    RegisterProgram(HKEY_CURRENT_USER, name, L"\"" + folder + L"\\_unsetupu.exe\" \"" + dataFile + L"\"",
+                    exe);
+    std::vector<std::wstring> shortcuts;
+    for (int csidl : {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY}) {
+        shortcuts.push_back(SpecialFolder(csidl) + L"\\" + name + L".lnk");
+        ASSERT_TRUE(MakeShortcut(shortcuts.back(), exe));
+    }
+    RecordedAnswers answers;
+    UninstallResult result = RunUninstall(S(dataFile), S(base + L"\\_unsetupu.exe"), answers);
+    EXPECT_EQ(result.ExitCode(), 0);
+    for (const std::wstring& lnk : shortcuts) {
+        EXPECT_FALSE(Exists(lnk));
+        DeleteFileW(lnk.c_str());
+    }
+    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, name));
+    EXPECT_FALSE(Exists(folder));
+    DeleteKey(HKEY_CURRENT_USER, name);
+    RemoveTree(base);
+}

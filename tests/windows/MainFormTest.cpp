@@ -213,6 +213,18 @@ TEST_F(MainWindowTest, RefusesAScriptWithoutProgramOrFileName)
     const Case cases[] = {
         {L"", L"p.exe", L"There is no program name in the \"INSTALL.SCRIPT\" file."},
         {L"P", L"", L"There is no executable file name in the \"INSTALL.SCRIPT\" file."},
+        {L"..\\x", L"p.exe",
+         L"The program name \"..\\x\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a "
+         L"backslash or a slash."},
+        {L"..", L"p.exe",
+         L"The program name \"..\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it is \".\" or "
+         L"\"..\"."},
+        {L"NUL", L"p.exe",
+         L"The program name \"NUL\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it is the name of "
+         L"a "
+         L"device."},
+        {L"P:x", L"p.exe",
+         L"The program name \"P:x\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a colon."},
     };
     for (const Case& c : cases) {
         gInstall.programName = Str::FromText(c.programName);

@@ -39,9 +39,10 @@ set_target_properties(naive_loader PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PLANTED
 
 # The real installer, packed and driven from outside.
 set(DRIVE_INSTALLER ${CMAKE_CURRENT_SOURCE_DIR}/windows/drive-installer)
-foreach(case exit-confirmed damaged-payload dll-planting screenshots)
+foreach(case exit-confirmed damaged-payload dll-planting screenshots dll-planting-win64)
     add_test(NAME installer_${case}
         COMMAND bash ${DRIVE_INSTALLER} ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
             $<TARGET_FILE:e2e_desktop_keeper>)
-    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 RESOURCE_LOCK ${WINDOWS_DISPLAY_LOCK})
+    # The cases share their wine prefixes, and each ends every session in them when it starts.
+    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 RESOURCE_LOCK tarnwell_installer_prefixes)
 endforeach()

@@ -1,15 +1,10 @@
 #include "pack/EntryEncoder.h"
+#include "pack/BlockDeflate.h"
 #include "pack/FileBytes.h"
 #include "pack/PackError.h"
 #include "payload/format/ArchiveReader.h"
-#include "payload/format/RunEncoder.h"
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include "payload/format/ArchiveFormat.h"
+#include <algorithm>
 #include <zlib.h>
 
 namespace {
@@ -36,9 +31,20 @@ bool Deflate(const std::vector<uint8_t>& data, int level, size_t limit, std::vec
     return true;
 }
 
+// Of 17,705 files of a Linux system and its wine (texts, translations, programs), run coding was
+// the smallest form for 83, none of them above 128 KiB (a few translation catalogues of 64 to
+// 128 KiB with repeats between 32 and 64 KiB back, which deflate cannot reach); nor for any entry
+// of the benchmark payloads. Beyond this size Auto spares itself the try, a third of its time.
+constexpr size_t kLargestRunCoded = 256 * 1024;
+
+size_t RunCodingBound(size_t size)
+{
+    return size + size / 127 + 1;
+}
+
 }  // namespace
 
-StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level)
+StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs)
 {
     StoredEntry entry;
     entry.size = uint32_t(data.size());
@@ -52,10 +58,10 @@ StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level)
                 entry.stored = std::move(coded);
             }
         }
-        if (method == Method::Run || method == Method::Auto) {
+        if (method == Method::Run || (method == Method::Auto && data.size() <= kLargestRunCoded)) {
             size_t best = entry.stored.empty() ? data.size() : entry.stored.size();
-            size_t limit = method == Method::Run ? data.size() + data.size() / 127 + 1 : best - 1;
-            if (ArchiveFormat::EncodeRuns(data.data(), data.size(), coded, limit)) {
+            size_t limit = method == Method::Run ? RunCodingBound(data.size()) : best - 1;
+            if (runs.Encode(data.data(), data.size(), coded, limit)) {
                 entry.method = ArchiveFormat::kMethodRun;
                 entry.stored = std::move(coded);
             }
@@ -69,73 +75,43 @@ StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level)
     return entry;
 }
 
+bool IsEncodedInBlocks(uint64_t size)
+{
+    return size > BlockDeflate::kBlockSize;
+}
+
+StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,
+                        ArchiveFormat::RunEncoder& runs)
+{
+    uint64_t start = uint64_t(index) * BlockDeflate::kBlockSize;
+    if (start >= file.size)
+        throw PackError(file.displayName + ": the file became shorter while it was packed");
+    size_t size = size_t(std::min<uint64_t>(BlockDeflate::kBlockSize, file.size - start));
+    size_t dictionary = method == Method::Auto || method == Method::Zlib
+                            ? size_t(std::min<uint64_t>(BlockDeflate::kDictionarySize, start))
+                            : 0;
+    std::vector<uint8_t> input;
+    ReadFileRange(file.path, file.displayName, start - dictionary, dictionary + size, input);
+    const uint8_t* data = input.data() + dictionary;
+    bool last = start + size == file.size;
+
+    StoredBlock block;
+    block.inputSize = uint32_t(size);
+    block.inputCrc = uint32_t(crc32(0, data, uInt(size)));
+    block.inputAdler = uint32_t(adler32(1, data, uInt(size)));
+    if (method == Method::Store) {
+        block.stored.assign(data, data + size);
+    } else if (method == Method::Run) {
+        if (!runs.Encode(data, size, block.stored, RunCodingBound(size)))
+            throw PackError(file.displayName + ": run coding grew beyond its bound");
+    } else {
+        BlockDeflate::DeflateBlock(input.data(), dictionary, data, size, level, last, block.stored);
+    }
+    block.storedCrc = uint32_t(crc32(0, block.stored.data(), uInt(block.stored.size())));
+    return block;
+}
+
 std::vector<uint8_t> ReadWholeFile(const SourceFile& file)
 {
     return ReadFileBytes(file.path, file.displayName, 0xFFFFFFFFull);
-}
-
-std::vector<StoredEntry> EncodeFiles(const std::vector<SourceFile>& files, Method method, int level,
-                                     unsigned jobs, const std::function<void(size_t, uint64_t)>& progress)
-{
-    std::vector<StoredEntry> entries(files.size());
-    std::vector<std::exception_ptr> errors(files.size());
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::atomic<size_t> filesDone{0};
-    std::atomic<uint64_t> bytesDone{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    size_t running = 0;
-
-    auto work = [&] {
-        while (!failed) {
-            size_t i = next++;
-            if (i >= files.size())
-                break;
-            try {
-                entries[i] = EncodeEntry(ReadWholeFile(files[i]), method, level);
-            } catch (...) {
-                errors[i] = std::current_exception();
-                failed = true;
-            }
-            ++filesDone;
-            bytesDone += files[i].size;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        --running;
-        finished.notify_all();
-    };
-
-    if (jobs == 0)
-        jobs = 1;
-    if (jobs > files.size())
-        jobs = unsigned(files.size() ? files.size() : 1);
-    std::vector<std::thread> threads;
-    running = jobs;
-    try {
-        while (threads.size() < jobs)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for still do all the work.
-        if (threads.empty())
-            throw;
-        std::lock_guard<std::mutex> lock(mutex);
-        running -= jobs - threads.size();
-    }
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return running == 0; })) {
-            lock.unlock();
-            progress(filesDone, bytesDone);
-            lock.lock();
-        }
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (const std::exception_ptr& error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
-    progress(filesDone, bytesDone);
-    return entries;
 }

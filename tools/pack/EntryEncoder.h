@@ -1,8 +1,8 @@
 #pragma once
 #include <stdint.h>
-#include <functional>
 #include <vector>
 #include "pack/SourceTree.h"
+#include "payload/format/RunEncoder.h"
 
 enum class Method { Auto, Store, Run, Zlib };
 
@@ -18,15 +18,29 @@ struct StoredEntry {
     bool IsRaw() const { return stored.size() == size; }
 };
 
-// Auto keeps the smallest of raw, run coding and zlib at the level; the other methods force
-// theirs, except for an empty file and a coding that comes out exactly as large as the file,
-// which are stored raw.
-StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level);
+// Auto keeps the smallest of raw, run coding and zlib at the level, run coding tried only up to
+// 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty
+// file and a coding that comes out exactly as large as the file, which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
+// header and check included there), so comparing those compares whole records.
+StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs);
+
+// A file larger than the block size is encoded in blocks (see BlockDeflate.h), each on its own
+// thread.
+bool IsEncodedInBlocks(uint64_t size);
+
+// One block of such a file: its stored bytes and the checks that the whole entry's are combined
+// from.
+struct StoredBlock {
+    std::vector<uint8_t> stored;
+    uint32_t storedCrc = 0;  // CRC-32 of stored
+    uint32_t inputSize = 0;
+    uint32_t inputCrc = 0;  // CRC-32 and Adler-32 of the block's input
+    uint32_t inputAdler = 1;
+};
+
+// Block index of the file: zlib for Auto and Zlib, run coding for Run (copies never reach out of
+// the block, so the runs of the blocks are one run coding), the bytes themselves for Store.
+StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,
+                        ArchiveFormat::RunEncoder& runs);
 
 std::vector<uint8_t> ReadWholeFile(const SourceFile& file);
-
-// Reads and encodes every file on jobs threads. The result is the same whatever jobs is: each
-// entry is encoded on its own. progress(files, bytes) is called on the calling thread now and
-// then and once at the end; an error of the first failing file (in entry order) is rethrown.
-std::vector<StoredEntry> EncodeFiles(const std::vector<SourceFile>& files, Method method, int level,
-                                     unsigned jobs, const std::function<void(size_t, uint64_t)>& progress);

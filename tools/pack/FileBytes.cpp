@@ -20,3 +20,19 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, const std:
         throw PackError(displayName + ": cannot read the file");
     return data;
 }
+
+void ReadFileRange(const std::filesystem::path& path, const std::string& displayName, uint64_t offset,
+                   size_t size, std::vector<uint8_t>& out)
+{
+    out.resize(size);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw PackError(displayName + ": cannot open the file");
+    if (size == 0)
+        return;
+    in.seekg(std::streamoff(offset));
+    in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size));
+    if (in.gcount() != std::streamsize(size))
+        throw PackError(displayName + (in.bad() ? ": cannot read the file"
+                                                : ": the file became shorter while it was packed"));
+}

@@ -46,10 +46,10 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const ByteChain& bytes)
 {
-    for (const ByteChain::Piece& piece : bytes.Pieces()) {
-        if (fwrite(piece.data, 1, piece.size, file) != piece.size)
+    bytes.Visit([&](const uint8_t* data, size_t size) {
+        if (fwrite(data, 1, size, file) != size)
             throw PackError(temporary.u8string() + ": cannot write: " + strerror(errno));
-    }
+    });
 }
 
 void OutputFile::Commit()

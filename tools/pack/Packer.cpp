@@ -1,4 +1,5 @@
 #include "pack/Packer.h"
+#include "pack/ArchiveStream.h"
 #include "pack/ByteChain.h"
 #include "pack/EntryEncoder.h"
 #include "pack/FileBytes.h"
@@ -6,6 +7,7 @@
 #include "pack/PackError.h"
 #include "pack/ScriptCheck.h"
 #include "pack/SourceTree.h"
+#include "pack/SpillFile.h"
 #include "pack/Text.h"
 #include "payload/format/ArchiveWriter.h"
 #include <stdio.h>
@@ -34,28 +36,6 @@ void WarnAboutPayload(const std::vector<SourceFile>& files, std::ostream& messag
         ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(script.data()), script.size()));
     for (const std::string& warning : CheckScript(settings, names))
         Warn(messages, files[0].displayName + ": " + warning);
-}
-
-// The records in entry order and the end record; the stored bytes are borrowed from entries.
-void BuildArchive(ByteChain& archive, const std::vector<SourceFile>& files,
-                  const std::vector<StoredEntry>& entries, const PackLimits& limits)
-{
-    for (size_t i = 0; i < files.size(); ++i) {
-        const StoredEntry& entry = entries[i];
-        ArchiveFormat::RecordHeader header = {entry.method,      uint32_t(entry.stored.size()),
-                                              entry.size,        entry.crc,
-                                              files[i].modified, uint32_t(files[i].name.size())};
-        std::vector<uint8_t> bytes;
-        ArchiveFormat::AppendRecordHeader(bytes, header, files[i].name.data());
-        archive.AddOwned(std::move(bytes));
-        archive.AddBorrowed(entry.stored.data(), entry.stored.size());
-        if (archive.Size() + ArchiveFormat::kEndRecordSize > limits.maxArchiveSize)
-            throw PackError(files[i].displayName +
-                            ": the archive grows to 4 GiB or more here; sizes are 32-bit");
-    }
-    std::vector<uint8_t> end;
-    ArchiveFormat::AppendEndRecord(end);
-    archive.AddOwned(std::move(end));
 }
 
 // Each uninstaller goes in at its place in name order, as if the folder had brought it.
@@ -157,20 +137,33 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     report.entries = files.size();
     for (const SourceFile& file : files)
         report.inputBytes += file.size;
-    unsigned jobs = options.jobs ? options.jobs : std::thread::hardware_concurrency();
+    EncodeSettings settings;
+    settings.method = options.method;
+    settings.level = options.level;
+    settings.jobs = options.jobs ? options.jobs : std::thread::hardware_concurrency();
+    settings.maxArchiveSize = limits.maxArchiveSize;
     ProgressLine line(progress, messages, files.size(), report.inputBytes);
-    std::vector<StoredEntry> entries;
+    // The archive's size decides the layout of everything around it, so it is written to a file of
+    // its own first, then copied into the installer.
+    SpillFile archiveFile(options.output);
+    uint64_t archiveSize = 0;
     try {
-        entries = EncodeFiles(files, options.method, options.level, jobs,
-                              [&](size_t done, uint64_t bytes) { line.Show(done, bytes); });
+        archiveSize = WriteArchive(files, settings, archiveFile,
+                                   [&](size_t done, uint64_t bytes) { line.Show(done, bytes); });
     } catch (...) {
         line.Clear();
         throw;
     }
     line.Clear();
+    if (options.form == Form::Resource && archiveSize > limits.largestMappedPayload)
+        Warn(messages, "the payload is " + FormatSize(archiveSize) +
+                           "; the installer maps its resources whole into 32-bit memory, where " +
+                           FormatSize(limits.largestMappedPayload) +
+                           " is the most that is safe to find free in one piece: use --form append, "
+                           "which reads the payload in pieces");
 
     ByteChain archive;
-    BuildArchive(archive, files, entries, limits);
+    archive.AddFileRange(archiveFile, 0, size_t(archiveSize));
     ByteChain installer;
     if (options.form == Form::Resource)
         BuildResourceForm(installer, stub, archive, stubPath.u8string());

@@ -6,9 +6,11 @@
 #include <vector>
 #include "pack/CommandLine.h"
 
-// Limits of the payload format: every size and offset is 32 bits.
+// Limits of the payload format: every size and offset is 32 bits. Beyond the largest mapped
+// payload a resource-form installer may not find room for its mapping in a 32-bit process.
 struct PackLimits {
     uint64_t maxArchiveSize = 0xFFFFFFFFull;
+    uint64_t largestMappedPayload = uint64_t(1) << 30;
 };
 
 // Sizes as people read them: bytes, KiB or MiB.

@@ -141,9 +141,7 @@ uint32_t ComputePeChecksum(const ByteChain& file, size_t checksumOffset)
     uint64_t sum = 0;
     uint64_t position = 0;
     int pending = -1;  // the low byte of a word split between two pieces
-    for (const ByteChain::Piece& piece : file.Pieces()) {
-        const uint8_t* p = piece.data;
-        size_t left = piece.size;
+    file.Visit([&](const uint8_t* p, size_t left) {
         auto take = [&](uint64_t at, uint8_t byte) -> uint8_t {
             return at >= checksumOffset && at < checksumOffset + 4 ? 0 : byte;
         };
@@ -158,7 +156,7 @@ uint32_t ComputePeChecksum(const ByteChain& file, size_t checksumOffset)
             pending = take(position, *p);
             ++position;
         }
-    }
+    });
     if (pending >= 0)
         sum += uint32_t(pending);
     while (sum >> 16)

@@ -261,7 +261,7 @@ uint64_t AppendResourceSection(ByteChain& out, const ResourceNode& root, uint32_
     for (size_t i = 0; i < leaves.size(); ++i) {
         out.AddZeros(size_t(dataOffsets[i] - written));
         for (const ByteChain::Piece& piece : leaves[i]->content)
-            out.AddBorrowed(piece.data, piece.size);
+            out.AddPiece(piece);
         written = dataOffsets[i] + leaves[i]->contentSize;
     }
     return size;

@@ -1,6 +1,7 @@
 #include "payload/format/RunEncoder.h"
 #include "payload/format/ArchiveFormat.h"
 #include <string.h>
+#include <algorithm>
 
 namespace ArchiveFormat {
 
@@ -22,17 +23,14 @@ struct Match {
 
 class Encoder {
 public:
-    Encoder(const uint8_t* input, size_t size, std::vector<uint8_t>& output, size_t limit)
-        : input(input),
-          size(size),
-          output(output),
-          limit(limit),
-          head(size_t(1) << kHashBits, kNoPosition),
-          chain(kWindow, kNoPosition)
+    Encoder(const uint8_t* input, size_t size, std::vector<uint8_t>& output, size_t limit, uint32_t* head,
+            uint32_t* chain)
+        : input(input), size(size), output(output), limit(limit), head(head), chain(chain)
     {
     }
 
     bool Run();
+    void ClearHead();
 
 private:
     uint32_t Hash(size_t position) const
@@ -46,6 +44,8 @@ private:
     {
         if (position + kMinCopy > size)
             return;
+        if (position >= inserted)
+            inserted = position + 1;
         uint32_t h = Hash(position);
         chain[position & (kWindow - 1)] = head[h];
         head[h] = uint32_t(position);
@@ -60,9 +60,10 @@ private:
     size_t size;
     std::vector<uint8_t>& output;
     size_t limit;
-    std::vector<uint32_t> head;
-    std::vector<uint32_t> chain;
+    uint32_t* head;   // 1 << kHashBits slots, kNoPosition where no position hashed
+    uint32_t* chain;  // kWindow slots, each written when its position is inserted, before any read
     size_t literalStart = 0;
+    size_t inserted = 0;  // positions below this may be in head
 };
 
 Match Encoder::FindMatch(size_t position) const
@@ -176,13 +177,33 @@ bool Encoder::Run()
     return FlushLiterals(size);
 }
 
+// Small inputs touch few slots: emptying those alone is what makes the tables worth keeping.
+void Encoder::ClearHead()
+{
+    if (inserted > (size_t(1) << kHashBits) / 4) {
+        std::fill(head, head + (size_t(1) << kHashBits), kNoPosition);
+        return;
+    }
+    for (size_t position = 0; position < inserted; ++position)
+        head[Hash(position)] = kNoPosition;
+}
+
 }  // namespace
+
+RunEncoder::RunEncoder() : head(size_t(1) << kHashBits, kNoPosition), chain(kWindow) {}
+
+bool RunEncoder::Encode(const uint8_t* input, size_t size, std::vector<uint8_t>& output, size_t limit)
+{
+    output.clear();
+    Encoder encoder(input, size, output, limit, head.data(), chain.data());
+    bool fits = encoder.Run();
+    encoder.ClearHead();
+    return fits;
+}
 
 bool EncodeRuns(const uint8_t* input, size_t size, std::vector<uint8_t>& output, size_t limit)
 {
-    output.clear();
-    Encoder encoder(input, size, output, limit);
-    return encoder.Run();
+    return RunEncoder().Encode(input, size, output, limit);
 }
 
 }  // namespace ArchiveFormat

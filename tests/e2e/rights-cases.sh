@@ -1,0 +1,143 @@
+# Installations by a standard user. Wine's user is always an administrator and wine shows no
+# elevation prompt, so these cases install with the test builds of the stub and the uninstallers
+# (tests/rights), whose rights test TARNWELL_TEST_RIGHTS sets: "user" (a granted prompt starts a
+# copy with the rights), "refuse" (the prompt is answered No).
+
+kRights=$build/tests/rights
+
+# The English example, bringing the test builds of the uninstallers, packed onto the test stub.
+pack_for_rights() {
+    local folder=$work/program
+    copy_example hello "$folder"
+    [ -z "${1:-}" ] || set_script_key "$folder" prefer-shared "$1"
+    cp "$kRights/_unsetup.exe" "$kRights/_unsetupu.exe" "$folder/"
+    pack "$folder" "$work/setup.exe" --stub "$kRights/rights_stub.exe"
+}
+
+# A folder of the prefix's user as wine's cmd spells it.
+user_folder() {
+    wine_run cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'
+}
+
+# Everything of an installation for all users that the relaunched copy made.
+expect_all_users_installation() {
+    expect_installed "$build/examples/hello" "$kHelloDir" "${kEnglishEntries[@]}"
+    expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
+    reg_query "$kHelloKey" | grep -qF "UninstallString REG_SZ \"$kHelloDir\\_unsetup.exe\"" ||
+        fail "no uninstall entry for all users: $(reg_query "$kHelloKey")"
+    expect_shortcut "$kStartMenu" Hello "$kHelloDir\\hello.exe"
+}
+
+# A standard user with a script that does not prefer shared installations: the window offers the
+# local application-data folder; the installation registers in HKCU with _unsetupu.exe, and the
+# registered command removes it all again.
+case_standard_user_per_user() {
+    local dir key lnk
+    pack_for_rights no
+    export TARNWELL_TEST_RIGHTS=user
+    dir="$(user_folder LOCALAPPDATA)\\Hello"
+    key="HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello"
+    start_installer "$work/setup.exe"
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_installed "$build/examples/hello" "$dir" "${kEnglishEntries[@]}"
+    expect_only "$dir" "${kEnglishEntries[@]}" _unsetupu.exe Hello.uns
+    cmp -s "$kRights/_unsetupu.exe" "$(unix_path "$dir\\_unsetupu.exe")" ||
+        fail "the installed _unsetupu.exe is not the one of the payload"
+    grep -q '^private-install=1' "$(unix_path "$dir\\Hello.uns")" || fail "the data file is not for the current user"
+    expect_uninstall_entry "$key" \
+        "DisplayName=Hello" \
+        "UninstallString=\"$dir\\_unsetupu.exe\" \"$dir\\Hello.uns\"" \
+        "DisplayIcon=$dir\\hello.exe" \
+        "Publisher=Tarnwell examples" \
+        "ProductVersion=1.0" \
+        "DisplayVersion=1.0"
+    expect_no_key "$kHelloKey"
+    [ ! -e "$(unix_path "$kHelloDir")" ] || fail "$kHelloDir was made too"
+    for lnk in "$(user_folder APPDATA)\\Microsoft\\Windows\\Start Menu" "$(user_folder USERPROFILE)\\Desktop"; do
+        expect_shortcut "$lnk" Hello "$dir\\hello.exe"
+    done
+
+    wine_run "$dir\\_unsetupu.exe" "$dir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
+    program=$!
+    expect_exit 0
+    local deadline=$((SECONDS + kTimeout))
+    while [ -e "$(unix_path "$dir")" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$dir was not removed"
+        sleep 0.2
+    done
+    expect_no_key "${key/#HKEY_CURRENT_USER/HKCU}"
+    expect_no_shortcuts Hello
+}
+
+# The all-users button starts a copy with the rights, in a window of its own; the first process
+# ends with the copy's exit code: 1 when its user leaves without installing.
+case_standard_user_all_users_button() {
+    local main copy question
+    pack_for_rights no
+    export TARNWELL_TEST_RIGHTS=user
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" alt+a
+    copy=$(wait_window "Hello Setup" "$main")
+    press "$copy" Escape
+    question=$(wait_window Tarnwell)
+    press "$question" Return
+    expect_exit 1
+    expect_same_snapshot "$work/before.txt"
+}
+
+# A script that prefers shared installations relaunches at once; the copy installs for all users
+# and its exit code, 0, comes back.
+case_standard_user_relaunch() {
+    pack_for_rights
+    export TARNWELL_TEST_RIGHTS=user
+    start_installer "$work/setup.exe"
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_all_users_installation
+    [ ! -e "$(unix_path "$(user_folder LOCALAPPDATA)\\Hello")" ] || fail "the per-user folder was made too"
+
+    # The uninstaller for all users, started by the standard user: refused, it removes nothing;
+    # granted, its elevated copy removes everything and its exit code comes back.
+    TARNWELL_TEST_RIGHTS=refuse wine_run "$kHelloDir\\_unsetup.exe" "$kHelloDir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
+    program=$!
+    expect_exit 1
+    expect_all_users_installation
+    wine_run "$kHelloDir\\_unsetup.exe" "$kHelloDir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
+    program=$!
+    expect_exit 0
+    local deadline=$((SECONDS + kTimeout))
+    while [ -e "$(unix_path "$kHelloDir")" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$kHelloDir was not removed"
+        sleep 0.2
+    done
+    expect_no_key "$kHelloKey"
+    expect_no_shortcuts Hello
+}
+
+# A prompt answered No, at the start and from the all-users button: the alert, exit code 1, nothing
+# written.
+case_standard_user_refuses() {
+    local alert main
+    pack_for_rights
+    export TARNWELL_TEST_RIGHTS=refuse
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe"
+    alert=$(wait_window "Run as administrator")
+    expect_alert "$alert" "Run as administrator" "Administrator rights required" OK
+    shot "$alert" refused-prompt
+    press "$alert" Return
+    expect_exit 1
+    [ -z "$(find_windows "Hello Setup")" ] || fail "the main window was shown"
+
+    pack_for_rights no
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" alt+a
+    alert=$(wait_window "Run as administrator")
+    expect_alert "$alert" "Run as administrator" "Administrator rights required" OK
+    press "$alert" Return
+    expect_exit 1
+    expect_same_snapshot "$work/before.txt"
+}

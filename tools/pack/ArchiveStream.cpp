@@ -1,0 +1,339 @@
+#include "pack/ArchiveStream.h"
+#include "pack/BlockDeflate.h"
+#include "pack/FileBytes.h"
+#include "pack/PackError.h"
+#include "payload/format/ArchiveFormat.h"
+#include "payload/format/ArchiveWriter.h"
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <zlib.h>
+
+namespace {
+
+// A file up to the block size, or one block of a larger one.
+struct Piece {
+    size_t file;
+    uint32_t block;
+    bool inBlocks;
+    bool lastBlock;
+};
+
+struct PieceResult {
+    bool done = false;
+    std::exception_ptr error;
+    StoredEntry entry;  // a whole file
+    StoredBlock block;  // a block
+};
+
+std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files)
+{
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!IsEncodedInBlocks(files[i].size)) {
+            pieces.push_back({i, 0, false, true});
+            continue;
+        }
+        uint64_t count = (files[i].size + BlockDeflate::kBlockSize - 1) / BlockDeflate::kBlockSize;
+        for (uint64_t block = 0; block < count; ++block)
+            pieces.push_back({i, uint32_t(block), true, block + 1 == count});
+    }
+    return pieces;
+}
+
+// The workers take pieces in order while the input bytes of the pieces not yet written stay within
+// the budget (one piece is always allowed), and the writer takes their results in order.
+class PieceQueue {
+public:
+    PieceQueue(const std::vector<SourceFile>& files, const EncodeSettings& settings)
+        : files(files), settings(settings), pieces(CutIntoPieces(files)), results(pieces.size())
+    {
+        unsigned jobs = settings.jobs ? settings.jobs : 1;
+        if (jobs > pieces.size())
+            jobs = unsigned(pieces.size() ? pieces.size() : 1);
+        budget = uint64_t(jobs) * kBudgetPerJob;
+        try {
+            while (threads.size() < jobs)
+                threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for still do all the work.
+            if (threads.empty())
+                throw;
+        }
+    }
+
+    ~PieceQueue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        opened.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    const std::vector<Piece>& Pieces() const { return pieces; }
+
+    // Waits for piece index, calling tick every 100 ms, and hands over its result; rethrows its
+    // error.
+    PieceResult Take(size_t index, const std::function<void()>& tick)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (
+            !finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
+            lock.unlock();
+            tick();
+            lock.lock();
+        }
+        PieceResult result = std::move(results[index]);
+        results[index] = PieceResult();
+        inFlight -= Cost(pieces[index]);
+        if (result.error)
+            stopped = true;
+        if (waiting != 0)
+            opened.notify_all();
+        if (result.error)
+            std::rethrow_exception(result.error);
+        return result;
+    }
+
+private:
+    // What a piece holds while it waits to be written: its input, and its stored bytes, which are
+    // about as many or fewer. Every piece counts for a little, so that empty files do not pile up.
+    static constexpr uint64_t kSmallestCost = 4096;
+    static constexpr uint64_t kBudgetPerJob =
+        kPiecesInFlightPerJob * (BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize);
+
+    uint64_t Cost(const Piece& piece) const
+    {
+        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize
+                                       : files[piece.file].size;
+        return std::max(size, kSmallestCost);
+    }
+
+    bool MayHandOut() const
+    {
+        return stopped || next >= pieces.size() || inFlight == 0 || inFlight + Cost(pieces[next]) <= budget;
+    }
+
+    void Work()
+    {
+        ArchiveFormat::RunEncoder runs;
+        for (;;) {
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++waiting;
+                opened.wait(lock, [&] { return MayHandOut(); });
+                --waiting;
+                if (stopped || next >= pieces.size())
+                    break;
+                index = next++;
+                inFlight += Cost(pieces[index]);
+            }
+            PieceResult result;
+            try {
+                Encode(pieces[index], result, runs);
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            result.done = true;
+            std::lock_guard<std::mutex> lock(mutex);
+            results[index] = std::move(result);
+            // A failure ends the handing out; what was handed out before it is still finished,
+            // so the writer reaches the first failure in entry order.
+            if (results[index].error)
+                next = pieces.size();
+            finished.notify_one();
+        }
+    }
+
+    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs)
+    {
+        const SourceFile& file = files[piece.file];
+        if (piece.inBlocks) {
+            result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs);
+            return;
+        }
+        std::vector<uint8_t> data;
+        ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
+        result.entry = EncodeEntry(std::move(data), settings.method, settings.level, runs);
+    }
+
+    const std::vector<SourceFile>& files;
+    const EncodeSettings& settings;
+    std::vector<Piece> pieces;
+    std::vector<PieceResult> results;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable opened;    // the workers wait here for room in the budget
+    std::condition_variable finished;  // the writer waits here for its next piece
+    size_t next = 0;
+    uint64_t inFlight = 0;
+    uint64_t budget = 0;
+    unsigned waiting = 0;
+    bool stopped = false;
+};
+
+// The records as they are written: a record in blocks keeps its place and its running checks
+// until its last block is in.
+class RecordWriter {
+public:
+    RecordWriter(SpillFile& out, const EncodeSettings& settings) : out(out), settings(settings) {}
+
+    void WriteWhole(const SourceFile& file, const StoredEntry& entry)
+    {
+        std::vector<uint8_t> bytes;
+        ArchiveFormat::AppendRecordHeader(
+            bytes, Header(file, entry.method, uint32_t(entry.stored.size()), entry.size, entry.crc),
+            file.name.data());
+        out.Append(bytes.data(), bytes.size());
+        out.Append(entry.stored.data(), entry.stored.size());
+        CheckLimit(file, out.Size());
+    }
+
+    void WriteBlock(const SourceFile& file, const Piece& piece, const StoredBlock& block)
+    {
+        if (piece.block == 0)
+            Begin(file);
+        Append(block.stored, block.storedCrc);
+        rawCrc = uint32_t(crc32_combine(rawCrc, block.inputCrc, block.inputSize));
+        adler = uint32_t(adler32_combine(adler, block.inputAdler, block.inputSize));
+        // Auto still falls back to raw if zlib ends up no smaller.
+        CheckLimit(file, dataOffset + (settings.method == Method::Auto ? std::min(storedSize, file.size)
+                                                                       : storedSize));
+        if (piece.lastBlock)
+            Finish(file);
+    }
+
+    void WriteEnd()
+    {
+        std::vector<uint8_t> end;
+        ArchiveFormat::AppendEndRecord(end);
+        out.Append(end.data(), end.size());
+    }
+
+private:
+    bool Zlib() const { return settings.method == Method::Auto || settings.method == Method::Zlib; }
+
+    static ArchiveFormat::RecordHeader Header(const SourceFile& file, uint32_t method, uint32_t storedSize,
+                                              uint32_t size, uint32_t crc)
+    {
+        return {method, storedSize, size, crc, file.modified, uint32_t(file.name.size())};
+    }
+
+    void Begin(const SourceFile& file)
+    {
+        headerOffset = out.Size();
+        std::vector<uint8_t> bytes;
+        ArchiveFormat::AppendRecordHeader(bytes, Header(file, 0, 0, 0, 0), file.name.data());
+        out.Append(bytes.data(), bytes.size());
+        dataOffset = out.Size();
+        storedSize = 0;
+        storedCrc = rawCrc = 0;
+        adler = 1;
+        if (Zlib()) {
+            std::vector<uint8_t> header;
+            BlockDeflate::AppendZlibHeader(header, settings.level);
+            Append(header, uint32_t(crc32(0, header.data(), uInt(header.size()))));
+        }
+    }
+
+    void Append(const std::vector<uint8_t>& bytes, uint32_t crc)
+    {
+        out.Append(bytes.data(), bytes.size());
+        storedCrc = uint32_t(crc32_combine(storedCrc, crc, z_off_t(bytes.size())));
+        storedSize += bytes.size();
+    }
+
+    void Finish(const SourceFile& file)
+    {
+        uint32_t method =
+            settings.method == Method::Run ? ArchiveFormat::kMethodRun : ArchiveFormat::kMethodZlib;
+        if (Zlib()) {
+            std::vector<uint8_t> check;
+            BlockDeflate::AppendAdler32(check, adler);
+            Append(check, uint32_t(crc32(0, check.data(), uInt(check.size()))));
+        }
+        bool raw = storedSize == file.size || (settings.method == Method::Auto && storedSize > file.size);
+        if (raw && settings.method != Method::Store)
+            RewriteRaw(file);
+        if (raw) {
+            method = ArchiveFormat::kMethodRun;
+            storedCrc = rawCrc;
+        }
+        CheckLimit(file, out.Size());
+        std::vector<uint8_t> bytes;
+        ArchiveFormat::AppendRecordHeader(
+            bytes, Header(file, method, uint32_t(storedSize), uint32_t(file.size), storedCrc),
+            file.name.data());
+        out.WriteAt(headerOffset, bytes.data(), ArchiveFormat::kRecordHeaderSize);
+    }
+
+    // The coding came out no smaller than the file: the file's own bytes take its place.
+    void RewriteRaw(const SourceFile& file)
+    {
+        out.Truncate(dataOffset);
+        std::vector<uint8_t> buffer;
+        uint32_t crc = 0;
+        for (uint64_t done = 0; done < file.size;) {
+            size_t span = size_t(std::min<uint64_t>(BlockDeflate::kBlockSize, file.size - done));
+            ReadFileRange(file.path, file.displayName, done, span, buffer);
+            crc = uint32_t(crc32(crc, buffer.data(), uInt(span)));
+            out.Append(buffer.data(), span);
+            done += span;
+        }
+        if (crc != rawCrc)
+            throw PackError(file.displayName + ": the file changed while it was packed");
+        storedSize = file.size;
+    }
+
+    void CheckLimit(const SourceFile& file, uint64_t end) const
+    {
+        if (end + ArchiveFormat::kEndRecordSize > settings.maxArchiveSize)
+            throw PackError(file.displayName + ": the archive grows to 4 GiB or more here; sizes are 32-bit");
+    }
+
+    SpillFile& out;
+    const EncodeSettings& settings;
+    uint64_t headerOffset = 0;
+    uint64_t dataOffset = 0;
+    uint64_t storedSize = 0;
+    uint32_t storedCrc = 0;
+    uint32_t rawCrc = 0;
+    uint32_t adler = 1;
+};
+
+}  // namespace
+
+uint64_t WriteArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings, SpillFile& out,
+                      const std::function<void(size_t, uint64_t)>& progress)
+{
+    PieceQueue queue(files, settings);
+    RecordWriter writer(out, settings);
+    size_t filesDone = 0;
+    uint64_t bytesDone = 0;
+    const std::vector<Piece>& pieces = queue.Pieces();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        const SourceFile& file = files[piece.file];
+        PieceResult result = queue.Take(i, [&] { progress(filesDone, bytesDone); });
+        if (piece.inBlocks) {
+            writer.WriteBlock(file, piece, result.block);
+            bytesDone += result.block.inputSize;
+        } else {
+            writer.WriteWhole(file, result.entry);
+            bytesDone += result.entry.size;
+        }
+        if (piece.lastBlock)
+            ++filesDone;
+    }
+    writer.WriteEnd();
+    progress(filesDone, bytesDone);
+    return out.Size();
+}
