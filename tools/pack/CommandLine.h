@@ -16,7 +16,7 @@ struct Options {
     std::filesystem::path installer;  // of --list and --verify
     Form form = Form::Resource;
     Method method = Method::Auto;
-    int level = 9;
+    int level = 12;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
 };

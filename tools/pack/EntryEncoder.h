@@ -18,7 +18,12 @@ struct StoredEntry {
     bool IsRaw() const { return stored.size() == size; }
 };
 
-// Auto keeps the smallest of raw, run coding and zlib at the level, run coding tried only up to
+// Levels 1 to 12: libdeflate's for an entry encoded whole, zlib's, of which 9 is the highest, for the
+// blocks of a larger file.
+constexpr int kHighestLevel = 12;
+constexpr int kZlibLevels = 9;
+
+// Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only up to
 // 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty
 // file and a coding that comes out exactly as large as the file, which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
 // header and check included there), so comparing those compares whole records.
