@@ -27,6 +27,19 @@ target_include_directories(tw_libdeflate SYSTEM PUBLIC ${TARNWELL_LIBDEFLATE_DIR
 # As its own build compiles it.
 target_compile_definitions(tw_libdeflate PRIVATE _ANSI_SOURCE)
 
+# The whole of libdeflate, the compressor too, for the packer built for Windows.
+add_library(tw_libdeflate_packer STATIC
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/deflate_compress.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/deflate_decompress.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/zlib_compress.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/adler32.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/crc32.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/utils.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/x86/cpu_features.c)
+target_include_directories(tw_libdeflate_packer SYSTEM PUBLIC ${TARNWELL_LIBDEFLATE_DIR})
+target_compile_definitions(tw_libdeflate_packer PRIVATE _ANSI_SOURCE)
+target_compile_options(tw_libdeflate_packer PRIVATE -O2 -w)
+
 # Only inflate: the zlib and gzip wrappers' check values are never compared, so its CRC-32 is
 # libdeflate's. Its names carry zlib's z_ prefix, so that the tests can link the whole zlib of the
 # cross compiler beside it for writing streams.

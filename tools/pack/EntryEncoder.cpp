@@ -10,34 +10,14 @@
 
 namespace {
 
-// libdeflate's compressors, one per thread and level: making one at level 12 costs more than
-// compressing a small file.
-libdeflate_compressor* Compressor(int level)
-{
-    struct Compressors {
-        libdeflate_compressor* byLevel[13] = {};
-        ~Compressors()
-        {
-            for (libdeflate_compressor* compressor : byLevel)
-                libdeflate_free_compressor(compressor);
-        }
-    };
-    thread_local Compressors compressors;
-    libdeflate_compressor*& compressor = compressors.byLevel[level];
-    if (!compressor)
-        compressor = libdeflate_alloc_compressor(level);
-    if (!compressor)
-        throw PackError("libdeflate cannot start at level " + std::to_string(level));
-    return compressor;
-}
-
 // A zlib stream from libdeflate in at most limit bytes; false when it does not fit.
-bool Deflate(const std::vector<uint8_t>& data, int level, size_t limit, std::vector<uint8_t>& out)
+bool Deflate(const std::vector<uint8_t>& data, libdeflate_compressor* compressor, size_t limit,
+             std::vector<uint8_t>& out)
 {
     if (limit == 0)
         return false;
     out.resize(limit);
-    size_t produced = libdeflate_zlib_compress(Compressor(level), data.data(), data.size(), out.data(), limit);
+    size_t produced = libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), limit);
     if (produced == 0)
         return false;
     out.resize(produced);
@@ -57,17 +37,34 @@ size_t RunCodingBound(size_t size)
 
 }  // namespace
 
-StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs)
+Compressors::~Compressors()
+{
+    for (libdeflate_compressor* compressor : byLevel)
+        libdeflate_free_compressor(compressor);
+}
+
+libdeflate_compressor* Compressors::At(int level)
+{
+    libdeflate_compressor*& compressor = byLevel[level];
+    if (!compressor)
+        compressor = libdeflate_alloc_compressor(level);
+    if (!compressor)
+        throw PackError("libdeflate cannot start at level " + std::to_string(level));
+    return compressor;
+}
+
+StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
+                        Compressors& compressors)
 {
     StoredEntry entry;
     entry.size = uint32_t(data.size());
     std::vector<uint8_t> coded;
     if (!data.empty()) {
         if (method == Method::Zlib || method == Method::Auto) {
-            size_t limit = method == Method::Zlib
-                               ? libdeflate_zlib_compress_bound(Compressor(level), data.size())
-                               : data.size() - 1;
-            if (Deflate(data, level, limit, coded)) {
+            libdeflate_compressor* compressor = compressors.At(level);
+            size_t limit =
+                method == Method::Zlib ? libdeflate_zlib_compress_bound(compressor, data.size()) : data.size() - 1;
+            if (Deflate(data, compressor, limit, coded)) {
                 entry.method = ArchiveFormat::kMethodZlib;
                 entry.stored = std::move(coded);
             }

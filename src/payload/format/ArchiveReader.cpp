@@ -1,6 +1,7 @@
 #include "payload/format/ArchiveReader.h"
 #include <string.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace ArchiveFormat {
 
@@ -191,20 +192,67 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     return result == LIBDEFLATE_SUCCESS && trailer <= inputSize - header - used;
 }
 
-bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
-                  uint32_t& archiveSize) noexcept
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                       uint32_t outputSize) noexcept
 {
-    if (!file || fileSize <= kTrailerSize)
+    // zlib's inflate, which compares the check value; the installer never calls this.
+    uint8_t none;
+    z_stream stream;
+    memset(&stream, 0, sizeof stream);
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
         return false;
-    return ParseTrailerAt(file + fileSize - kTrailerSize, fileSize, archiveOffset, archiveSize);
+    stream.next_in = const_cast<Bytef*>(input);
+    stream.avail_in = inputSize;
+    stream.next_out = output ? output : &none;
+    stream.avail_out = outputSize;
+    int result = inflate(&stream, Z_FINISH);
+    bool complete = result == Z_STREAM_END && stream.total_out == outputSize;
+    inflateEnd(&stream);
+    return complete;
 }
 
-bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archiveOffset,
+namespace {
+
+uint32_t ReadU16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+}  // namespace
+
+// The PE header's security directory holds a file offset, not an address; Authenticode puts the
+// table behind everything else and hashes what stands before it, an appended payload included.
+uint32_t CertificateTableStart(const uint8_t* headers, uint32_t headersSize, uint32_t fileSize) noexcept
+{
+    constexpr uint32_t kSecurityDirectory = 4;
+    if (!headers || headersSize < 64 || headersSize > fileSize || headers[0] != 'M' || headers[1] != 'Z')
+        return fileSize;
+    uint32_t pe = ReadU32(headers + 0x3C);
+    if (pe > headersSize - 24 || memcmp(headers + pe, "PE\0\0", 4) != 0)
+        return fileSize;
+    uint32_t optional = pe + 24;
+    uint32_t optionalSize = ReadU16(headers + pe + 20);
+    if (optionalSize < 2 || optionalSize > headersSize - optional)
+        return fileSize;
+    uint32_t magic = ReadU16(headers + optional);
+    uint32_t directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    uint32_t entry = directories + 8 * kSecurityDirectory;
+    if (directories == 0 || entry + 8 > optionalSize ||
+        ReadU32(headers + optional + directories - 4) <= kSecurityDirectory)
+        return fileSize;
+    uint32_t offset = ReadU32(headers + optional + entry);
+    uint32_t size = ReadU32(headers + optional + entry + 4);
+    if (size == 0 || offset > fileSize || size != fileSize - offset)
+        return fileSize;
+    return offset;
+}
+
+bool ParseTrailerAt(const uint8_t* trailer, uint32_t end, uint32_t& archiveOffset,
                     uint32_t& archiveSize) noexcept
 {
-    if (!trailer || fileSize <= kTrailerSize)
+    if (!trailer || end <= kTrailerSize)
         return false;
-    uint32_t trailerOffset = fileSize - kTrailerSize;
+    uint32_t trailerOffset = end - kTrailerSize;
     if (ReadU32(trailer) != kTrailerMagic || ReadU32(trailer + 12) != trailerOffset)
         return false;
     uint32_t offset = ReadU32(trailer + 4);
@@ -214,6 +262,30 @@ bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archive
     archiveOffset = offset;
     archiveSize = size;
     return true;
+}
+
+bool ParseTrailerBeforeTable(const uint8_t* tableStart, uint32_t table, uint32_t& archiveOffset,
+                             uint32_t& archiveSize) noexcept
+{
+    // The table starts on 8 bytes; a signing tool pads the file with zeros up to there.
+    for (uint32_t pad = 0; pad < kCertificateTableAlignment && pad < table; pad++) {
+        if (ParseTrailerAt(tableStart - pad - kTrailerSize, table - pad, archiveOffset, archiveSize))
+            return true;
+        if (tableStart[-int32_t(pad) - 1] != 0)
+            return false;
+    }
+    return false;
+}
+
+bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
+                  uint32_t& archiveSize) noexcept
+{
+    if (!file || fileSize <= kTrailerSize)
+        return false;
+    if (ParseTrailerAt(file + fileSize - kTrailerSize, fileSize, archiveOffset, archiveSize))
+        return true;
+    uint32_t table = CertificateTableStart(file, fileSize, fileSize);
+    return table != fileSize && ParseTrailerBeforeTable(file + table, table, archiveOffset, archiveSize);
 }
 
 }  // namespace ArchiveFormat
