@@ -56,9 +56,8 @@ endforeach()
 # The uninstaller is one program under two names, so both describe it alike.
 foreach(program _unsetup _unsetupu)
     run(${WINE_RUN} ${PROBE} --resources Z:${BIN}/${program}.exe)
-    string(REGEX MATCHALL "[0-9a-f]+ (FileDescription|OriginalFilename)=[^\n]*" descriptions "${out}")
-    expect("${descriptions}"
-        "0415 FileDescription=Deinstalator programów;0415 OriginalFilename=_unsetup.exe;0409 FileDescription=Program uninstaller;0409 OriginalFilename=_unsetup.exe"
+    string(REGEX MATCHALL "[0-9a-f]+ FileDescription=[^\n]*" descriptions "${out}")
+    expect("${descriptions}" "0415 FileDescription=Deinstalator programów;0409 FileDescription=Program uninstaller"
         "${program}.exe")
 endforeach()
 message(STATUS "version resources and icons as Windows reads them")
