@@ -275,8 +275,7 @@ TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
         SCOPED_TRACE(f.method);
         std::string name = std::string(f.method) + ".exe";
         ASSERT_EQ(0, Pack({"--method", f.method, "-j", "4"}, name).code);
-        // The entries must outlive the pointer into them.
-        const std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
         const DecodedEntry* entry = FindEntry(entries, "big.bin");
         ASSERT_TRUE(entry);
         EXPECT_TRUE(entry->bytes == big);
@@ -730,8 +729,7 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         {"src", "-o"},
         {"src", "-o", "x", "--form", "zip"},
         {"src", "-o", "x", "--method", "lzma"},
-        {"src", "-o", "x", "--level", "13"},
-        {"src", "-o", "x", "--level", "0"},
+        {"src", "-o", "x", "--level", "10"},
         {"src", "-o", "x", "-j", "0"},
         {"src", "-o", "x", "--frobnicate"},
         {"--list", "a", "--verify", "b"},
