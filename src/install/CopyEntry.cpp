@@ -30,7 +30,7 @@ void AskRetry(InstallProgress& progress, const Str& question)
 {
     int answer = progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons.Text(), AlertIcon::Error);
     if (answer != 0)
-        throw Abort();
+        throw Cancelled();
 }
 
 // An entry whose bytes would not fit one piece is decoded again for every attempt, piece by piece

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Win32.h"
 #include "core/AlertIcon.h"
+#include "core/Error.h"
 
 // Everything the installation engine shows its user and asks of them: the main window answers with
 // its status lines and alerts, and a run without a window can answer without one.
@@ -17,3 +18,4 @@ public:
     // The owner of the shell's own dialogs and notifications; null when there is no window.
     virtual HWND OwnerWindow() = 0;
 };
+

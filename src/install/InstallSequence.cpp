@@ -4,14 +4,17 @@
 #include <algorithm>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
 #include "core/Format.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
+#include "install/InstallLog.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/RollBack.h"
 #include "install/Shortcuts.h"
+#include "install/UninstallData.h"
 #include "install/UninstallRegistration.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
@@ -97,12 +100,85 @@ Str InFolder(const Str& folder, const Str& name)
     return Str::Concat(folder.Text(), folder.Length(), L"\\", 1, name.Text(), name.Length());
 }
 
+// The data file of the installation that an update brings up to date; false when there is none or
+// it cannot be read.
+bool ReadEarlierData(const Str& dataFile, UninstallData& earlier)
+{
+    if (GetFileAttributesW(dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    try {
+        earlier = UninstallData::Read(dataFile);
+        return true;
+    } catch (const MemoryError&) {
+        throw;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// What an update no longer ships stays listed in the data file, so that uninstalling still removes
+// it.
+void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier, StrArray& directories)
+{
+    // The data file lists the files last installed first.
+    StrArray earlierFiles;
+    earlierFiles.Create();
+    for (int32_t i = earlier.autoDeleteFiles.Count() - 1; i >= 0; i--)
+        earlierFiles.Append(earlier.autoDeleteFiles.At(i));
+    plan.listedFiles = UniteLists(plan.sources, earlierFiles);
+    directories = UniteLists(directories, earlier.autoDeleteDirectories);
+    SortShortestFirst(directories);
+}
+
+uint64_t FileBytes(const Str& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.Text(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The installed bytes of what the data file lists, the uninstaller and the data file, in KiB
+// rounded up: the size the list of installed programs shows.
+uint32_t InstalledKiB(const InstallPlan& plan)
+{
+    uint64_t bytes = FileBytes(plan.uninstallerPath) + FileBytes(plan.dataFile);
+    Str folder = WithTrailingSeparator(gInstall.installDir);
+    for (int32_t i = 0; i < plan.listedFiles.Count(); i++) {
+        Str name = plan.listedFiles.At(i);
+        if (IsInstallableName(name))
+            bytes += FileBytes(Str::Concat(folder, name));
+    }
+    uint64_t kib = (bytes + 1023) / 1024;
+    return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(kib);
+}
+
+EntryDetails DetailsOf(const InstallPlan& plan)
+{
+    EntryDetails details;
+    const wchar_t* quiet[] = {plan.uninstallCommand.Text(), L" /S", nullptr};
+    details.quietUninstallCommand = Str::Join(quiet);
+    details.installLocation = gInstall.installDir;
+    details.aboutUrl = plan.aboutUrl;
+    details.helpUrl = plan.helpUrl;
+    details.installDate = InstallDateToday();
+    details.estimatedSizeKiB = InstalledKiB(plan);
+    return details;
+}
+
 InstallPlan PreparePlan()
 {
     InstallPlan plan;
     const Str& installDir = gInstall.installDir;
     plan.keyPath = UninstallKeyPath(gInstall.programName);
     plan.dataFile = InFolder(installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
+    UninstallData earlier;
+    bool updatesEarlier = gInstall.updateMode && ReadEarlierData(plan.dataFile, earlier);
+    // An update keeps the kind of the installation that it updates, whoever runs it: its uninstaller
+    // and the data file's scope stay those of the uninstall entry.
+    if (updatesEarlier)
+        gInstall.perUser = earlier.privateInstall;
     plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
     plan.uninstallerPath = InFolder(installDir, plan.uninstallerName);
     const wchar_t* command[] = {L"\"",  plan.uninstallerPath.Text(), L"\" \"", plan.dataFile.Text(), L"\"",
@@ -116,15 +192,23 @@ InstallPlan PreparePlan()
     plan.askDeleteFiles = Setting(L"kasuj-pytajac", L"ask-delete-files");
     plan.deleteDirectories = Setting(L"katalogi", L"delete-directories");
 
+    plan.aboutUrl = Setting(L"strona-programu", L"about-url");
+    plan.helpUrl = Setting(L"strona-pomocy", L"help-url");
+
     plan.sources = BuildCopyList(Setting(L"kopiuj", L"copy-files"));
     plan.targets = PrefixAll(installDir, plan.sources);
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);
+    plan.listedFiles = plan.sources;
+    plan.createdFolders.Create();
 
     gInstall.title = InstallTitle();
-    plan.uninstallText =
-        BuildUninstallData(installDir, plan.sources, plan.directories, plan.deleteFiles, plan.askDeleteFiles,
-                           plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser);
+    StrArray listedDirectories = plan.directories;
+    if (updatesEarlier)
+        KeepEarlierEntries(plan, earlier, listedDirectories);
+    plan.uninstallText = BuildUninstallData(installDir, plan.listedFiles, listedDirectories, plan.deleteFiles,
+                                            plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
+                                            gInstall.programName, gInstall.perUser);
     return plan;
 }
 
@@ -156,7 +240,7 @@ void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
     if (gInstall.wantDesktopShortcut)
         AddDesktopShortcut(progress, gInstall.programName, plan.exePath);
     RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
-                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
+                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand, DetailsOf(plan));
     ShowStatus(progress, kDone);
     progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
 }
@@ -175,8 +259,11 @@ StrArray RemovableTargets(const InstallPlan& plan)
 
 }  // namespace
 
-void RunInstall(InstallProgress& progress)
+void RunInstall(InstallProgress& shown)
 {
+    LoggedProgress progress(shown);
+    // Whatever stops the run from here on leaves it failed, unless the user cancelled it.
+    AppContext::Current().exitCode = kExitFailed;
     ShowStatus(progress, kStarting);
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
@@ -186,27 +273,46 @@ void RunInstall(InstallProgress& progress)
     }
     StrArray removable = RemovableTargets(plan);
     ShowStatus(progress, kCreatingFolder);
-    if (!EnsureDirectory(gInstall.installDir)) {
+    if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
+        // The system's reason, as the error report words it, below the folder.
+        const WinError reason(int32_t(GetLastError()), gInstall.installDir.Text());
         ShowStatus(progress, kFolderFailed);
         Str message = StrFormat(kFolderNotCreated.Text(), FormatArg::Text(gInstall.installDir));
+        Str why = reason.Code() != 0 ? ErrorMessage(reason) : Str();
+        if (!why.IsEmpty()) {
+            message.Append(L"\n\n", 2);
+            message.Append(why);
+        }
         progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
     // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
-    bool failed = false;
+    Str failure;
+    AlertIcon icon = AlertIcon::Error;
     try {
         InstallFiles(progress, plan);
-        if (gInstall.updateMode)
+        if (gInstall.updateMode) {
+            RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
             ShowStatus(progress, kCopied);
-        else
+        } else {
             CompleteInstallation(progress, plan);
+        }
         AppContext::Current().exitCode = kExitInstalled;
+    } catch (const Cancelled&) {
+        AppContext::Current().exitCode = kExitOther;
+        failure = RollBackMessage(true, nullptr);
+        icon = AlertIcon::Information;
+    } catch (const Abort&) {
+        failure = RollBackMessage(false, nullptr);
+    } catch (const Error& error) {
+        InstallLog::WriteError(error);
+        failure = RollBackMessage(false, &error);
     } catch (...) {
-        failed = true;
+        failure = RollBackMessage(false, nullptr);
     }
-    if (failed)
+    if (!failure.IsNull())
         RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
-                 plan.uninstallerPath);
+                 plan.uninstallerPath, plan.createdFolders, failure, icon);
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)
@@ -288,4 +394,23 @@ StrArray BuildDirectoryList(const StrArray& names)
         }
     }
     return SortedByLength(result);
+}
+
+void SortShortestFirst(StrArray& folders)
+{
+    folders = SortedByLength(folders);
+}
+
+StrArray UniteLists(const StrArray& first, const StrArray& second)
+{
+    StrArray result;
+    result.Create();
+    NameIndex listed;
+    for (const StrArray* list : {&first, &second}) {
+        for (int32_t i = 0; i < list->Count(); i++) {
+            if (listed.Add(list->At(i), result.Count()))
+                result.Append(list->At(i));
+        }
+    }
+    return result;
 }

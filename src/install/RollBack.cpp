@@ -1,14 +1,29 @@
 #include "core/Win32.h"
 #include "install/RollBack.h"
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/InstallContext.h"
 
+Str RollBackMessage(bool cancelled, const Error* error)
+{
+    if (cancelled)
+        return Str::FromText(kCancelledRolledBack.Text());
+    Str message = Str::FromText(kRolledBack.Text());
+    Str reason = error ? ErrorMessage(*error) : Str();
+    if (!reason.IsEmpty()) {
+        message.Append(L"\n\n", 2);
+        message.Append(reason);
+    }
+    return message;
+}
+
 void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& targets,
-              const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath)
+              const StrArray& directoryTargets, const Str& dataFile, const Str& uninstallerPath,
+              const StrArray& createdFolders, const Str& message, AlertIcon icon)
 {
     if (gInstall.updateMode)
         throw Abort();
@@ -30,6 +45,8 @@ void RollBack(InstallProgress& progress, const Str& keyPath, const StrArray& tar
     DeleteFileW(dataFile.Text());
     DeleteFileW(uninstallerPath.Text());
     RemoveDirectoryW(gInstall.installDir.Text());
-    progress.Tell(kRolledBack.Text(), gInstall.title.Text(), AlertIcon::Error);
+    for (int32_t i = createdFolders.Count() - 1; i >= 0; i--)
+        RemoveDirectoryW(createdFolders.At(i).Text());
+    progress.Tell(message.Text(), gInstall.title.Text(), icon);
     throw Abort();
 }

@@ -43,7 +43,7 @@ void AddAsking(InstallProgress& progress, int folderId, const Str& name, const S
     }
     int answer = progress.Ask(question, gInstall.title.Text(), kContinueButtons.Text(), AlertIcon::Error);
     if (answer == 1)
-        throw Abort();
+        throw Cancelled();
 }
 
 }  // namespace

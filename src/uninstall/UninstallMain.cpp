@@ -128,7 +128,7 @@ int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
         }
     }
     if (alerts)
-        alerts->ReportResult(result.data.name, result.remaining);
+        alerts->ReportResult(result.data.name, result.remaining, result.kept);
     return result.ExitCode();
 }
 

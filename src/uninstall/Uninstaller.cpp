@@ -169,6 +169,9 @@ public:
         remaining.Create();
     }
 
+    // The user's files that the user chose to keep, after Run.
+    const StrArray& Kept() const { return kept.Names(); }
+
     StrArray Run()
     {
         RemoveRegistration();
@@ -518,7 +521,9 @@ UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQues
         result.outcome = UninstallOutcome::Cancelled;
         return result;
     }
-    result.remaining = Uninstaller(result.data, dataFile, self, questions).Run();
+    Uninstaller uninstaller(result.data, dataFile, self, questions);
+    result.remaining = uninstaller.Run();
+    result.kept = uninstaller.Kept();
     result.outcome = UninstallOutcome::Removed;
     return result;
 }

@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "core/Str.h"
 #include "uninstall/RemovalRules.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 
 // Everything the removal needs to learn from the user, and everything it has to tell before it has
 // removed anything. The alerts answer it in a normal run, fixed answers in a silent one.
@@ -33,6 +33,7 @@ struct UninstallResult {
     UninstallOutcome outcome = UninstallOutcome::Unreadable;
     UninstallData data;
     StrArray remaining;  // full paths, and the registry key, of what could not be removed
+    StrArray kept;       // full paths of the user's files that the user chose to keep
 
     // 0 when everything was removed, 1 otherwise.
     int32_t ExitCode() const;

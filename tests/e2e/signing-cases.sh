@@ -51,9 +51,11 @@ signed_case() {
     main=$(wait_window "Hello Setup")
     press "$main" Return
     failure=$(wait_window "Hello Setup" "$main")
-    expect_alert "$failure" "Hello Setup" "$kFailed" OK
+    expect_alert "$failure" "Hello Setup" "$kFailed
+
+Corrupted file \"data\\greeting.txt\"." OK
     press "$failure" Return
-    expect_exit 1
+    expect_exit 4
     expect_same_snapshot "$work/before.txt"
 
     start_installer "$work/setup.exe"

@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
@@ -51,6 +52,15 @@ std::wstring Stored(const std::wstring& text)
 std::wstring LinkPath(int csidl)
 {
     return SpecialFolder(csidl) + L"\\" + kProgram + L".lnk";
+}
+
+std::wstring Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[16];
+    swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
 }
 
 struct Outcome {
@@ -192,12 +202,17 @@ AppContext InstallTest::context;
 
 const wchar_t kCompleted[] = L"Installation completed successfully.";
 const wchar_t kFailed[] = L"The program could not be installed properly.";
+const wchar_t kCancelled[] = L"The installation was cancelled. Everything that it had done has been undone.";
 const wchar_t kCleaning[] = L"Cleaning after a failed installation";
 
 TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
 {
-    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2");
+    Script(
+        L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2\nabout-url=https://example.org/\n"
+        L"help-url=https://example.org/help");
+    std::wstring dayBefore = Today();
     Outcome outcome = Run();
+    std::wstring installDate = Today() == dayBefore ? dayBefore : Today();
 
     ASSERT_TRUE(outcome.completed);
     EXPECT_EQ(AppContext::Current().exitCode, kExitInstalled);
@@ -224,13 +239,23 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
                   "private-install=1");
 
     const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey), (RegistryContent{
-                                                                  {L"DisplayName", Stored(kProgram)},
-                                                                  {L"UninstallString", Stored(command)},
-                                                                  {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                                  {L"ProductVersion", Stored(L"1.2")},
-                                                                  {L"DisplayVersion", Stored(L"1.2")},
-                                                              }));
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey),
+              (RegistryContent{
+                  {L"DisplayName", Stored(kProgram)},
+                  {L"UninstallString", Stored(command)},
+                  {L"DisplayIcon", Stored(In(L"app.exe"))},
+                  {L"ProductVersion", Stored(L"1.2")},
+                  {L"DisplayVersion", Stored(L"1.2")},
+                  {L"QuietUninstallString", Stored(command + L" /S")},
+                  {L"InstallLocation", Stored(installDir)},
+                  // A few hundred bytes, rounded up.
+                  {L"EstimatedSize", L"dword:1"},
+                  {L"NoModify", L"dword:1"},
+                  {L"NoRepair", L"dword:1"},
+                  {L"InstallDate", Stored(installDate)},
+                  {L"URLInfoAbout", Stored(L"https://example.org/")},
+                  {L"HelpLink", Stored(L"https://example.org/help")},
+              }));
     EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
 
     ExpectLink(CSIDL_STARTMENU);
@@ -244,7 +269,10 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     gUiLanguage = kPolish;
     gInstall.perUser = false;
     gInstall.wantDesktopShortcut = false;
-    Script(L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\");
+    Script(
+        L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\\n"
+        L"strona-programu=https://example.pl/\nabout-url=https://example.org/\nhelp-url=https://example.org/"
+        L"h");
     Outcome outcome = Run();
 
     ASSERT_TRUE(outcome.completed);
@@ -268,11 +296,16 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
                                              "name=Tarnwell Engine Test");
 
     const std::wstring command = L"\"" + In(L"_unsetup.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey), (RegistryContent{
-                                                                   {L"DisplayName", Stored(kProgram)},
-                                                                   {L"UninstallString", Stored(command)},
-                                                                   {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                               }));
+    RegistryContent values = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
+    EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
+    EXPECT_EQ(values[L"UninstallString"], Stored(command));
+    EXPECT_EQ(values[L"DisplayIcon"], Stored(In(L"app.exe")));
+    EXPECT_EQ(values[L"QuietUninstallString"], Stored(command + L" /S"));
+    // The Polish key comes first, the English one fills the gap.
+    EXPECT_EQ(values[L"URLInfoAbout"], Stored(L"https://example.pl/"));
+    EXPECT_EQ(values[L"HelpLink"], Stored(L"https://example.org/h"));
+    // Without publisher and version those two values are not written.
+    EXPECT_EQ(values.size(), 11u);
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
     ExpectLink(CSIDL_COMMON_STARTMENU);
     EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
@@ -298,7 +331,7 @@ TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
     ASSERT_EQ(outcome.alerts.size(), 1u);
     EXPECT_EQ(outcome.alerts[0].title, L"Own title");
     RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
-    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(values.size(), 10u);
     EXPECT_EQ(values[L"Publisher"], Stored(L"Old"));
     EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
     ExpectLink(CSIDL_STARTMENU);
@@ -366,7 +399,7 @@ TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
     for (size_t i = 0; i < 2; i++) {
         EXPECT_EQ(outcome.alerts[i].title, L"Tarnwell Engine Test Setup");
         EXPECT_EQ(outcome.alerts[i].message, InUseQuestion(In(L"bin\\a.dll")));
-        EXPECT_EQ(outcome.alerts[i].buttons, L"+Retry|-Cancel");
+        EXPECT_EQ(outcome.alerts[i].buttons, L"+&Retry|-&Cancel");
         EXPECT_EQ(outcome.alerts[i].status, L"Copying files...");
     }
     EXPECT_EQ(outcome.alerts[2].message, kCompleted);
@@ -386,7 +419,8 @@ TEST_F(InstallTest, CancelOnFileInUseRollsBack)
     EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, InUseQuestion(In(L"app.exe")));
-    EXPECT_EQ(outcome.alerts[1].message, kFailed);
+    EXPECT_EQ(outcome.alerts[1].message, kCancelled);
+    EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Information);
     EXPECT_EQ(outcome.alerts[1].status, kCleaning);
     EXPECT_FALSE(Exists(DataFile()));
     EXPECT_FALSE(Exists(In(L"_unsetupu.exe")));
@@ -417,8 +451,10 @@ TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
     Outcome outcome = Run();
 
     EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_EQ(outcome.alerts[0].message, kFailed);
+    // The failure says what went wrong, naming the entry.
+    EXPECT_EQ(outcome.alerts[0].message, std::wstring(kFailed) + L"\n\n\"missing.dll\" not found.");
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[0].status, kCleaning);
     EXPECT_EQ(outcome.alerts[0].detail, L"");
@@ -437,16 +473,25 @@ TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
 {
     // A file of the user's where "..\escape.txt" would lead.
     const std::wstring outside = root + L"\\escape.txt";
-    const wchar_t* const lists[] = {L"copy-files=app.exe|corrupt.dat", L"copy-files=app.exe|..\\escape.txt",
-                                    L"copy-files=app.exe|*escape.txt"};
-    for (const wchar_t* list : lists) {
+    struct Case {
+        const wchar_t* list;
+        const wchar_t* reason;  // what the error report says after the failure sentence
+    };
+    const Case cases[] = {{L"copy-files=app.exe|corrupt.dat", L"Corrupted file \"corrupt.dat\"."},
+                          {L"copy-files=app.exe|..\\escape.txt", nullptr},
+                          {L"copy-files=app.exe|*escape.txt", nullptr}};
+    for (const Case& c : cases) {
+        const wchar_t* list = c.list;
         ASSERT_TRUE(WriteFileBytes(outside, "the user's"));
         Script(list);
         Outcome outcome = Run();
 
         EXPECT_TRUE(outcome.aborted) << list;
         ASSERT_EQ(outcome.alerts.size(), 1u) << list;
-        EXPECT_EQ(outcome.alerts[0].message, kFailed) << list;
+        const std::wstring& message = outcome.alerts[0].message;
+        EXPECT_EQ(message.substr(0, wcslen(kFailed) + 2), std::wstring(kFailed) + L"\n\n") << list;
+        if (c.reason)
+            EXPECT_EQ(message.substr(wcslen(kFailed) + 2), c.reason) << list;
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }
@@ -516,23 +561,43 @@ TEST_F(InstallTest, UpdateModeFailureLeavesEverythingAndSaysNothing)
     EXPECT_TRUE(outcome.aborted);
     EXPECT_TRUE(outcome.alerts.empty());
     EXPECT_EQ(outcome.status, L"Copying files...");
-    EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
     ExpectInstalled(L"app.exe");
     EXPECT_TRUE(Exists(DataFile()));
     EXPECT_TRUE(Exists(In(L"_unsetupu.exe")));
 }
 
-TEST_F(InstallTest, MissingParentFolderStopsBeforeAnythingIsWritten)
+TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyThose)
 {
-    installDir = root + L"\\missing\\Prog";
+    installDir = root + L"\\missing\\deeper\\Prog";
     gInstall.installDir = Str::FromText(installDir.c_str());
     Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    ExpectInstalled(L"app.exe");
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey)[L"InstallLocation"], Stored(installDir));
 
+    // A failure takes back the three levels it made and keeps the one that was there.
+    Clean();
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    Script(L"copy-files=app.exe|missing.dll");
+    outcome = Run();
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
+    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_TRUE(Exists(root));
+
+    // A level that cannot be made takes back those made before it, and nothing is written.
+    installDir = root + L"\\made\\a<b\\Prog";
+    gInstall.installDir = Str::FromText(installDir.c_str());
+    outcome = Run();
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_EQ(outcome.alerts[0].message, L"Failed to create directory\n" + installDir);
+    // The folder, and why the system refused it.
+    std::wstring named = L"Failed to create directory\n" + installDir + L"\n\n";
+    EXPECT_EQ(outcome.alerts[0].message.substr(0, named.size()), named);
+    EXPECT_GT(outcome.alerts[0].message.size(), named.size());
     EXPECT_EQ(outcome.alerts[0].status, L"Creating directory    FAILED");
-    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_FALSE(Exists(root + L"\\made"));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
 
@@ -561,7 +626,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     ASSERT_TRUE(outcome.completed);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, question);
-    EXPECT_EQ(outcome.alerts[0].buttons, L"+Continue|-Cancel");
+    EXPECT_EQ(outcome.alerts[0].buttons, L"+C&ontinue|-&Cancel");
     EXPECT_EQ(outcome.alerts[1].message, kCompleted);
     ExpectLink(CSIDL_DESKTOPDIRECTORY);
     EXPECT_TRUE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
@@ -573,7 +638,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, question);
-    EXPECT_EQ(outcome.alerts[1].message, kFailed);
+    EXPECT_EQ(outcome.alerts[1].message, kCancelled);
     EXPECT_FALSE(Exists(installDir));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
@@ -656,38 +721,41 @@ const wchar_t kInUsePolish[] =
     L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
     L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
+const wchar_t kCancelledPolish[] =
+    L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.";
 const wchar_t kCleaningPolish[] = L"Sprzątanie po nieudanej instalacji";
 
 const FaultCase kFaultCases[] = {
-    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...",
-     L"", kFailed, kCleaning},
-    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kFailedPolish, kCleaningPolish},
-    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...", L"",
-     kFailed, kCleaning},
-    {Fault::FileInUse, kPolish, kInUsePolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kFailedPolish, kCleaningPolish},
+    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
+    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+&Ponów|-&Anuluj", AlertIcon::Error,
+     L"Kopiowanie plików...", L"", kCancelledPolish, kCleaningPolish},
+    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
+    {Fault::FileInUse, kPolish, kInUsePolish, L"+&Ponów|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
+     L"", kCancelledPolish, kCleaningPolish},
     {Fault::FailedShortcut, kEnglish, L"Failed to add a shortcut to the Start Menu.\nContinue installation?",
-     L"+Continue|-Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed,
-     kCleaning},
+     L"+C&ontinue|-&Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...",
+     kCancelled, kCleaning},
     {Fault::FailedShortcut, kPolish, L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
-     L"+Kontynuuj|-Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
-     kFailedPolish, kCleaningPolish},
+     L"+&Kontynuuj|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
+     kCancelledPolish, kCleaningPolish},
     {Fault::FailedRegistration, kEnglish, L"Failed to register the uninstall program.", L"", AlertIcon::Error,
      L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed, kCleaning},
     {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deinstalatora.", L"", AlertIcon::Error,
      L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...", kFailedPolish, kCleaningPolish},
-    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}", L"", AlertIcon::Warning,
-     L"Creating directory    FAILED", L"", nullptr, nullptr},
-    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}", L"", AlertIcon::Warning,
-     L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}\n\n\"{path}\" not found.", L"",
+     AlertIcon::Warning, L"Creating directory    FAILED", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}\n\nNie znalazłem \"{path}\".", L"",
+     AlertIcon::Warning, L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
 };
 
 std::wstring WithPath(const wchar_t* message, const std::wstring& path)
 {
     std::wstring text = message;
-    size_t at = text.find(L"{path}");
-    return at == std::wstring::npos ? text : text.replace(at, 6, path);
+    for (size_t at; (at = text.find(L"{path}")) != std::wstring::npos;)
+        text.replace(at, 6, path);
+    return text;
 }
 
 TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
@@ -720,6 +788,8 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                 ASSERT_TRUE(MakeUninstallListVolatile());
                 break;
             case Fault::FailedFolder:
+                // A file stands where a folder on the way would be made.
+                ASSERT_TRUE(WriteFileBytes(root + L"\\missing", "a file"));
                 installDir = root + L"\\missing\\Prog";
                 gInstall.installDir = Str::FromText(installDir.c_str());
                 named = installDir;
@@ -743,13 +813,167 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
         EXPECT_EQ(alert.detail, row.detail);
         if (row.failed) {
             EXPECT_EQ(outcome.alerts[1].message, row.failed);
-            EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Error);
+            // A cancel is no failure: it is told without the error's icon.
+            bool cancelled = *row.buttons != 0;
+            EXPECT_EQ(outcome.alerts[1].icon, cancelled ? AlertIcon::Information : AlertIcon::Error);
             EXPECT_EQ(outcome.status, row.cleaning);
             EXPECT_EQ(outcome.detail, L"");
         }
         EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
         EXPECT_FALSE(Exists(DataFile()));
     }
+}
+
+TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
+{
+    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.0");
+    ASSERT_TRUE(Run().completed);
+    // Another installation of the same name, elsewhere and for all users, is not this one.
+    HKEY other;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &other, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t elsewhere[] = L"\"C:\\Else\\_unsetup.exe\" \"C:\\Else\\x.uns\"";
+    RegSetValueExW(other, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere),
+                   sizeof elsewhere);
+    RegCloseKey(other);
+
+    // The new version ships no docs\readme.txt and no bin\sub\b.dll.
+    gInstall.updateMode = true;
+    Script(L"copy-files=licence.txt|APP.EXE|bin\\a.dll\nversion=2.0");
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(ReadFileBytes(DataFile()),
+              "path=" + std::string(root.begin(), root.end()) +
+                  "\\Prog\r\n"
+                  "auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|APP.EXE|licence.txt\r\n"
+                  "auto-delete-directories=bin\\sub\\|docs\\|bin\\\r\n"
+                  "exe-file=app.exe\r\n"
+                  "name=Tarnwell Engine Test\r\n"
+                  "private-install=1");
+    RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+    EXPECT_EQ(values[L"DisplayVersion"], Stored(L"2.0"));
+    EXPECT_EQ(values[L"ProductVersion"], Stored(L"2.0"));
+    EXPECT_EQ(values[L"EstimatedSize"], L"dword:1");
+    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey),
+              (RegistryContent{{L"UninstallString", Stored(elsewhere)}}));
+
+    // A second update lists nothing twice.
+    outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_NE(ReadFileBytes(DataFile())
+                  .find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|"
+                        "APP.EXE|licence.txt\r\n"),
+              std::string::npos);
+}
+
+// An administrator's update of an installation for the current user keeps it one: its uninstaller
+// and the scope of its data file.
+TEST_F(InstallTest, UpdateKeepsTheKindOfTheInstallation)
+{
+    ASSERT_TRUE(Run().completed);
+    gInstall.updateMode = true;
+    gInstall.perUser = false;
+    ASSERT_TRUE(Run().completed);
+    EXPECT_FALSE(Exists(In(L"_unsetup.exe")));
+    ExpectInstalled(L"_unsetupu.exe");
+    std::string data = ReadFileBytes(DataFile());
+    EXPECT_EQ(data.substr(data.size() - 17), "private-install=1");
+}
+
+TEST(ButtonLabel, NamesTheChosenButton)
+{
+    struct Case {
+        const wchar_t* buttons;
+        int position;
+        const wchar_t* label;
+    };
+    const Case cases[] = {
+        {L"+Retry|-Cancel", 0, L"Retry"},
+        {L"+Retry|-Cancel", 1, L"Cancel"},
+        {L"+Retry|-Cancel", 2, L"(none)"},
+        {L"+Retry|-Cancel", -1, L"(none)"},
+        {L"+OK", 0, L"OK"},
+        {L"A|B|-C", 2, L"C"},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+            << row.buttons << " " << row.position;
+}
+
+// Every entry starts with its local time, "2024-03-01 09:05:07 ".
+bool StartsWithTime(const std::string& line)
+{
+    const char* shape = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() < 20)
+        return false;
+    for (size_t i = 0; i < 20; i++) {
+        bool fits = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// Each entry with its time cut off; the further lines of a text as they stand.
+std::string LogWithoutTimes(const std::wstring& path)
+{
+    std::string text = ReadFileBytes(path);
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        std::string line = text.substr(start, end - start);
+        if (line.compare(0, 4, "    ") != 0) {
+            EXPECT_TRUE(StartsWithTime(line)) << line;
+        }
+        result +=
+            (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return result;
+}
+
+TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
+{
+    const std::wstring log = root + L"\\install.log";
+    InstallLog::Open(Str::FromText(log.c_str()), false);
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    {
+        HeldFile held(In(L"app.exe"));
+        ASSERT_TRUE(held.IsOpen());
+        Run({{1, nullptr}});
+    }
+    InstallLog::Close();
+    const std::string inUse =
+        "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
+    EXPECT_EQ(
+        LogWithoutTimes(log),
+        "status: Initializing setup, please wait.\n"
+        "status: Creating directory...\n"
+        "status: Copying files...\n"
+        "question: " +
+            inUse +
+            "\n"
+            "    is currently in use, or you do not have write access to the directory.\n"
+            "    \n"
+            "    Please close all programs and press the Retry button or cancel installation by pressing the "
+            "Cancel button.\n"
+            "answer: Cancel\n"
+            "status: Cleaning after a failed installation\n"
+            "message: The installation was cancelled. Everything that it had done has been undone.\n");
+
+    // Appended to, as an elevated copy does: the error that the rollback never shows is there.
+    InstallLog::Open(Str::FromText(log.c_str()), true);
+    Script(L"copy-files=app.exe|corrupt.dat");
+    Run();
+    InstallLog::Close();
+    std::string text = LogWithoutTimes(log);
+    EXPECT_EQ(text.find("status: Initializing"), 0u);
+    EXPECT_NE(text.find("error: Corrupted file \"corrupt.dat\". (code -300)\n"), std::string::npos) << text;
+    // Nothing is written while no log is open.
+    Run();
+    EXPECT_EQ(LogWithoutTimes(log), text);
 }
 
 }  // namespace

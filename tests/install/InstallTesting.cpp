@@ -141,8 +141,9 @@ RegistryContent RegistryValues(HKEY hive, const std::wstring& path)
         if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
                           &dataBytes) != ERROR_SUCCESS)
             break;
-        std::wstring text =
-            type == REG_SZ ? std::wstring(data, dataBytes / sizeof(wchar_t)) : L"<not REG_SZ>";
+        std::wstring text = type == REG_SZ      ? std::wstring(data, dataBytes / sizeof(wchar_t))
+                            : type == REG_DWORD ? L"dword:" + std::to_wstring(*reinterpret_cast<DWORD*>(data))
+                                                : L"<neither REG_SZ nor REG_DWORD>";
         values[name] = text;
     }
     RegCloseKey(key);

@@ -67,8 +67,8 @@ DWORD Attributes(const std::wstring& path);
 std::wstring SpecialFolder(int csidl);
 bool RunsOnWine();
 
-// The values of a key by name, REG_SZ data with their stored terminator; empty when the key is not
-// there.
+// The values of a key by name, REG_SZ data with their stored terminator, REG_DWORD data as
+// "dword:" and the number; empty when the key is not there.
 using RegistryContent = std::map<std::wstring, std::wstring>;
 RegistryContent RegistryValues(HKEY hive, const std::wstring& path);
 bool KeyPresent(HKEY hive, const std::wstring& path);

@@ -6,9 +6,11 @@ file(CONFIGURE OUTPUT ${WINDOWS_TEST_RC} CONTENT "#include <windows.h>
 CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${WINDOWS_TEST_RESOURCES}/app.manifest\"
 101 ICON \"${WINDOWS_TEST_RESOURCES}/tarnwell.ico\"
 102 BITMAP \"${WINDOWS_TEST_RESOURCES}/logo.bmp\"
+106 BITMAP \"${WINDOWS_TEST_RESOURCES}/logo-48.bmp\"
+107 BITMAP \"${WINDOWS_TEST_RESOURCES}/logo-64.bmp\"
 ")
 set_source_files_properties(${WINDOWS_TEST_RC} PROPERTIES OBJECT_DEPENDS
-    "${WINDOWS_TEST_RESOURCES}/app.manifest;${WINDOWS_TEST_RESOURCES}/tarnwell.ico;${WINDOWS_TEST_RESOURCES}/logo.bmp")
+    "${WINDOWS_TEST_RESOURCES}/app.manifest;${WINDOWS_TEST_RESOURCES}/tarnwell.ico;${WINDOWS_TEST_RESOURCES}/logo.bmp;${WINDOWS_TEST_RESOURCES}/logo-48.bmp;${WINDOWS_TEST_RESOURCES}/logo-64.bmp")
 
 tarnwell_subsystem_tests(windows_tests windows LIBRARIES tw_windows RESOURCES ${WINDOWS_TEST_RC})
 # The X display is shared: the tests that show windows and move the keyboard focus take turns.
