@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Win32.h"
 #include "core/Array.h"
+#include "core/Str.h"
 
 // The per-thread application context: the exit code, the module instance and the command-line
 // arguments, reachable from anywhere through a thread-local slot.
@@ -31,6 +32,9 @@ public:
 private:
     AppContext* context;
 };
+
+// The full path of the running executable; InternalError without an AppContext.
+Str ModuleFileName();
 
 // The arguments of a command line without the program name; empty when the line cannot be split.
 StrArray SplitCommandLine(const wchar_t* commandLine);

@@ -1,6 +1,5 @@
 #include "core/Win32.h"
 #include "install/InstallLog.h"
-#include <stdio.h>
 #include <string.h>
 #include <new>
 #include <wchar.h>
@@ -57,6 +56,34 @@ bool InstallLog::IsOpen() noexcept
     return gLog.IsValid();
 }
 
+namespace {
+
+// "2024-03-01 09:05:07 " by hand: the runtime's C99 formatter, which snprintf brings in with its
+// floating-point conversions, would add 23 KB to the installer.
+struct Stamp {
+    char text[21];
+};
+
+void PutDigits(char* at, unsigned value, int digits)
+{
+    for (int i = digits - 1; i >= 0; i--, value /= 10)
+        at[i] = char('0' + value % 10);
+}
+
+Stamp TimeStamp(const SYSTEMTIME& time)
+{
+    Stamp stamp = {"0000-00-00 00:00:00 "};
+    PutDigits(stamp.text, time.wYear % 10000, 4);
+    PutDigits(stamp.text + 5, time.wMonth, 2);
+    PutDigits(stamp.text + 8, time.wDay, 2);
+    PutDigits(stamp.text + 11, time.wHour, 2);
+    PutDigits(stamp.text + 14, time.wMinute, 2);
+    PutDigits(stamp.text + 17, time.wSecond, 2);
+    return stamp;
+}
+
+}  // namespace
+
 void InstallLog::Write(const wchar_t* kind, const wchar_t* text) noexcept
 {
     if (!IsOpen())
@@ -66,10 +93,7 @@ void InstallLog::Write(const wchar_t* kind, const wchar_t* text) noexcept
     SetFilePointerEx(gLog.Get(), end, nullptr, FILE_END);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char stamp[32];
-    snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", now.wYear, now.wMonth, now.wDay,
-             now.wHour, now.wMinute, now.wSecond);
-    WriteAscii(stamp);
+    WriteAscii(TimeStamp(now).text);
     WriteUtf8(kind, int32_t(wcslen(kind)));
     WriteAscii(": ");
     const wchar_t* line = text ? text : L"";

@@ -15,7 +15,6 @@ using ArchiveFormat::PieceDecoder;
 using ArchiveFormat::PieceStatus;
 using ArchiveFormat::ReadU32;
 
-constexpr DWORD kModuleNameRoom = 2999;
 // The walk reads the records' headers and names through a window of this size, and small entries
 // are read through it too: many small records come with one read, a large one costs one read for
 // its header.
@@ -257,19 +256,6 @@ void TrimStoredBuffer()
 }
 
 }  // namespace
-
-Str ModuleFileName()
-{
-    HMODULE module = AppContext::Instance();
-    wchar_t buffer[kModuleNameRoom];
-    DWORD length = GetModuleFileNameW(module, buffer, kModuleNameRoom);
-    if (length == 0)
-        ThrowLastError();
-    // A cut-off path would name some other file.
-    if (length >= kModuleNameRoom)
-        ThrowWinError(ERROR_INSUFFICIENT_BUFFER);
-    return Str::FromText(buffer, int32_t(length));
-}
 
 void PayloadArchive::Open()
 {

@@ -4,7 +4,6 @@
 #include "core/Str.h"
 #include "gui/AlertDialog.h"
 #include "gui/Form.h"
-#include "payload/PayloadArchive.h"
 #include "windows/WindowTexts.h"
 
 namespace {

@@ -1221,6 +1221,20 @@ TEST(ButtonLabel, NamesTheChosenButton)
             << row.buttons << " " << row.position;
 }
 
+// Every entry starts with its local time, "2024-03-01 09:05:07 ".
+bool StartsWithTime(const std::string& line)
+{
+    const char* shape = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() < 20)
+        return false;
+    for (size_t i = 0; i < 20; i++) {
+        bool fits = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
 // Each entry with its time cut off; the further lines of a text as they stand.
 std::string LogWithoutTimes(const std::wstring& path)
 {
@@ -1230,6 +1244,9 @@ std::string LogWithoutTimes(const std::wstring& path)
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         std::string line = text.substr(start, end - start);
+        if (line.compare(0, 4, "    ") != 0) {
+            EXPECT_TRUE(StartsWithTime(line)) << line;
+        }
         result +=
             (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
         start = end == std::string::npos ? text.size() : end + 2;

@@ -3,7 +3,7 @@
 # links it. They need no window: a scripted stand-in answers the engine's questions.
 add_executable(install_archive_writer ${CMAKE_CURRENT_SOURCE_DIR}/install/generator/WriteInstallArchive.cpp)
 target_include_directories(install_archive_writer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(install_archive_writer PRIVATE tw_format)
+target_link_libraries(install_archive_writer PRIVATE tw_format ZLIB::ZLIB)
 
 set(INSTALL_TEST_ARCHIVE ${CMAKE_CURRENT_BINARY_DIR}/install-test-archive.bin)
 add_custom_command(OUTPUT ${INSTALL_TEST_ARCHIVE}

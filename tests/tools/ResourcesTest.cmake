@@ -53,18 +53,11 @@ foreach(form resource append)
     run(${PACK} --verify ${installer})
 endforeach()
 
+# The uninstaller is one program under two names, so both describe it alike.
 foreach(program _unsetup _unsetupu)
     run(${WINE_RUN} ${PROBE} --resources Z:${BIN}/${program}.exe)
     string(REGEX MATCHALL "[0-9a-f]+ FileDescription=[^\n]*" descriptions "${out}")
-    if(program STREQUAL "_unsetup")
-        set(users "wszystkich użytkowników;all users")
-    else()
-        set(users "bieżącego użytkownika;the current user")
-    endif()
-    list(GET users 0 polish)
-    list(GET users 1 english)
-    expect("${descriptions}"
-        "0415 FileDescription=Deinstalator programów (instalacje dla ${polish});0409 FileDescription=Program uninstaller (installations for ${english})"
+    expect("${descriptions}" "0415 FileDescription=Deinstalator programów;0409 FileDescription=Program uninstaller"
         "${program}.exe")
 endforeach()
 message(STATUS "version resources and icons as Windows reads them")

@@ -185,3 +185,39 @@ TEST(UninstallCommand, DataFileAndSilentSwitchInAnyOrder)
         EXPECT_EQ(command.silent, c.silent);
     }
 }
+
+// The file's long name decides, in any case, and its short name when it was started through that;
+// a name that is neither stays unelevated.
+TEST(UninstallerName, OnlyTheUninstallerForAllUsersElevates)
+{
+    const std::wstring folder = ScratchFolder(L"names");
+    for (const wchar_t* name : {L"_unsetup.exe", L"_unsetupu.exe"})
+        PutFile(folder + L"\\" + name);
+    auto shortName = [&](const wchar_t* name) {
+        wchar_t path[MAX_PATH] = {};
+        GetShortPathNameW((folder + L"\\" + name).c_str(), path, MAX_PATH);
+        return std::wstring(path);
+    };
+    struct Case {
+        std::wstring path;
+        bool elevates;
+    };
+    const Case cases[] = {
+        {folder + L"\\_unsetup.exe", true},
+        {folder + L"\\_UNSETUP.EXE", true},
+        {shortName(L"_unsetup.exe"), true},
+        {L"C:\\Missing\\_unsetup.exe", true},
+        {L"_unsetup.exe", true},
+        {folder + L"\\_unsetupu.exe", false},
+        {shortName(L"_unsetupu.exe"), false},
+        {L"C:\\Missing\\_unsetupu.exe", false},
+        {L"C:\\Apps\\_unsetup.exe.bak", false},
+        {L"C:\\_unsetup.exe\\other.exe", false},
+        {L"C:\\Apps\\uninstall.exe", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ElevatesAsNamed(S(c.path)), c.elevates) << std::string(c.path.begin(), c.path.end());
+    }
+    EXPECT_NE(shortName(L"_unsetupu.exe"), folder + L"\\_unsetupu.exe");
+    RemoveTree(folder);
+}

@@ -22,7 +22,7 @@ endif()
 # The main and licence windows of a made-up program, for the screenshots.
 add_executable(window_gallery WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/windows/gallery/WindowGallery.cpp ${WINDOWS_TEST_RC})
 target_include_directories(window_gallery PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(window_gallery PRIVATE tw_windows)
+target_link_libraries(window_gallery PRIVATE tw_windows ZLIB::ZLIB)
 target_link_options(window_gallery PRIVATE -municode)
 
 # DLLs named like those that the installer loads at run time, and a loader that takes them the

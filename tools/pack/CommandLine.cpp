@@ -1,6 +1,7 @@
 #include "pack/CommandLine.h"
 #include <stdio.h>
 #include <stdlib.h>
+#include "pack/EntryEncoder.h"
 
 const char kHelpText[] =
     "Usage: tarnwell-pack SOURCE_DIR -o OUTPUT [options]\n"
@@ -41,7 +42,8 @@ const char kHelpText[] =
     "                        in 1 MiB blocks on all threads, which make one zlib stream\n"
     "  --method store|run|zlib\n"
     "                        every entry in that method (empty files are always raw)\n"
-    "  --level N             zlib level 1 to 9 (default 9)\n"
+    "  --level N             compression level 1 to 12 (default 12): libdeflate's for files up\n"
+    "                        to 1 MiB, zlib's (9 at most) for the blocks of larger files\n"
     "  -j, --jobs N          entries and blocks compressed on N threads (default: one per\n"
     "                        processor); the output is the same whatever N is\n"
     "  -q, --quiet           no progress line (shown only on a terminal)\n"
@@ -204,7 +206,7 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         } else if (option == "--method") {
             options.method = ParseChoice(option, takeValue(), kMethods);
         } else if (option == "--level") {
-            options.level = ParseInteger(option, takeValue(), 1, 9);
+            options.level = ParseInteger(option, takeValue(), 1, kHighestLevel);
         } else if (option == "-j" || option == "--jobs") {
             options.jobs = unsigned(ParseInteger(option, takeValue(), 1, 1024));
         } else if (option == "--help-keys") {

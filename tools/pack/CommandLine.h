@@ -19,7 +19,7 @@ struct Options {
     std::filesystem::path icon;       // empty: the script's "icon", or the stub's own
     Form form = Form::Resource;
     Method method = Method::Auto;
-    int level = 9;
+    int level = 12;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
     bool strict = false;                 // every warning fails the run

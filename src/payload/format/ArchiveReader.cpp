@@ -1,5 +1,6 @@
 #include "payload/format/ArchiveReader.h"
 #include <string.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace ArchiveFormat {
@@ -52,7 +53,12 @@ uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept
 {
     if (size == 0)
         return 0;
-    return uint32_t(crc32(0L, data, size));
+    return libdeflate_crc32(0, data, size);
+}
+
+uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, uint32_t size) noexcept
+{
+    return size == 0 ? crc : libdeflate_crc32(crc, data, size);
 }
 
 DecodeResult DecodeEntry(const EntryView& entry, uint8_t* output) noexcept
@@ -109,20 +115,92 @@ bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
 
 namespace {
 
-bool Inflate(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize,
-             bool checkStream) noexcept
+// Skips a zero-terminated field of a gzip header; false when the stream ends inside it.
+bool SkipTerminated(const uint8_t* input, uint32_t inputSize, uint32_t& at)
 {
-    // zlib refuses a null output even when there is no room to fill.
+    const void* zero = at < inputSize ? memchr(input + at, 0, inputSize - at) : nullptr;
+    if (!zero)
+        return false;
+    at = uint32_t(static_cast<const uint8_t*>(zero) - input) + 1;
+    return true;
+}
+
+// The header of a gzip stream as zlib's inflate reads it without checking check values.
+bool ReadGzipHeader(const uint8_t* input, uint32_t inputSize, uint32_t& header)
+{
+    constexpr uint32_t kFixed = 10;
+    if (inputSize < kFixed || input[2] != 8 || (input[3] & 0xE0) != 0)
+        return false;
+    uint8_t flags = input[3];
+    uint32_t at = kFixed;
+    if (flags & 0x04) {
+        if (inputSize - at < 2)
+            return false;
+        uint32_t extra = uint32_t(input[at]) | uint32_t(input[at + 1]) << 8;
+        at += 2;
+        if (inputSize - at < extra)
+            return false;
+        at += extra;
+    }
+    if ((flags & 0x08) && !SkipTerminated(input, inputSize, at))
+        return false;
+    if ((flags & 0x10) && !SkipTerminated(input, inputSize, at))
+        return false;
+    if (flags & 0x02) {
+        if (inputSize - at < 2)
+            return false;
+        at += 2;
+    }
+    header = at;
+    return true;
+}
+
+// The two-byte header of a zlib stream: deflate, a window of at most 32 KiB, no preset dictionary.
+bool ReadZlibHeader(const uint8_t* input, uint32_t inputSize)
+{
+    if (inputSize < 2 || (uint32_t(input[0]) << 8 | input[1]) % 31 != 0)
+        return false;
+    return (input[0] & 0x0F) == 8 && (input[0] >> 4) <= 7 && (input[1] & 0x20) == 0;
+}
+
+}  // namespace
+
+bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+{
+    // The wrapper is read here and only the deflate data handed to libdeflate: the stream's own
+    // Adler-32 (or a gzip stream's CRC and size) would only check again what the CRC-32 of the
+    // stored bytes has checked before decoding, since a changed byte never reaches the decoder. Its
+    // bytes must still be there for the stream to be complete.
+    uint32_t header = 2;
+    uint32_t trailer = 4;
+    if (inputSize >= 2 && input[0] == 0x1F && input[1] == 0x8B) {
+        if (!ReadGzipHeader(input, inputSize, header))
+            return false;
+        trailer = 8;
+    } else if (!ReadZlibHeader(input, inputSize)) {
+        return false;
+    }
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor)
+        return false;
+    // libdeflate takes no null output even when there is no room to fill.
+    uint8_t none;
+    size_t used = 0;
+    libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor, input + header, inputSize - header, output ? output : &none, outputSize, &used, nullptr);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS && trailer <= inputSize - header - used;
+}
+
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                       uint32_t outputSize) noexcept
+{
+    // zlib's inflate, which compares the check value; the installer never calls this.
     uint8_t none;
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, 15 + 32) != Z_OK)
         return false;
-    // The stream's own Adler-32 (or a gzip stream's CRC) would only check again what the CRC-32 of
-    // the stored bytes has checked before decoding: a changed byte never reaches inflate. Its four
-    // bytes must still be there for the stream to end.
-    if (!checkStream)
-        inflateValidate(&stream, 0);
     stream.next_in = const_cast<Bytef*>(input);
     stream.avail_in = inputSize;
     stream.next_out = output ? output : &none;
@@ -131,19 +209,6 @@ bool Inflate(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t
     bool complete = result == Z_STREAM_END && stream.total_out == outputSize;
     inflateEnd(&stream);
     return complete;
-}
-
-}  // namespace
-
-bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
-{
-    return Inflate(input, inputSize, output, outputSize, false);
-}
-
-bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
-                       uint32_t outputSize) noexcept
-{
-    return Inflate(input, inputSize, output, outputSize, true);
 }
 
 namespace {

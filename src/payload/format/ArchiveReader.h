@@ -45,8 +45,9 @@ private:
     bool endRecord;
 };
 
-// The standard CRC-32 (zlib's crc32).
+// The standard CRC-32 (zlib's crc32), and the same carried on from the CRC of the bytes before.
 uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept;
+uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, uint32_t size) noexcept;
 
 enum class DecodeResult { Ok, CrcMismatch, BadMethod, Corrupt };
 
@@ -61,9 +62,9 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept;
 
 // The run decoder: succeeds exactly when outputSize bytes were produced.
 bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
-// One inflate call with Z_FINISH, zlib or gzip header detected; succeeds only at the stream's end
-// with exactly outputSize bytes. The stream's own check value is not compared: callers check the
-// stored bytes' CRC-32 first (DecodeEntry does).
+// A zlib or gzip stream (the header detected) decoded whole, as zlib's inflate with Z_FINISH would:
+// succeeds only at the stream's end with exactly outputSize bytes. The stream's own check value is
+// not compared: callers check the stored bytes' CRC-32 first (DecodeEntry does).
 bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
 // The same, and the stream's own check value must match what it decoded to: what a faulty packer
 // could get wrong with the stored bytes' CRC-32 still right.
