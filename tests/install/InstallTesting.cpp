@@ -1,12 +1,20 @@
 #include "install/InstallTesting.h"
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <string.h>
 #include <utility>
 #include <gtest/gtest.h>
 
 namespace installtest {
 
 namespace {
+
+DWORD DwordOf(const wchar_t* data)
+{
+    DWORD value;
+    memcpy(&value, data, sizeof value);
+    return value;
+}
 
 struct ComRelease {
     IUnknown* object;
@@ -154,7 +162,7 @@ RegistryContent RegistryValues(HKEY hive, const std::wstring& path)
                           &dataBytes) != ERROR_SUCCESS)
             break;
         std::wstring text = type == REG_SZ      ? std::wstring(data, dataBytes / sizeof(wchar_t))
-                            : type == REG_DWORD ? L"dword:" + std::to_wstring(*reinterpret_cast<DWORD*>(data))
+                            : type == REG_DWORD ? L"dword:" + std::to_wstring(DwordOf(data))
                                                 : L"<neither REG_SZ nor REG_DWORD>";
         values[name] = text;
     }

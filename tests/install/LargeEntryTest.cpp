@@ -175,7 +175,7 @@ TEST_F(LargeEntryTest, FullDiskAsksAndCancelLeavesNothing)
 TEST_F(LargeEntryTest, PiecesAreCountedAndAStopBetweenThemLeavesNothing)
 {
     const uint64_t size = content->size();
-    const std::wstring destination = folder + L"\large.bin";
+    const std::wstring destination = folder + L"\\large.bin";
     for (size_t stopAt : {SIZE_MAX, size_t(2)}) {
         ScriptedProgress progress;
         progress.stopAt = stopAt;
