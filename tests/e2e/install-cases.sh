@@ -5,6 +5,27 @@ kHelloKey="$kUninstallKey\\Hello"
 kEnglishEntries=(hello.exe readme.txt licence.txt 'data\colours.ini' 'data\greeting.txt')
 kPolishEntries=(hello.exe czytaj.txt licencja.txt 'dane\kolory.ini' 'dane\powitanie.txt')
 
+# The uninstall entry KEY of Hello installed into DIR with UNINSTALLER, from the example's script in
+# the language whose PUBLISHER and links ABOUT and HELP are given.
+expect_hello_entry() {
+    local key=$1 dir=$2 uninstaller=$3 publisher=$4 about=$5 help=$6
+    expect_uninstall_entry "$key" \
+        "DisplayName=Hello" \
+        "UninstallString=\"$dir\\$uninstaller\" \"$dir\\Hello.uns\"" \
+        "QuietUninstallString=\"$dir\\$uninstaller\" \"$dir\\Hello.uns\" /S" \
+        "DisplayIcon=$dir\\hello.exe" \
+        "Publisher=$publisher" \
+        "ProductVersion=1.0" \
+        "DisplayVersion=1.0" \
+        "InstallLocation=$dir" \
+        "EstimatedSize=$(estimated_size "$dir")" \
+        "NoModify=dword:00000001" \
+        "NoRepair=dword:00000001" \
+        "InstallDate=$(date +%Y%m%d)" \
+        "URLInfoAbout=$about" \
+        "HelpLink=$help"
+}
+
 # What an all-users installation of an example into DIR leaves, checked entry by entry: the files,
 # the uninstaller, the data file, the uninstall entry and the shortcuts (SHORTCUTS yes or no).
 expect_hello_installed() {
@@ -38,21 +59,7 @@ expect_hello_installed() {
         "delete-files=hello.log" \
         "exe-file=hello.exe" \
         "name=Hello"
-    expect_uninstall_entry "$kHelloKey" \
-        "DisplayName=Hello" \
-        "UninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\"" \
-        "QuietUninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\" /S" \
-        "DisplayIcon=$dir\\hello.exe" \
-        "Publisher=$publisher" \
-        "ProductVersion=1.0" \
-        "DisplayVersion=1.0" \
-        "InstallLocation=$dir" \
-        "EstimatedSize=$(estimated_size "$dir")" \
-        "NoModify=dword:00000001" \
-        "NoRepair=dword:00000001" \
-        "InstallDate=$(date +%Y%m%d)" \
-        "URLInfoAbout=$about" \
-        "HelpLink=$help"
+    expect_hello_entry "$kHelloKey" "$dir" _unsetup.exe "$publisher" "$about" "$help"
     expect_in_32bit_view "$kHelloKey"
     if [ "$shortcuts" = yes ]; then
         expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"

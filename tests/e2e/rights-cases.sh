@@ -44,21 +44,8 @@ case_standard_user_per_user() {
     cmp -s "$kRights/_unsetupu.exe" "$(unix_path "$dir\\_unsetupu.exe")" ||
         fail "the installed _unsetupu.exe is not the one of the payload"
     grep -q '^private-install=1' "$(unix_path "$dir\\Hello.uns")" || fail "the data file is not for the current user"
-    expect_uninstall_entry "$key" \
-        "DisplayName=Hello" \
-        "UninstallString=\"$dir\\_unsetupu.exe\" \"$dir\\Hello.uns\"" \
-        "QuietUninstallString=\"$dir\\_unsetupu.exe\" \"$dir\\Hello.uns\" /S" \
-        "DisplayIcon=$dir\\hello.exe" \
-        "Publisher=Tarnwell examples" \
-        "ProductVersion=1.0" \
-        "DisplayVersion=1.0" \
-        "InstallLocation=$dir" \
-        "EstimatedSize=$(estimated_size "$dir")" \
-        "NoModify=dword:00000001" \
-        "NoRepair=dword:00000001" \
-        "InstallDate=$(date +%Y%m%d)" \
-        "URLInfoAbout=https://example.org/hello" \
-        "HelpLink=https://example.org/hello/help"
+    expect_hello_entry "$key" "$dir" _unsetupu.exe "Tarnwell examples" https://example.org/hello \
+        https://example.org/hello/help
     expect_no_key "$kHelloKey"
     [ ! -e "$(unix_path "$kHelloDir")" ] || fail "$kHelloDir was made too"
     for lnk in "$(user_folder APPDATA)\\Microsoft\\Windows\\Start Menu" "$(user_folder USERPROFILE)\\Desktop"; do

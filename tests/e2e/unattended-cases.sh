@@ -44,21 +44,8 @@ case_silent_deep_folder() {
     expect_exit_unseen 0
     expect_installed "$build/examples/hello" "$dir" "${kEnglishEntries[@]}"
     expect_only "$dir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    expect_uninstall_entry "$kHelloKey" \
-        "DisplayName=Hello" \
-        "UninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\"" \
-        "QuietUninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\" /S" \
-        "DisplayIcon=$dir\\hello.exe" \
-        "Publisher=Tarnwell examples" \
-        "ProductVersion=1.0" \
-        "DisplayVersion=1.0" \
-        "InstallLocation=$dir" \
-        "EstimatedSize=$(estimated_size "$dir")" \
-        "NoModify=dword:00000001" \
-        "NoRepair=dword:00000001" \
-        "InstallDate=$(date +%Y%m%d)" \
-        "URLInfoAbout=https://example.org/hello" \
-        "HelpLink=https://example.org/hello/help"
+    expect_hello_entry "$kHelloKey" "$dir" _unsetup.exe "Tarnwell examples" https://example.org/hello \
+        https://example.org/hello/help
     # The script's default choices: both shortcuts.
     expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
     expect_shortcut "$kDesktop" Hello "$dir\\hello.exe"
