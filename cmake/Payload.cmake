@@ -26,7 +26,7 @@ function(tarnwell_add_payload target)
     add_custom_command(OUTPUT ${archive}
         COMMAND ${TARNWELL_PACK} ${source} -o ${archive} --form archive --quiet ${P_OPTIONS}
         DEPENDS ${inputs} ${TARNWELL_PACK}
-            $<TARGET_NAME_IF_EXISTS:_unsetup> $<TARGET_NAME_IF_EXISTS:_unsetupu>
+            $<TARGET_NAME_IF_EXISTS:_unsetup>
         COMMENT "Packing the payload of ${target}"
         VERBATIM)
 

@@ -13,7 +13,7 @@ set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
 function(tarnwell_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;RESOURCES" ${ARGN})
     add_executable(${name} ${T_SOURCES} ${T_RESOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBRARIES} ZLIB::ZLIB GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900

@@ -9,7 +9,7 @@
 #include "core/Format.h"
 #include "files/Path.h"
 #include "uninstall/RemovalRules.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 
 static void Require(bool condition)
 {

@@ -6,3 +6,41 @@
 inline constexpr UiText kEntryFailed = {L"Nieudane uruchomienie Tarnwell.", L"Tarnwell failed to start."};
 inline constexpr UiText kStartFailed = {L"Nieudane uruchomienie programu Tarnwell.",
                                         L"Tarnwell failed to start"};
+
+// What the start tells about the command line, before the list of switches; "[]" stands for the
+// argument.
+inline constexpr UiText kBadSwitch = {L"Nieznany lub błędny przełącznik: []\n\n",
+                                      L"Unknown or malformed switch: []\n\n"};
+inline constexpr UiText kAllUsersOnly = {
+    L"Ten instalator instaluje program tylko dla wszystkich użytkowników.",
+    L"This installer installs for all users only."};
+// "[]" stands for the program name.
+inline constexpr UiText kAlreadyRunning = {L"Instalacja programu [] już trwa.",
+                                           L"The installation of [] is already running."};
+// /?: the switches and the exit codes.
+inline constexpr UiText kUsage = {
+    L"Przełączniki (wielkość liter bez znaczenia):\n"
+    L"/S – instalacja bez okien, z ustawieniami skryptu\n"
+    L"/D=katalog – katalog docelowy; ostatni, bez cudzysłowów\n"
+    L"/ALLUSERS – instalacja dla wszystkich użytkowników\n"
+    L"/CURRENTUSER – instalacja dla bieżącego użytkownika\n"
+    L"/LOG=plik – zapis przebiegu do pliku (UTF-8)\n"
+    L"/? – ta pomoc\n\n"
+    L"Kody wyjścia: 0 zainstalowano, 1 przerwane przez użytkownika, 2 błędny wiersz poleceń, "
+    L"3 uszkodzony instalator, 4 nieudana instalacja (wycofana), 5 trwa inna instalacja, "
+    L"6 brak uprawnień administratora.",
+    L"Switches (in any case):\n"
+    L"/S – install without any window, with the script's choices\n"
+    L"/D=folder – the destination; the last switch, without quotes\n"
+    L"/ALLUSERS – install for all users\n"
+    L"/CURRENTUSER – install for the current user\n"
+    L"/LOG=file – write the course of the installation to a file (UTF-8)\n"
+    L"/? – this help\n\n"
+    L"Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, "
+    L"4 installation failed (rolled back), 5 another installation running, "
+    L"6 administrator rights refused or not available."};
+
+// The log's account of a relaunch with administrator rights; "[]" stands for the copy's exit code.
+inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",
+                                        L"starting a copy with administrator rights"};
+inline constexpr UiText kCopyEnded = {L"kopia zakończona kodem []", L"the copy ended with code []"};

@@ -2,11 +2,16 @@
 #include <objbase.h>
 #include <new>
 #include "app/AppTexts.h"
+#include "app/CommandLineOptions.h"
+#include "app/InstallationLock.h"
+#include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
 #include "files/Path.h"
+#include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
+#include "install/InstallLog.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
@@ -29,6 +34,158 @@ void RunMainWindow()
     owner.form->Build();
     if (owner.form->IsVisible())
         owner.form->RunLoop();
+}
+
+bool NothingInstalled(const Str&)
+{
+    return false;
+}
+
+// An alert of the start, which has no owner; a silent run only writes it to the log.
+void Tell(bool silent, const wchar_t* message, AlertIcon icon)
+{
+    InstallLog::Write(L"message", message);
+    if (!silent)
+        AlertDialog::Run(nullptr, message, L"Tarnwell", L"+OK", icon);
+}
+
+void TellBadCommandLine(const CommandLineOptions& options)
+{
+    Str message = StrFormat(kBadSwitch.Text(), FormatArg::Text(options.badArgument));
+    message.Append(UsageText());
+    Tell(options.silent, message.Text(), AlertIcon::Error);
+}
+
+// /ALLUSERS and /CURRENTUSER choose where the script leaves the choice to the user (prefer-shared
+// set to no); a script that moves everybody to an installation for all users refuses the second.
+bool ApplyScope(const CommandLineOptions& options)
+{
+    switch (options.scope) {
+        case InstallScope::Script:
+            return true;
+        case InstallScope::AllUsers:
+            gInstall.preferShared = true;
+            return true;
+        case InstallScope::CurrentUser:
+            if (gInstall.preferShared) {
+                Tell(options.silent, kAllUsersOnly.Text(), AlertIcon::Error);
+                return false;
+            }
+            gInstall.perUser = true;
+            gInstall.offerAllUsers = false;
+            gInstall.installDir = Str::Concat(LocalAppDataFolder(), gInstall.programName);
+            return true;
+    }
+    return true;
+}
+
+void TellAlreadyRunning(bool silent)
+{
+    Str message = StrFormat(kAlreadyRunning.Text(), FormatArg::Text(gInstall.programName));
+    Tell(silent, message.Text(), AlertIcon::Warning);
+}
+
+// Administrator rights are needed and cannot be had: the elevation left this copy without them, or
+// the system has no elevation. Said instead of starting another copy.
+void TellRightsMissing(bool silent)
+{
+    AppContext::Current().exitCode = kExitNoElevation;
+    InstallLog::Write(L"error", RelaunchFailureText(RelaunchResult::Refused));
+    if (!silent)
+        ReportRelaunchFailure(RelaunchResult::Refused, nullptr);
+}
+
+// Hands the installation to a copy with administrator rights, with the same switches.
+void Relaunch(const CommandLineOptions& options, const StartDecision& decision)
+{
+    const Str& parameters =
+        decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
+    InstallLog::Write(L"relaunch", kRelaunching.Text());
+    RelaunchResult result = RelaunchElevated(parameters.Text(), nullptr, options.silent);
+    if (result != RelaunchResult::Ran) {
+        InstallLog::Write(L"error", RelaunchFailureText(result));
+        return;
+    }
+    InstallLog::Write(L"relaunch",
+                      StrFormat(kCopyEnded.Text(), FormatArg::Int(AppContext::Current().exitCode)).Text());
+}
+
+// Everything from the command line to the end of the installation; the caller cleans up.
+void RunStart(const CommandLineOptions& options, InstallationLock& lock)
+{
+    AppContext& context = AppContext::Current();
+    gInstall.isAdmin = UserIsAdmin();
+    // A payload or a script that cannot be read is a damaged installer. The script comes first: it
+    // chooses the language of everything that follows.
+    context.exitCode = kExitStartFailed;
+    LoadSettings();
+    context.exitCode = kExitOther;
+    if (options.help) {
+        Str usage = UsageText();
+        Tell(false, usage.Text(), AlertIcon::Information);
+        return;
+    }
+    if (!options.badArgument.IsEmpty()) {
+        context.exitCode = kExitBadCommandLine;
+        TellBadCommandLine(options);
+        return;
+    }
+    if (!ApplyScope(options)) {
+        context.exitCode = kExitBadCommandLine;
+        return;
+    }
+    if (!options.folder.IsEmpty())
+        gInstall.installDir = options.folder;
+    if (!options.elevatedCopy && !gInstall.programName.IsEmpty() && !lock.Take(gInstall.programName)) {
+        context.exitCode = kExitAlreadyRunning;
+        TellAlreadyRunning(options.silent);
+        return;
+    }
+    // /CURRENTUSER asks for an installation of the user's own, whatever there is for all users.
+    bool currentUser = options.scope == InstallScope::CurrentUser;
+    StartDecision decision =
+        DecideStart({gInstall.isAdmin, options.arguments, gInstall.preferShared, gInstall.programName,
+                     SystemMajorVersion(), currentUser ? NothingInstalled : PerMachineInstallationExists,
+                     HasPerMachineUninstaller, options.elevatedCopy});
+    if (decision.update) {
+        gInstall.installDir = decision.updateFolder;
+        gInstall.updateMode = true;
+    }
+    // /ALLUSERS without rights and without a way to get them (no elevation verb) installs nothing
+    // rather than something for the current user only.
+    bool allUsersOutOfReach =
+        options.scope == InstallScope::AllUsers && !gInstall.isAdmin && !decision.relaunch;
+    if (decision.rightsMissing || allUsersOutOfReach) {
+        TellRightsMissing(options.silent);
+        gInstall.installDir.Release();
+    }
+    if (decision.relaunch) {
+        Relaunch(options, decision);
+        gInstall.installDir.Release();
+    }
+    if (gInstall.installDir.IsEmpty())
+        return;
+    if (options.silent || gInstall.updateMode)
+        RunWithoutWindow(options.silent);
+    else
+        RunMainWindow();
+}
+
+StartDecision DecideRelaunch(const StartFacts& facts)
+{
+    StartDecision decision;
+    bool mayElevate = !facts.isAdmin && facts.systemMajorVersion >= kFirstVersionWithElevation;
+    if (IsUpdateCommand(facts.arguments)) {
+        decision.update = true;
+        decision.updateFolder = facts.arguments.At(1);
+        if (mayElevate && facts.perMachineUninstallerIn(decision.updateFolder)) {
+            decision.relaunch = true;
+            decision.relaunchParameters = BuildUpdateLine(decision.updateFolder);
+        }
+        return decision;
+    }
+    decision.relaunch = mayElevate && (facts.perMachineInstalled(facts.programName) || facts.preferShared);
+    return decision;
 }
 
 }  // namespace
@@ -92,18 +249,12 @@ Str BuildUpdateLine(const Str& folder)
 
 StartDecision DecideStart(const StartFacts& facts)
 {
-    StartDecision decision;
-    bool mayElevate = !facts.isAdmin && facts.systemMajorVersion >= kFirstVersionWithElevation;
-    if (IsUpdateCommand(facts.arguments)) {
-        decision.update = true;
-        decision.updateFolder = facts.arguments.At(1);
-        if (mayElevate && facts.perMachineUninstallerIn(decision.updateFolder)) {
-            decision.relaunch = true;
-            decision.relaunchParameters = BuildUpdateLine(decision.updateFolder);
-        }
-        return decision;
+    StartDecision decision = DecideRelaunch(facts);
+    if (decision.relaunch && facts.elevatedCopy) {
+        decision.relaunch = false;
+        decision.relaunchParameters.Release();
+        decision.rightsMissing = true;
     }
-    decision.relaunch = mayElevate && (facts.perMachineInstalled(facts.programName) || facts.preferShared);
     return decision;
 }
 
@@ -111,31 +262,24 @@ void RunMainFlow()
 {
     AppContext& context = AppContext::Current();
     CoInitialize(nullptr);
-    StrArray arguments;
+    CommandLineOptions options;
+    InstallationLock lock;
     try {
+        context.exitCode = kExitBadCommandLine;
+        options = ParseCommandLine(GetCommandLineW());
+        if (!options.logFile.IsEmpty())
+            InstallLog::Open(options.logFile, options.elevatedCopy);
+        InstallLog::Write(L"start", GetCommandLineW());
         context.exitCode = kExitOther;
-        arguments = AppContext::Arguments();
-        gInstall.isAdmin = UserIsAdmin();
-        LoadSettings();
-        StartDecision decision =
-            DecideStart({gInstall.isAdmin, arguments, gInstall.preferShared, gInstall.programName,
-                         SystemMajorVersion(), PerMachineInstallationExists, HasPerMachineUninstaller});
-        if (decision.update) {
-            gInstall.installDir = decision.updateFolder;
-            gInstall.updateMode = true;
-        }
-        if (decision.relaunch) {
-            RelaunchElevated(
-                decision.relaunchParameters.IsNull() ? nullptr : decision.relaunchParameters.Text(), nullptr);
-            gInstall.installDir.Release();
-        }
-        if (!gInstall.installDir.IsEmpty())
-            RunMainWindow();
+        RunStart(options, lock);
     } catch (const Abort&) {
     } catch (const Error& error) {
-        ShowError(kStartFailed.Text(), nullptr, error);
+        InstallLog::WriteError(error);
+        if (!options.silent)
+            ShowError(kStartFailed.Text(), nullptr, error);
     }
-    arguments.Release();
+    InstallLog::Write(L"exit", Str::FromInt(context.exitCode).Text());
+    InstallLog::Close();
     InstallScript::Release();
     PayloadArchive::Release();
     gInstall.ReleaseTexts();

@@ -14,6 +14,8 @@ struct StartFacts {
     int32_t systemMajorVersion;
     bool (*perMachineInstalled)(const Str& programName);
     bool (*perMachineUninstallerIn)(const Str& folder);
+    // Started by RelaunchElevated: the elevation has already been asked for.
+    bool elevatedCopy = false;
 };
 
 struct StartDecision {
@@ -21,11 +23,15 @@ struct StartDecision {
     Str updateFolder;  // the folder of the update form, unchanged
     bool relaunch = false;
     Str relaunchParameters;  // null for a relaunch without parameters
+    // An elevated copy that would be relaunched again: the elevation gave it no rights (the prompt
+    // switched off for a standard user), and it says so and ends instead.
+    bool rightsMissing = false;
 };
 
 // The start-up decision: the update form of the command line, and whether a user without rights
 // is handed to an elevated copy. On a system without the elevation verb nobody is relaunched: the
-// copy would have no more rights and would decide the same again.
+// copy would have no more rights and would decide the same again; an elevated copy is never
+// relaunched either.
 StartDecision DecideStart(const StartFacts& facts);
 
 // Whether the first argument and the folder make the update form ("--UPDATE" or "::UPDATE", any

@@ -95,3 +95,17 @@ AppContextOwner::~AppContextOwner()
     AppContext::Teardown(*context);
     delete context;
 }
+
+Str ModuleFileName()
+{
+    constexpr DWORD kRoom = 2999;
+    HMODULE module = AppContext::Instance();
+    wchar_t buffer[kRoom];
+    DWORD length = GetModuleFileNameW(module, buffer, kRoom);
+    if (length == 0)
+        ThrowLastError();
+    // A cut-off path would name some other file.
+    if (length >= kRoom)
+        ThrowWinError(ERROR_INSUFFICIENT_BUFFER);
+    return Str::FromText(buffer, int32_t(length));
+}

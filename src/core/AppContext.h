@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Win32.h"
 #include "core/Array.h"
+#include "core/Str.h"
 
 // The per-thread application context: the exit code, the module instance and the command-line
 // arguments, reachable from anywhere through a thread-local slot.
@@ -32,10 +33,22 @@ private:
     AppContext* context;
 };
 
+// The full path of the running executable; InternalError without an AppContext.
+Str ModuleFileName();
+
 // The arguments of a command line without the program name; empty when the line cannot be split.
 StrArray SplitCommandLine(const wchar_t* commandLine);
 
-// The exit codes of the process.
-constexpr int32_t kExitInstalled = 0;
+// The exit codes of the process, for the people and the programs that run the installer.
+constexpr int32_t kExitInstalled = 0;  // also an update whose files were copied
+// Left without an installation: cancelled by the user, or nothing was done.
 constexpr int32_t kExitOther = 1;
+constexpr int32_t kExitBadCommandLine = 2;
+// The installer itself is damaged (its payload or script cannot be read), or it could not start.
 constexpr int32_t kExitStartFailed = 3;
+// The installation failed; what it had written was taken back.
+constexpr int32_t kExitFailed = 4;
+// Another copy is installing the same program.
+constexpr int32_t kExitAlreadyRunning = 5;
+// Administrator rights were needed and the elevation was refused or gave none.
+constexpr int32_t kExitNoElevation = 6;

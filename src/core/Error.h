@@ -60,6 +60,10 @@ public:
 // The current operation stops quietly: the user cancelled or has already been told.
 class Abort {};
 
+// The user chose to stop, at a question: what was begun is undone and said to be undone, not
+// reported as a failure.
+class Cancelled : public Abort {};
+
 // Windows codes 8 and 14 always become MemoryError; any other code a WinError with the name.
 [[noreturn]] void ThrowWinError(uint32_t code, const wchar_t* name = nullptr);
 // The same with GetLastError().

@@ -38,6 +38,12 @@ public:
     bool IsValid() const noexcept { return handle && handle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const noexcept { return handle; }
     HANDLE* Receive() noexcept { return &handle; }
+    void Close() noexcept
+    {
+        if (IsValid())
+            CloseHandle(handle);
+        handle = nullptr;
+    }
 
 private:
     HANDLE handle;

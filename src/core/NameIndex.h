@@ -14,6 +14,8 @@ public:
     int32_t Find(const wchar_t* text, int32_t length) const;
     bool Contains(const Str& name) const { return Find(name.Text(), name.Length()) >= 0; }
     int32_t Count() const noexcept { return names.Count(); }
+    // The stored names in the order they were added.
+    const StrArray& Names() const noexcept { return names; }
     void Release() noexcept;
 
 private:

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/Str.h"
 #include "gui/ButtonsBar.h"
+#include "gui/Control.h"
 #include "gui/ElasticGroup.h"
 #include "gui/StaticText.h"
 
@@ -63,6 +64,14 @@ SpecStep NextSpecItem(const wchar_t*& p, SpecItem& item)
 bool IsMark(wchar_t c)
 {
     return c == L'+' || c == L'-';
+}
+
+// How many characters of the item's start are marks: "+", "-", or "+-".
+int32_t MarksOf(const SpecItem& item)
+{
+    if (item.length == 0 || !IsMark(item.text[0]))
+        return 0;
+    return item.length > 1 && item.text[0] == L'+' && item.text[1] == L'-' ? 2 : 1;
 }
 
 template <typename T, typename... Args>
@@ -270,14 +279,17 @@ void AlertDialog::AddButtons(ControlGroup* bar)
             throw InternalError();
         }
         int32_t buttonId = kPlainButtonId + count;
+        const int32_t skip = MarksOf(item);
         if (item.text[0] == L'+') {
             buttonId = IDOK;
             defaultIndex = count;
+            // "+-": the default is also the way out, for a question whose safe answer is its default.
+            if (skip == 2)
+                cancelIndex = count;
         } else if (item.text[0] == L'-') {
             buttonId = IDCANCEL;
             cancelIndex = count;
         }
-        const int32_t skip = IsMark(item.text[0]) ? 1 : 0;
         Str label = Str::FromText(item.text + skip, item.length - skip);
         buttons[count] = NewControl<Button>(bar, label.Text(), buttonId, L"");
     }
@@ -392,6 +404,43 @@ void AlertDialog::OnCommand(Message& m)
     EndLoop();
 }
 
+int32_t AlertDialog::CaptionWidth()
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return 0;
+    const int32_t d = Dpi();
+    const int32_t system = SystemDpi();
+    metrics.lfCaptionFont.lfHeight = MulDiv(metrics.lfCaptionFont.lfHeight, d, system);
+    GdiObj font;
+    MakeFont(font, &metrics.lfCaptionFont);
+    DCRef dc;
+    GetDC(dc);
+    SelectFont(font, dc);
+    Str title = GetText();
+    SIZE size = {0, 0};
+    GetTextExtentPoint32W(dc.Hdc(), title.Text(), title.Length(), &size);
+    // The close box, the frame on both sides and a little room before the box.
+    const int32_t closeBox = MulDiv(GetSystemMetrics(SM_CXSIZE), d, system);
+    const int32_t frame = 2 * MulDiv(GetSystemMetrics(SM_CXFIXEDFRAME), d, system);
+    return size.cx + closeBox + frame + Scale(24);
+}
+
+::SizeLimits AlertDialog::SizeLimits()
+{
+    ::SizeLimits limits = Dialog::SizeLimits();
+    int32_t wanted = CaptionWidth();
+    const int32_t workWidth = WorkAreaNear(WindowRect()).Width();
+    if (wanted > workWidth)
+        wanted = workWidth;
+    if (limits.minWidth < wanted)
+        limits.minWidth = wanted;
+    if (limits.maxWidth < limits.minWidth)
+        limits.maxWidth = limits.minWidth;
+    return limits;
+}
+
 bool AlertDialog::PreTranslate(MSG* msg)
 {
     if (msg->message == WM_KEYDOWN && msg->wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
@@ -421,8 +470,9 @@ void AlertDialog::CopyToClipboard()
         if (i > 0) {
             text.Append(L"   ", 3);
         }
-        const int32_t skip = IsMark(item.text[0]) ? 1 : 0;
-        text.Append(item.text + skip, item.length - skip);
+        // The labels as the buttons show them, without the marks of their keyboard letters.
+        const int32_t skip = MarksOf(item);
+        text.Append(WithoutMnemonics(Str::FromText(item.text + skip, item.length - skip)));
     }
     separator();
     ClipboardText(Handle(), text.Text(), text.Length());

@@ -38,6 +38,9 @@ public:
     void OnCommand(Message& m) override;
     // Ctrl+C copies; otherwise accelerators and dialog keys.
     bool PreTranslate(MSG* msg) override;
+    // At least as wide as its caption needs, within the work area: a long title would otherwise
+    // run under the close box where the system does not shorten it.
+    ::SizeLimits SizeLimits() override;
 
     // Title, message and button labels between separator lines, onto the clipboard.
     void CopyToClipboard();
@@ -59,6 +62,8 @@ private:
     void Build(const wchar_t* title);
     void AddButtons(ControlGroup* bar);
     void LoadIconForDpi(int32_t dpi);
+    // The window width that shows the whole title beside the close box.
+    int32_t CaptionWidth();
     int32_t Result() const;
 
     uint32_t sound = 0;         // MessageBeep type, 0 for none

@@ -363,3 +363,26 @@ HICON LoadIconScaled(const wchar_t* name, int32_t width, int32_t height)
     }
     return icon;
 }
+
+Str WithoutMnemonics(const Str& text)
+{
+    const wchar_t* chars = text.Text();
+    int32_t length = text.Length();
+    int32_t marks = 0;
+    for (int32_t i = 0; i < length; i++) {
+        if (chars[i] == L'&') {
+            marks++;
+            i++;
+        }
+    }
+    if (marks == 0)
+        return text;
+    Str shown = Str::Allocate(length - marks);
+    wchar_t* out = shown.Buffer();
+    for (int32_t i = 0; i < length; i++) {
+        if (chars[i] == L'&' && ++i == length)
+            break;
+        *out++ = chars[i];
+    }
+    return shown;
+}

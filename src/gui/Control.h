@@ -108,3 +108,5 @@ int32_t SystemDpi();
 int32_t MonitorDpi(HMONITOR monitor);
 // A system icon drawn at the wanted size, or null where the system lacks the scaling call.
 HICON LoadIconScaled(const wchar_t* name, int32_t width, int32_t height);
+// The text as a control shows it: the "&" marks of keyboard letters dropped, "&&" shown as "&".
+Str WithoutMnemonics(const Str& text);

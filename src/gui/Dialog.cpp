@@ -46,7 +46,7 @@ void Dialog::Place()
 
     Rect r = {0, 0, width, height};
     if (modalOwner) {
-        CenterRectOn(r, modalOwner->WindowRect());
+        modalOwner->PlaceDialog(r);
         ClampToWorkArea(r);
     } else {
         CenterInWorkArea(r);

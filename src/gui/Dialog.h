@@ -25,8 +25,9 @@ public:
     // An Error escaping a handler goes to the owner's report.
     bool ReportError(const Error& error) override;
 
-    // Sizes the dialog from its preferred size and limits at its monitor's DPI and centres it over
-    // its owner (inside the work area), or in the work area without an owner.
+    // Sizes the dialog from its preferred size and limits at its monitor's DPI and lets its owner
+    // place it (centred over it unless the owner knows better), inside the work area; without an
+    // owner it is centred in the work area.
     void Place();
     // Shows the dialog, blocks the owner, focuses defaultButton (when given) and runs the loop.
     void RunModal(Control* defaultButton);

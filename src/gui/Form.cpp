@@ -52,16 +52,19 @@ void ComposeStyles(FormFlags flags, DWORD& style, DWORD& exStyle, uint8_t& dialo
     style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 }
 
-// A form that cannot be resized offers only Move and Close.
-void TrimSystemMenu(HWND window)
+// A form that cannot be resized offers only Move and Close, and Minimize and Restore when it has
+// a minimize box.
+void TrimSystemMenu(HWND window, bool minimizable)
 {
     HMENU menu = GetSystemMenu(window, FALSE);
     if (!menu) {
         return;
     }
-    static const UINT kSizingCommands[] = {SC_RESTORE, SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE};
-    for (UINT command : kSizingCommands) {
-        DeleteMenu(menu, command, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    if (!minimizable) {
+        DeleteMenu(menu, SC_RESTORE, MF_BYCOMMAND);
+        DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
     }
     UINT state = GetMenuState(menu, 1, MF_BYPOSITION);
     if (state != static_cast<UINT>(-1) && (state & MF_SEPARATOR)) {
@@ -69,14 +72,15 @@ void TrimSystemMenu(HWND window)
     }
 }
 
-bool IsSizingCommand(WPARAM command)
+bool IsSizingCommand(WPARAM command, bool minimizable)
 {
     switch (command & 0xFFF0) {
         case SC_SIZE:
-        case SC_MINIMIZE:
         case SC_MAXIMIZE:
-        case SC_RESTORE:
             return true;
+        case SC_MINIMIZE:
+        case SC_RESTORE:
+            return !minimizable;
         default:
             return false;
     }
@@ -130,8 +134,9 @@ Form::Form(FormFlags flags, const wchar_t* classSuffix, GuiBase* owner, int32_t 
     // From here a failure unwinds through ~Control, which unhooks and destroys the window.
     gWindowRegistry.Insert(this);
     sizeable = (flags & (kFormOverlapped | kFormResizableDialog)) ? 1 : 0;
+    minimizable = (flags & kFormMinimizeBox) ? 1 : 0;
     if (!sizeable) {
-        TrimSystemMenu(hwnd);
+        TrimSystemMenu(hwnd, minimizable);
     }
     if (!(flags & kFormNoTooltip)) {
         tooltipForm = new (std::nothrow) Tooltip(this);
@@ -210,7 +215,7 @@ void Form::DefaultHandler(Message& m)
         }
         case WM_SYSCOMMAND:
             // Dropped even when sent as messages: the trimmed menu alone would not stop them.
-            if (!sizeable && IsSizingCommand(m.wParam)) {
+            if (!sizeable && IsSizingCommand(m.wParam, minimizable)) {
                 return;
             }
             break;
@@ -803,6 +808,11 @@ int Form::ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, con
 {
     Str message = Str::Join(pieces);
     return AlertDialog::Run(this, message.Text(), title, spec, icon);
+}
+
+void Form::PlaceDialog(Rect& r)
+{
+    CenterRectOn(r, WindowRect());
 }
 
 int Form::ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* spec, AlertIcon icon)

@@ -108,6 +108,9 @@ public:
     virtual int ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, const wchar_t* spec,
                                AlertIcon icon);
     virtual int ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* spec, AlertIcon icon);
+    // Where a dialog of this form (its window rectangle r, in screen pixels) opens: centred over
+    // the form. The dialog keeps it inside the work area afterwards.
+    virtual void PlaceDialog(Rect& r);
 
     FormFlags formFlags = 0;
     int32_t formId = 0;

@@ -85,9 +85,9 @@ void MakeCompatibleBitmap(GdiObj& target, const DCRef& dc, int32_t width, int32_
     GdiObj::Create(target, [&] { return CreateCompatibleBitmap(hdc, width, height); });
 }
 
-void LoadResourceBitmap(GdiObj& target, HINSTANCE module)
+void LoadResourceBitmap(GdiObj& target, HINSTANCE module, int32_t id)
 {
-    GdiObj::Create(target, [&] { return LoadBitmapW(module, MAKEINTRESOURCEW(kBitmapLogo)); });
+    GdiObj::Create(target, [&] { return LoadBitmapW(module, MAKEINTRESOURCEW(id)); });
 }
 
 void MakeBoldFont(GdiObj& target, const wchar_t* face, int32_t height)

@@ -66,12 +66,10 @@ void MakeSolidBrush(GdiObj& target, COLORREF colour);
 void MakeNullPen(GdiObj& target);
 void MakeCompatibleBitmap(GdiObj& target, const DCRef& dc, int32_t width, int32_t height);
 // Bitmap resource 102 of the module.
-void LoadResourceBitmap(GdiObj& target, HINSTANCE module);
+void LoadResourceBitmap(GdiObj& target, HINSTANCE module, int32_t id);
 void MakeBoldFont(GdiObj& target, const wchar_t* face, int32_t height);
 // Null selects the stock DEFAULT_GUI_FONT.
 void MakeFont(GdiObj& target, const LOGFONTW* logFont);
-
-constexpr int32_t kBitmapLogo = 102;
 
 enum DCType : int32_t { kWindowDC = 1, kPaintDC = 2, kMemoryDC = 3 };
 

@@ -133,6 +133,7 @@ public:
     uint8_t tabStop = 0;
     uint8_t ownClass = 0;
     uint8_t sizeable = 0;
+    uint8_t minimizable = 0;
 
 private:
     void ShowWith(int command);

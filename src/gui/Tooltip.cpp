@@ -1,5 +1,6 @@
 #include "gui/Tooltip.h"
 #include <wchar.h>
+#include "gui/Control.h"
 #include "gui/GdiObj.h"
 
 WPARAM gLastMouseButtons;
@@ -30,6 +31,11 @@ int32_t CountLineFeeds(const Str& text)
 bool SameText(const Str& a, const Str& b)
 {
     return a.Length() == b.Length() && wmemcmp(a.Text(), b.Text(), a.Length()) == 0;
+}
+
+int32_t ScaleFor(int32_t dpi, int32_t size)
+{
+    return MulDiv(size, dpi, 96);
 }
 
 }  // namespace
@@ -84,7 +90,7 @@ void Tooltip::OnTimer(Message&)
     }
     // Asked on every tick of the rest, so a change of the control under the cursor shows at once.
     try {
-        Str wanted = ownerForm->TooltipTextAt(lastCursor);
+        Str wanted = WithoutMnemonics(ownerForm->TooltipTextAt(lastCursor));
         if (wanted.IsEmpty()) {
             HideTooltip();
             ticks = 0;
@@ -122,28 +128,30 @@ void Tooltip::HideTooltip()
     }
 }
 
-TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea)
+TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea,
+                              int32_t dpi)
 {
     TooltipPlacement placement = {};
-    int32_t width = textSize.cx + 36;
-    int32_t height = textSize.cy + 3 * lineFeeds + 6 + 8;
+    const int32_t gap = ScaleFor(dpi, 8);
+    int32_t width = textSize.cx + ScaleFor(dpi, 36);
+    int32_t height = textSize.cy + ScaleFor(dpi, 3) * lineFeeds + ScaleFor(dpi, 6 + 8);
     int32_t middleX = (workArea.left + workArea.right) / 2;
     int32_t middleY = (workArea.top + workArea.bottom) / 2;
     placement.pointerLeft = cursor.x < middleX;
     if (placement.pointerLeft) {
-        placement.bounds.left = cursor.x + 8;
-        placement.bounds.right = cursor.x + 8 + width;
+        placement.bounds.left = cursor.x + gap;
+        placement.bounds.right = cursor.x + gap + width;
     } else {
-        placement.bounds.right = cursor.x - 8;
-        placement.bounds.left = cursor.x - 8 - width;
+        placement.bounds.right = cursor.x - gap;
+        placement.bounds.left = cursor.x - gap - width;
     }
     placement.pointerTop = cursor.y < middleY;
     if (placement.pointerTop) {
-        placement.bounds.top = cursor.y + 8;
-        placement.bounds.bottom = cursor.y + 8 + height;
+        placement.bounds.top = cursor.y + gap;
+        placement.bounds.bottom = cursor.y + gap + height;
     } else {
-        placement.bounds.bottom = cursor.y - 8;
-        placement.bounds.top = cursor.y - 8 - height;
+        placement.bounds.bottom = cursor.y - gap;
+        placement.bounds.top = cursor.y - gap - height;
     }
     return placement;
 }
@@ -160,7 +168,7 @@ void Tooltip::ShowTooltip()
     dismissedValid = 0;
     Rect cursorArea = {lastCursor.x, lastCursor.y, lastCursor.x + 1, lastCursor.y + 1};
     TooltipPlacement placement =
-        PlaceTooltip(lastCursor, textSize, CountLineFeeds(text), WorkAreaNear(cursorArea));
+        PlaceTooltip(lastCursor, textSize, CountLineFeeds(text), WorkAreaNear(cursorArea), Dpi());
     pointerLeft = placement.pointerLeft;
     pointerTop = placement.pointerTop;
     Rect bounds = placement.bounds;
@@ -199,9 +207,9 @@ void Tooltip::Paint()
 
     SetTextColor(hdc, RGB(0, 0, 0));
     SetBkMode(hdc, TRANSPARENT);
-    int32_t x = pointerLeft ? 27 : 7;
-    int32_t y = 5;
-    int32_t step = LineHeight(dc) + 3;
+    int32_t x = Scale(pointerLeft ? 27 : 7);
+    int32_t y = Scale(5);
+    int32_t step = LineHeight(dc) + Scale(3);
     const wchar_t* chars = text.Text();
     for (int32_t position = 0; position < text.Length(); y += step) {
         int32_t next = 0;
@@ -210,19 +218,21 @@ void Tooltip::Paint()
         position += next;
     }
 
-    RECT strip = pointerLeft ? RECT{r.left, r.top, r.left + 20, r.bottom}
-                             : RECT{r.right - 20, r.top, r.right, r.bottom};
+    const int32_t stripWidth = Scale(20);
+    RECT strip = pointerLeft ? RECT{r.left, r.top, r.left + stripWidth, r.bottom}
+                             : RECT{r.right - stripWidth, r.top, r.right, r.bottom};
     SetBkColor(hdc, RGB(255, 195, 135));
     ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &strip, nullptr, 0, nullptr);
 
     // The arrow points into the corner nearest the cursor.
     SelectBlackBrush(dc);
     SelectNullPen(dc);
-    int32_t ax = pointerLeft ? 3 : r.right - 3;
+    const int32_t inset = Scale(3);
+    int32_t ax = pointerLeft ? inset : r.right - inset;
     int32_t sx = pointerLeft ? 1 : -1;
-    int32_t ay = pointerTop ? 3 : r.bottom - 3;
+    int32_t ay = pointerTop ? inset : r.bottom - inset;
     int32_t sy = pointerTop ? 1 : -1;
-    auto place = [&](int32_t px, int32_t py) { return POINT{ax + sx * px, ay + sy * py}; };
+    auto place = [&](int32_t px, int32_t py) { return POINT{ax + sx * Scale(px), ay + sy * Scale(py)}; };
     POINT head[3] = {place(0, 0), place(10, 0), place(0, 10)};
     POINT shaft[4] = {place(0, 3), place(3, 0), place(12, 9), place(9, 12)};
     Polygon(hdc, head, 3);

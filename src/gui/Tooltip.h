@@ -49,7 +49,9 @@ struct TooltipPlacement {
     bool pointerLeft;
     bool pointerTop;
 };
-TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea);
+// Sizes are those of 96 dpi scaled to dpi.
+TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea,
+                              int32_t dpi);
 
 // Mouse bookkeeping of the message loop, and the closing of a shown tooltip on input.
 extern WPARAM gLastMouseButtons;  // wParam of the last mouse message

@@ -3,6 +3,7 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "install/CopyMeter.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "payload/FilePlacement.h"
@@ -30,7 +31,7 @@ void AskRetry(InstallProgress& progress, const Str& question)
 {
     int answer = progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons.Text(), AlertIcon::Error);
     if (answer != 0)
-        throw Abort();
+        throw Cancelled();
 }
 
 // An entry whose bytes would not fit one piece is decoded again for every attempt, piece by piece
@@ -42,10 +43,14 @@ bool IsLarge(const PayloadEntry& entry)
 }
 
 // Hands the decoded pieces to the file and tells a failure of the destination, which the user may
-// mend, from one of the payload, which they cannot.
+// mend, from one of the payload, which they cannot. Every piece written counts on the meter, which
+// may end the copy there with Abort.
 class ReplacementSink : public ArchiveFormat::PieceSink {
 public:
-    ReplacementSink(FileReplacement& replacement, bool& failed) : replacement(replacement), failed(failed) {}
+    ReplacementSink(FileReplacement& replacement, bool& failed, CopyMeter* meter)
+        : replacement(replacement), failed(failed), meter(meter)
+    {
+    }
 
     void Take(const uint8_t* data, uint32_t size) override
     {
@@ -55,24 +60,29 @@ public:
             failed = true;
             throw;
         }
+        if (meter)
+            meter->Advance(size);
     }
 
 private:
     FileReplacement& replacement;
     bool& failed;
+    CopyMeter* meter;
 };
 
 // The replacement goes out of scope before a question is asked: a file given up, after a full disk,
 // a damaged entry or a Cancel, leaves nothing half-written.
-void CopyLargeEntry(InstallProgress& progress, const Str& entryName, const Str& destination)
+void CopyLargeEntry(InstallProgress& progress, const Str& entryName, const Str& destination, CopyMeter* meter)
 {
     for (;;) {
         Str question;
         bool decoding = false;
         bool writeFailed = false;
+        if (meter)
+            meter->Restart();
         try {
             FileReplacement replacement(destination, 0);
-            ReplacementSink sink(replacement, writeFailed);
+            ReplacementSink sink(replacement, writeFailed, meter);
             decoding = true;
             PayloadArchive::ReadEntryInPieces(entryName.Text(), entryName.Length(), sink);
             decoding = false;
@@ -98,29 +108,12 @@ bool IsInstallableName(const Str& name)
                                           uint32_t(name.Length()));
 }
 
-void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination)
+void RetryWhileAsked(InstallProgress& progress, const Str& destination, const std::function<void()>& attempt)
 {
-    ByteArray buffer;
-    CopyEntry(progress, entryName, destination, buffer);
-}
-
-void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer)
-{
-    if (!IsInstallableName(entryName))
-        throw CrcError(entryName.Text());
-    PayloadEntry entry;
-    if (PayloadArchive::Find(entryName.Text(), entryName.Length(), entry) && IsLarge(entry)) {
-        CopyLargeEntry(progress, entryName, destination);
-        return;
-    }
-    PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);
-    // The code decides, not the class: any Error with one of the asked-about codes gets the question.
-    // Every retry writes the same bytes again.
     for (;;) {
         Str question;
         try {
-            WriteFileReplacing(destination, buffer);
-            buffer.Resize(0);
+            attempt();
             return;
         } catch (const Error& error) {
             question = RetryQuestion(error.Code(), destination);
@@ -129,4 +122,27 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
         }
         AskRetry(progress, question);
     }
+}
+
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination)
+{
+    ByteArray buffer;
+    CopyEntry(progress, entryName, destination, buffer);
+}
+
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
+               CopyMeter* meter)
+{
+    if (!IsInstallableName(entryName))
+        throw CrcError(entryName.Text());
+    PayloadEntry entry;
+    if (PayloadArchive::Find(entryName.Text(), entryName.Length(), entry) && IsLarge(entry)) {
+        CopyLargeEntry(progress, entryName, destination, meter);
+        return;
+    }
+    PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);
+    // The code decides, not the class: any Error with one of the asked-about codes gets the question.
+    // Every retry writes the same bytes again.
+    RetryWhileAsked(progress, destination, [&] { WriteFileReplacing(destination, buffer); });
+    buffer.Resize(0);
 }

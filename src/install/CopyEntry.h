@@ -1,8 +1,10 @@
 #pragma once
+#include <functional>
 #include "core/Array.h"
 #include <stdint.h>
 #include "core/Str.h"
 
+class CopyMeter;
 class InstallProgress;
 
 // True when the payload entry name stays inside the installation folder and names what it says
@@ -21,4 +23,10 @@ Str RetryQuestion(int32_t code, const Str& destination);
 void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination);
 // The same with the caller's decode buffer, which is empty again when it returns but keeps its
 // block, so that a copy list takes one block the size of its largest entry instead of one per file.
-void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer);
+// A large entry, written in pieces, counts every piece on meter, if one is given.
+void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
+               CopyMeter* meter = nullptr);
+// Runs attempt until it succeeds. A failure that the user can mend (a full disk, a destination in
+// use or not writable) asks, naming destination, to retry or cancel; Cancel raises Cancelled. Every
+// other failure is raised unchanged.
+void RetryWhileAsked(InstallProgress& progress, const Str& destination, const std::function<void()>& attempt);

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/Win32.h"
+#include <stdint.h>
 #include "core/AlertIcon.h"
+#include "core/Error.h"
 
 // Everything the installation engine shows its user and asks of them: the main window answers with
 // its status lines and alerts, and a run without a window can answer without one.
@@ -16,4 +18,11 @@ public:
     virtual void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) = 0;
     // The owner of the shell's own dialogs and notifications; null when there is no window.
     virtual HWND OwnerWindow() = 0;
+    // The copy has written done of its total bytes and is at the payload entry entryName. Comes
+    // before every entry, within large ones and once more at the end, never more than a moment
+    // apart: a window answers the system here, so that it stays responsive. True when the user
+    // asked to stop the installation.
+    virtual bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) = 0;
+    // The copy is over, completed or not.
+    virtual void CopyEnded() noexcept = 0;
 };

@@ -2,16 +2,23 @@
 #include "install/InstallSequence.h"
 #include <wchar.h>
 #include <algorithm>
+#include <initializer_list>
+#include <memory>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
 #include "core/Format.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
+#include "install/CopyMeter.h"
+#include "install/InstallJournal.h"
+#include "install/InstallLog.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/RollBack.h"
 #include "install/Shortcuts.h"
+#include "install/UninstallData.h"
 #include "install/UninstallRegistration.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
@@ -97,12 +104,85 @@ Str InFolder(const Str& folder, const Str& name)
     return Str::Concat(folder.Text(), folder.Length(), L"\\", 1, name.Text(), name.Length());
 }
 
+// The data file of the installation that an update brings up to date; false when there is none or
+// it cannot be read.
+bool ReadEarlierData(const Str& dataFile, UninstallData& earlier)
+{
+    if (GetFileAttributesW(dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    try {
+        earlier = UninstallData::Read(dataFile);
+        return true;
+    } catch (const MemoryError&) {
+        throw;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// What an update no longer ships stays listed in the data file, so that uninstalling still removes
+// it.
+void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier, StrArray& directories)
+{
+    // The data file lists the files last installed first.
+    StrArray earlierFiles;
+    earlierFiles.Create();
+    for (int32_t i = earlier.autoDeleteFiles.Count() - 1; i >= 0; i--)
+        earlierFiles.Append(earlier.autoDeleteFiles.At(i));
+    plan.listedFiles = UniteLists(plan.sources, earlierFiles);
+    directories = UniteLists(directories, earlier.autoDeleteDirectories);
+    SortShortestFirst(directories);
+}
+
+uint64_t FileBytes(const Str& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.Text(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The installed bytes of what the data file lists, the uninstaller and the data file, in KiB
+// rounded up: the size the list of installed programs shows.
+uint32_t InstalledKiB(const InstallPlan& plan)
+{
+    uint64_t bytes = FileBytes(plan.uninstallerPath) + FileBytes(plan.dataFile);
+    Str folder = WithTrailingSeparator(gInstall.installDir);
+    for (int32_t i = 0; i < plan.listedFiles.Count(); i++) {
+        Str name = plan.listedFiles.At(i);
+        if (IsInstallableName(name))
+            bytes += FileBytes(Str::Concat(folder, name));
+    }
+    uint64_t kib = (bytes + 1023) / 1024;
+    return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(kib);
+}
+
+EntryDetails DetailsOf(const InstallPlan& plan)
+{
+    EntryDetails details;
+    const wchar_t* quiet[] = {plan.uninstallCommand.Text(), L" /S", nullptr};
+    details.quietUninstallCommand = Str::Join(quiet);
+    details.installLocation = gInstall.installDir;
+    details.aboutUrl = plan.aboutUrl;
+    details.helpUrl = plan.helpUrl;
+    details.installDate = InstallDateToday();
+    details.estimatedSizeKiB = InstalledKiB(plan);
+    return details;
+}
+
 InstallPlan PreparePlan()
 {
     InstallPlan plan;
     const Str& installDir = gInstall.installDir;
     plan.keyPath = UninstallKeyPath(gInstall.programName);
     plan.dataFile = InFolder(installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
+    UninstallData earlier;
+    bool updatesEarlier = gInstall.updateMode && ReadEarlierData(plan.dataFile, earlier);
+    // An update keeps the kind of the installation that it updates, whoever runs it: its uninstaller
+    // and the data file's scope stay those of the uninstall entry.
+    if (updatesEarlier)
+        gInstall.perUser = earlier.privateInstall;
     plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
     plan.uninstallerPath = InFolder(installDir, plan.uninstallerName);
     const wchar_t* command[] = {L"\"",  plan.uninstallerPath.Text(), L"\" \"", plan.dataFile.Text(), L"\"",
@@ -116,15 +196,23 @@ InstallPlan PreparePlan()
     plan.askDeleteFiles = Setting(L"kasuj-pytajac", L"ask-delete-files");
     plan.deleteDirectories = Setting(L"katalogi", L"delete-directories");
 
+    plan.aboutUrl = Setting(L"strona-programu", L"about-url");
+    plan.helpUrl = Setting(L"strona-pomocy", L"help-url");
+
     plan.sources = BuildCopyList(Setting(L"kopiuj", L"copy-files"));
     plan.targets = PrefixAll(installDir, plan.sources);
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);
+    plan.listedFiles = plan.sources;
+    plan.createdFolders.Create();
 
     gInstall.title = InstallTitle();
-    plan.uninstallText =
-        BuildUninstallData(installDir, plan.sources, plan.directories, plan.deleteFiles, plan.askDeleteFiles,
-                           plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser);
+    StrArray listedDirectories = plan.directories;
+    if (updatesEarlier)
+        KeepEarlierEntries(plan, earlier, listedDirectories);
+    plan.uninstallText = BuildUninstallData(installDir, plan.listedFiles, listedDirectories, plan.deleteFiles,
+                                            plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
+                                            gInstall.programName, gInstall.perUser);
     return plan;
 }
 
@@ -133,80 +221,172 @@ bool IsComplete(const InstallPlan& plan)
     return plan.sources.Count() > 0 && !gInstall.exeFile.IsEmpty() && !gInstall.programName.IsEmpty();
 }
 
-void InstallFiles(InstallProgress& progress, const InstallPlan& plan)
+// The decoded size of an entry; nothing for one that the payload lacks, whose copy fails anyway.
+uint64_t EntrySize(const Str& name)
 {
-    ShowStatus(progress, kCopying);
-    SetFileAttributesW(plan.dataFile.Text(), FILE_ATTRIBUTE_NORMAL);
-    WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
-    // One decode buffer for every file: it grows to the largest entry instead of a block per file.
-    ByteArray buffer;
-    CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
-    // A folder that cannot be made shows up as a failed copy of its first file.
-    for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
-        EnsureDirectory(plan.directoryTargets.At(i));
-    for (int32_t i = 0; i < plan.sources.Count(); i++)
-        CopyEntry(progress, plan.sources.At(i), plan.targets.At(i), buffer);
+    PayloadEntry entry;
+    return PayloadArchive::Find(name.Text(), name.Length(), entry) ? entry.size : 0;
 }
 
-void CompleteInstallation(InstallProgress& progress, const InstallPlan& plan)
+// Every file, the data file too, is new where it is written: what stood there is moved aside
+// first, for the rollback to put back. A file in use cannot be moved: its question is the copy's.
+void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str& name, const Str& target,
+                  ByteArray& buffer, CopyMeter& meter)
+{
+    if (!IsInstallableName(name))
+        throw CrcError(name.Text());
+    RetryWhileAsked(progress, target, [&] { journal.ClearForNewFile(target); });
+    CopyEntry(progress, name, target, buffer, &meter);
+}
+
+void InstallFiles(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
+{
+    ShowStatus(progress, kCopying);
+    journal.ClearForNewFile(plan.dataFile);
+    WriteTextFileReplacing(plan.dataFile, plan.uninstallText);
+    // The bar runs by bytes, so the sizes are known before the first one is written.
+    InlineArray<uint64_t> sizes;
+    sizes.Create();
+    const uint64_t uninstallerSize = EntrySize(plan.uninstallerName);
+    uint64_t total = uninstallerSize;
+    for (int32_t i = 0; i < plan.sources.Count(); i++) {
+        sizes.Append(EntrySize(plan.sources.At(i)));
+        total += sizes.At(i);
+    }
+    CopyMeter meter(progress, total);
+    // One decode buffer for every file: it grows to the largest entry instead of a block per file.
+    ByteArray buffer;
+    meter.Next(plan.uninstallerName, uninstallerSize);
+    InstallEntry(progress, journal, plan.uninstallerName, plan.uninstallerPath, buffer, meter);
+    // A folder that cannot be made shows up as a failed copy of its first file.
+    for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
+        journal.MakeFolder(plan.directoryTargets.At(i));
+    for (int32_t i = 0; i < plan.sources.Count(); i++) {
+        meter.Next(plan.sources.At(i), sizes.At(i));
+        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer, meter);
+    }
+    meter.Finish();
+}
+
+HKEY RegistrationHive()
+{
+    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
     ShowStatus(progress, kCreatingShortcuts);
     if (gInstall.wantStartMenuShortcut)
-        AddStartMenuShortcut(progress, gInstall.programName, plan.exePath);
+        AddStartMenuShortcut(progress, journal, gInstall.programName, plan.exePath);
     if (gInstall.wantDesktopShortcut)
-        AddDesktopShortcut(progress, gInstall.programName, plan.exePath);
-    RegisterUninstall(progress, gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, plan.keyPath,
-                      plan.exePath, plan.publisher, plan.version, plan.uninstallCommand);
-    ShowStatus(progress, kDone);
-    progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
+        AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
+    journal.SaveKey(RegistrationHive(), plan.keyPath);
+    RegisterUninstall(progress, RegistrationHive(), plan.keyPath, plan.exePath, plan.publisher, plan.version,
+                      plan.uninstallCommand, DetailsOf(plan));
 }
 
-// The targets that the rollback may delete: a refused name would lead it out of the folder.
-StrArray RemovableTargets(const InstallPlan& plan)
+bool SameFolder(const Str& a, const Str& b)
 {
-    StrArray removable;
-    removable.Create();
-    for (int32_t i = 0; i < plan.sources.Count(); i++) {
-        if (IsInstallableName(plan.sources.At(i)))
-            removable.Append(plan.targets.At(i));
+    Str first = WithTrailingSeparator(NormalizePath(a.Text()));
+    Str second = WithTrailingSeparator(NormalizePath(b.Text()));
+    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+}
+
+// An uninstall entry of this name that belongs to an installation in another folder is never
+// touched: its key, its shortcuts and its files stay that program's, and this one is not installed.
+void RefuseAnotherInstallation(InstallProgress& progress, const InstallPlan& plan)
+{
+    Str registered = RegisteredFolder(RegistrationHive(), plan.keyPath);
+    if (registered.IsNull() || SameFolder(registered, gInstall.installDir))
+        return;
+    Str message = StrFormat(kOtherInstallation.Text(), FormatArg::Text(registered));
+    progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
+    throw Abort();
+}
+
+// An update refreshes the entry that names its data file, in either scope; the entry is saved first.
+void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
+{
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        Str registered = RegisteredFolder(hive, plan.keyPath);
+        if (!registered.IsNull() && SameFolder(registered, gInstall.installDir))
+            journal.SaveKey(hive, plan.keyPath);
     }
-    return removable;
+    RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
 }
 
 }  // namespace
 
-void RunInstall(InstallProgress& progress)
+void RunInstall(InstallProgress& shown)
 {
+    LoggedProgress progress(shown);
+    // Whatever stops the run from here on leaves it failed, unless the user cancelled it.
+    AppContext::Current().exitCode = kExitFailed;
     ShowStatus(progress, kStarting);
+    // What a killed run left is undone before this one looks at the folder.
+    InstallJournal::Recover(gInstall.installDir);
     InstallPlan plan = PreparePlan();
     if (!IsComplete(plan)) {
         ShowStatus(progress, kIncomplete);
         progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
         throw Abort();
     }
-    StrArray removable = RemovableTargets(plan);
+    if (!gInstall.updateMode)
+        RefuseAnotherInstallation(progress, plan);
     ShowStatus(progress, kCreatingFolder);
-    if (!EnsureDirectory(gInstall.installDir)) {
+    if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
+        // The system's reason, as the error report words it, below the folder.
+        const WinError reason(int32_t(GetLastError()), gInstall.installDir.Text());
         ShowStatus(progress, kFolderFailed);
         Str message = StrFormat(kFolderNotCreated.Text(), FormatArg::Text(gInstall.installDir));
+        Str why = reason.Code() != 0 ? ErrorMessage(reason) : Str();
+        if (!why.IsEmpty()) {
+            message.Append(L"\n\n", 2);
+            message.Append(why);
+        }
         progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
-    // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
-    bool failed = false;
+    std::unique_ptr<InstallJournal> journal;
     try {
-        InstallFiles(progress, plan);
-        if (gInstall.updateMode)
-            ShowStatus(progress, kCopied);
-        else
-            CompleteInstallation(progress, plan);
-        AppContext::Current().exitCode = kExitInstalled;
+        journal.reset(new InstallJournal(gInstall.installDir, plan.createdFolders));
     } catch (...) {
-        failed = true;
+        for (int32_t i = plan.createdFolders.Count() - 1; i >= 0; i--)
+            RemoveDirectoryW(plan.createdFolders.At(i).Text());
+        throw;
     }
-    if (failed)
-        RollBack(progress, plan.keyPath, removable, plan.directoryTargets, plan.dataFile,
-                 plan.uninstallerPath);
+    // From the first write on, whatever goes wrong is undone; the rollback ends with Abort.
+    Str failure;
+    AlertIcon icon = AlertIcon::Error;
+    try {
+        InstallFiles(progress, *journal, plan);
+        if (gInstall.updateMode)
+            RefreshEntry(*journal, plan);
+        else
+            CompleteInstallation(progress, *journal, plan);
+    } catch (const Cancelled&) {
+        AppContext::Current().exitCode = kExitOther;
+        failure = RollBackMessage(true, nullptr);
+        icon = AlertIcon::Information;
+    } catch (const Abort&) {
+        failure = RollBackMessage(false, nullptr);
+    } catch (const Error& error) {
+        InstallLog::WriteError(error);
+        failure = RollBackMessage(false, &error);
+    } catch (...) {
+        failure = RollBackMessage(false, nullptr);
+    }
+    if (!failure.IsNull())
+        RollBack(progress, *journal, failure, icon);
+    // Done before the closing message: a run ended while the message is open stays installed.
+    journal->Commit();
+    if (gInstall.updateMode) {
+        ShowStatus(progress, kCopied);
+    } else {
+        ShowStatus(progress, kDone);
+        progress.Tell(kInstalled.Text(), gInstall.title.Text(), AlertIcon::Information);
+    }
+    AppContext::Current().exitCode = kExitInstalled;
 }
 
 bool MatchPattern(const Str& name, const Str& pattern)
@@ -288,4 +468,23 @@ StrArray BuildDirectoryList(const StrArray& names)
         }
     }
     return SortedByLength(result);
+}
+
+void SortShortestFirst(StrArray& folders)
+{
+    folders = SortedByLength(folders);
+}
+
+StrArray UniteLists(const StrArray& first, const StrArray& second)
+{
+    StrArray result;
+    result.Create();
+    NameIndex listed;
+    for (const StrArray* list : {&first, &second}) {
+        for (int32_t i = 0; i < list->Count(); i++) {
+            if (listed.Add(list->At(i), result.Count()))
+                result.Append(list->At(i));
+        }
+    }
+    return result;
 }

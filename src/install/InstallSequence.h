@@ -24,11 +24,20 @@ struct InstallPlan {
     StrArray targets;
     StrArray directories;
     StrArray directoryTargets;
+    // The files that the data file lists: the copy list, and in update mode also what the earlier
+    // version had installed.
+    StrArray listedFiles;
+    Str aboutUrl;
+    Str helpUrl;
+    // The folders on the way to the installation folder that this run made, outermost first.
+    StrArray createdFolders;
 };
 
 // One installation into gInstall.installDir, telling and asking the user through progress. Returns when the
 // installation (or, in update mode, the copy) completed; raises Abort after its own message, a Cancel answer
-// or a rollback; any other Error comes only from the preparation, before anything was written.
+// or a rollback; any other Error comes only from the preparation, before anything was written. The exit code
+// is kExitInstalled after a completed run, kExitOther after a Cancel answer, kExitFailed otherwise.
+// Everything told and asked also goes to the log, when one is open.
 void RunInstall(InstallProgress& progress);
 
 // The payload entry names that the copy specification selects, in order of first appearance.
@@ -42,3 +51,8 @@ bool MatchPattern(const Str& name, const Str& pattern);
 StrArray PrefixAll(const Str& base, const StrArray& names);
 // The relative folders that the names need, each with its separator, parents first.
 StrArray BuildDirectoryList(const StrArray& names);
+// Sorts folders by length, shortest first, keeping the order of folders of one length: parents
+// come before their children.
+void SortShortestFirst(StrArray& folders);
+// The names of first, then those of second that first lacks, ignoring case.
+StrArray UniteLists(const StrArray& first, const StrArray& second);

@@ -40,8 +40,18 @@ inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deinstala
                                                L"Failed to register the uninstall program."};
 inline constexpr UiText kInstalled = {L"Instalacja wykonana prawidłowo.",
                                       L"Installation completed successfully."};
+// "[]" stands for the other installation's folder.
+inline constexpr UiText kOtherInstallation = {
+    L"Inny program o tej nazwie jest zainstalowany w katalogu\n[]\n\nNajpierw go odinstaluj albo wybierz "
+    L"jego "
+    L"katalog.",
+    L"Another program of this name is installed in\n[]\n\nUninstall it first or choose its folder."};
+// After a failure, followed by what went wrong.
 inline constexpr UiText kRolledBack = {L"Nieudana instalacja programu.",
                                        L"The program could not be installed properly."};
+inline constexpr UiText kCancelledRolledBack = {
+    L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.",
+    L"The installation was cancelled. Everything that it had done has been undone."};
 
 // Questions of the copy: Retry or Cancel.
 inline constexpr UiText kDiskFull = {
@@ -56,7 +66,7 @@ inline constexpr UiText kInUse = {
     L"The file \"[]\"\nis currently in use, or you do not have write access to the directory.\n\nPlease "
     L"close "
     L"all programs and press the Retry button or cancel installation by pressing the Cancel button."};
-inline constexpr UiText kRetryButtons = {L"+Ponów|-Anuluj", L"+Retry|-Cancel"};
+inline constexpr UiText kRetryButtons = {L"+&Ponów|-&Anuluj", L"+&Retry|-&Cancel"};
 
 // Questions of the shortcuts: go on without it, or Cancel.
 inline constexpr UiText kStartMenuShortcutFailed = {
@@ -65,4 +75,5 @@ inline constexpr UiText kStartMenuShortcutFailed = {
 inline constexpr UiText kDesktopShortcutFailed = {
     L"Nieudane dodanie skrótu na pulpicie.\nKontynuować?",
     L"Failed to add a shortcut to the Desktop.\nContinue installation?"};
-inline constexpr UiText kContinueButtons = {L"+Kontynuuj|-Anuluj", L"+Continue|-Cancel"};
+// "&Cancel" has the C, as in the questions of the copy.
+inline constexpr UiText kContinueButtons = {L"+&Kontynuuj|-&Anuluj", L"+C&ontinue|-&Cancel"};

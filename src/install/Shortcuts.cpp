@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include "core/Error.h"
+#include "install/InstallJournal.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
@@ -32,18 +33,18 @@ bool SaveLink(const Str& lnk, const Str& name, const Str& target)
            SUCCEEDED(link->SetShowCmd(SW_SHOW)) && SUCCEEDED(file->Save(lnk.Text(), FALSE));
 }
 
-void AddAsking(InstallProgress& progress, int folderId, const Str& name, const Str& target,
-               const wchar_t* question)
+void AddAsking(InstallProgress& progress, InstallJournal& journal, int folderId, const Str& name,
+               const Str& target, const wchar_t* question)
 {
     try {
-        AddShortcut(progress, folderId, name, target);
+        AddShortcut(progress, journal, folderId, name, target);
         return;
     } catch (...) {
         // Whatever went wrong, the question is the only message.
     }
     int answer = progress.Ask(question, gInstall.title.Text(), kContinueButtons.Text(), AlertIcon::Error);
     if (answer == 1)
-        throw Abort();
+        throw Cancelled();
 }
 
 }  // namespace
@@ -72,29 +73,35 @@ Str ShortcutPath(HWND window, int folderId, const Str& name)
     return Str::Join(pieces);
 }
 
-void AddShortcut(InstallProgress& progress, int folderId, const Str& name, const Str& target)
+void AddShortcut(InstallProgress& progress, InstallJournal& journal, int folderId, const Str& name,
+                 const Str& target)
 {
     HWND window = progress.OwnerWindow();
     Str lnk = ShortcutPath(window, folderId, name);
-    if (!SaveLink(lnk, name, target))
+    journal.ClearForNewFile(lnk);
+    bool saved = false;
+    try {
+        saved = SaveLink(lnk, name, target);
+    } catch (...) {
+    }
+    // The installation may go on without this shortcut: the earlier one stays as it was.
+    if (!saved) {
+        journal.RestoreFile(lnk);
         throw InternalError();
+    }
     NotifyShell(window, folderId);
 }
 
-void AddStartMenuShortcut(InstallProgress& progress, const Str& name, const Str& target)
+void AddStartMenuShortcut(InstallProgress& progress, InstallJournal& journal, const Str& name,
+                          const Str& target)
 {
-    AddAsking(progress, StartMenuFolder(gInstall.perUser), name, target, kStartMenuShortcutFailed.Text());
+    AddAsking(progress, journal, StartMenuFolder(gInstall.perUser), name, target,
+              kStartMenuShortcutFailed.Text());
 }
 
-void AddDesktopShortcut(InstallProgress& progress, const Str& name, const Str& target)
+void AddDesktopShortcut(InstallProgress& progress, InstallJournal& journal, const Str& name,
+                        const Str& target)
 {
-    AddAsking(progress, DesktopFolder(gInstall.perUser), name, target, kDesktopShortcutFailed.Text());
-}
-
-void RemoveShortcut(InstallProgress& progress, int folderId, const Str& name) noexcept
-{
-    try {
-        DeleteFileW(ShortcutPath(progress.OwnerWindow(), folderId, name).Text());
-    } catch (...) {
-    }
+    AddAsking(progress, journal, DesktopFolder(gInstall.perUser), name, target,
+              kDesktopShortcutFailed.Text());
 }

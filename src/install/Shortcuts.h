@@ -2,6 +2,7 @@
 #include "core/Win32.h"
 #include "core/Str.h"
 
+class InstallJournal;
 class InstallProgress;
 
 // The shell folders of the shortcuts: the user's own for a per-user installation, the common ones
@@ -12,11 +13,13 @@ int DesktopFolder(bool perUser);
 // folder\name.lnk for a shell folder id; InternalError when the folder cannot be resolved.
 Str ShortcutPath(HWND window, int folderId, const Str& name);
 // Creates or replaces the shortcut name.lnk in the folder, pointing at target with the target's
-// first icon, and tells the shell. InternalError on any failure.
-void AddShortcut(InstallProgress& progress, int folderId, const Str& name, const Str& target);
+// first icon, and tells the shell. An earlier shortcut of that name is first moved aside through
+// the journal, and put back when the new one cannot be saved. InternalError on any failure.
+void AddShortcut(InstallProgress& progress, InstallJournal& journal, int folderId, const Str& name,
+                 const Str& target);
 // AddShortcut into the Start Menu or onto the desktop of the installation's scope. A failure asks
 // whether to go on without the shortcut; Cancel raises Abort.
-void AddStartMenuShortcut(InstallProgress& progress, const Str& name, const Str& target);
-void AddDesktopShortcut(InstallProgress& progress, const Str& name, const Str& target);
-// Deletes name.lnk in the folder; silent when there is none or the folder cannot be resolved.
-void RemoveShortcut(InstallProgress& progress, int folderId, const Str& name) noexcept;
+void AddStartMenuShortcut(InstallProgress& progress, InstallJournal& journal, const Str& name,
+                          const Str& target);
+void AddDesktopShortcut(InstallProgress& progress, InstallJournal& journal, const Str& name,
+                        const Str& target);

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Win32.h"
+#include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
 
@@ -12,10 +13,32 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
                        const Str& exeFile, const Str& programName, bool perUser);
 
+// What the list of installed programs shows and offers besides the name, the command and the
+// icon; an empty text is not written.
+struct EntryDetails {
+    Str quietUninstallCommand;  // the uninstall command with the uninstaller's silent switch
+    Str installLocation;
+    Str aboutUrl;
+    Str helpUrl;
+    Str installDate;  // yyyymmdd
+    uint32_t estimatedSizeKiB = 0;
+};
+
 // Creates or opens the program's key in the system's list of installed programs and writes its
 // values; an empty publisher or version is not written. On failure tells the user through progress
 // and raises Abort; values written by then stay for the rollback to remove.
 void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath, const Str& exePath,
-                       const Str& publisher, const Str& version, const Str& uninstallCommand);
+                       const Str& publisher, const Str& version, const Str& uninstallCommand,
+                       const EntryDetails& details);
+// Refreshes the version (when there is one) and the size of the entry that an update brought up to
+// date: the one, of either scope, whose uninstall command names dataFile. Never fails: an update
+// copies files first of all.
+void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& version,
+                         uint32_t estimatedSizeKiB) noexcept;
 // Removes the values and the key; never fails.
 void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept;
+// The folder of the data file that the key's uninstall command names (its argument after the
+// uninstaller), normalized, with its separator; null when there is no such key or command.
+Str RegisteredFolder(HKEY hive, const Str& keyPath);
+// Today's date as the list of installed programs keeps it: yyyymmdd.
+Str InstallDateToday();

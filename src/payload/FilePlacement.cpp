@@ -60,6 +60,41 @@ bool EnsureDirectory(const Str& path)
     return GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool CreateDirectoryPath(const Str& path, StrArray& created)
+{
+    const wchar_t* text = path.Text();
+    int32_t length = path.Length();
+    // The levels begin after the drive ("C:\\") or after the server and share ("\\\\server\\share\\").
+    int32_t first = 0;
+    if (length >= 2 && text[0] == L'\\' && text[1] == L'\\') {
+        int32_t separators = 0;
+        for (first = 2; first < length && separators < 2; first++)
+            separators += text[first] == L'\\' || text[first] == L'/' ? 1 : 0;
+    }
+    int32_t madeBefore = created.Count();
+    for (int32_t end = first; end <= length; end++) {
+        if (end < length && text[end] != L'\\' && text[end] != L'/')
+            continue;
+        if (end == 0 || text[end - 1] == L':' || text[end - 1] == L'\\' || text[end - 1] == L'/')
+            continue;
+        Str level = Str::FromText(text, end);
+        if (GetFileAttributesW(level.Text()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (!CreateDirectoryW(level.Text(), nullptr)) {
+            // The caller reports the system's reason, which the clean-up must not replace.
+            DWORD code = GetLastError();
+            while (created.Count() > madeBefore) {
+                RemoveDirectoryW(created.At(created.Count() - 1).Text());
+                created.Remove(created.Count() - 1);
+            }
+            SetLastError(code);
+            return false;
+        }
+        created.Append(level);
+    }
+    return EnsureDirectory(path);
+}
+
 Str ProgramFilesFolder()
 {
     wchar_t buffer[MAX_PATH + 1];

@@ -23,5 +23,9 @@ void ReplaceFile(const Str& destination, const FILETIME* time, const Str& tempor
 // True when a file or folder of that name exists afterwards. Only the last level is created, so a
 // missing parent gives false.
 bool EnsureDirectory(const Str& path);
+// Creates path and every missing folder above it, outermost first, and appends each folder that it
+// made to created. True when path is there afterwards; on failure the folders made by this call are
+// removed again and created is as it was.
+bool CreateDirectoryPath(const Str& path, StrArray& created);
 // The base folder of installations for all users, always with a trailing backslash.
 Str ProgramFilesFolder();

@@ -1,5 +1,6 @@
 #include "payload/FileReplacement.h"
 #include <ntsecapi.h>
+#include <wchar.h>
 #include "core/Error.h"
 #include "payload/FilePlacement.h"
 
@@ -8,24 +9,6 @@ namespace {
 // Tries before giving up on unforeseeable names that all exist: only a broken random source gets
 // there.
 constexpr int kTemporaryNameTries = 8;
-
-// destination, a dot, 16 hexadecimal digits from the system's random source, and "$$".
-Str TemporaryName(const Str& destination)
-{
-    uint8_t random[8];
-    if (!RtlGenRandom(random, sizeof random))
-        throw InternalError();
-    wchar_t suffix[1 + 2 * sizeof random + 2];
-    suffix[0] = L'.';
-    for (size_t i = 0; i < sizeof random; i++) {
-        suffix[1 + 2 * i] = L"0123456789abcdef"[random[i] >> 4];
-        suffix[2 + 2 * i] = L"0123456789abcdef"[random[i] & 15];
-    }
-    suffix[1 + 2 * sizeof random] = L'$';
-    suffix[2 + 2 * sizeof random] = L'$';
-    return Str::Concat(destination.Text(), destination.Length(), suffix,
-                       int32_t(sizeof suffix / sizeof suffix[0]));
-}
 
 bool NameExists(const Error& error)
 {
@@ -48,6 +31,22 @@ void StampWrittenFile(HANDLE file, const FILETIME& time)
 
 }  // namespace
 
+Str UnforeseeableName(const Str& path, const wchar_t* ending)
+{
+    uint8_t random[8];
+    if (!RtlGenRandom(random, sizeof random))
+        throw InternalError();
+    wchar_t suffix[1 + 2 * sizeof random];
+    suffix[0] = L'.';
+    for (size_t i = 0; i < sizeof random; i++) {
+        suffix[1 + 2 * i] = L"0123456789abcdef"[random[i] >> 4];
+        suffix[2 + 2 * i] = L"0123456789abcdef"[random[i] & 15];
+    }
+    Str name = Str::Concat(path.Text(), path.Length(), suffix, int32_t(sizeof suffix / sizeof suffix[0]));
+    name.Append(ending, int32_t(wcslen(ending)));
+    return name;
+}
+
 FileReplacement::FileReplacement(const Str& destination, int32_t bufferSize)
     : destination(destination), completed(false)
 {
@@ -59,7 +58,7 @@ FileReplacement::FileReplacement(const Str& destination, int32_t bufferSize)
             throw;
     }
     for (int attempt = 1;; attempt++) {
-        Str name = TemporaryName(destination);
+        Str name = UnforeseeableName(destination, L"$$");
         try {
             file.Open(name, kFileModeCreateNew, bufferSize);
             temporary = name;

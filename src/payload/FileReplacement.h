@@ -4,6 +4,10 @@
 #include "core/Str.h"
 #include "files/File.h"
 
+// path, a dot, 16 hexadecimal digits from the system's random source, and ending: a name beside
+// path that nobody can foresee.
+Str UnforeseeableName(const Str& path, const wchar_t* ending);
+
 // A destination's new content on its way to the disk. A destination that does not exist yet is
 // written under its own name. One that exists is written under a temporary name beside it, which
 // nobody can foresee and which is created anew (a file or link planted there is never written

@@ -15,7 +15,6 @@ using ArchiveFormat::PieceDecoder;
 using ArchiveFormat::PieceStatus;
 using ArchiveFormat::ReadU32;
 
-constexpr DWORD kModuleNameRoom = 2999;
 // The walk reads the records' headers and names through a window of this size, and small entries
 // are read through it too: many small records come with one read, a large one costs one read for
 // its header.
@@ -182,19 +181,42 @@ void UseResource(HMODULE module, const uint8_t* data, uint32_t size, const Str& 
     gArchive.block = data;
 }
 
+// The trailer in front of a certificate table that ends the file of fileSize bytes.
+bool FindTrailerBeforeTable(const Str& path, uint32_t fileSize, uint32_t& offset, uint32_t& size)
+{
+    constexpr uint32_t kHeaders = 4096;
+    constexpr uint32_t kBefore = ArchiveFormat::kTrailerSize + ArchiveFormat::kCertificateTableAlignment - 1;
+    uint8_t headers[kHeaders];
+    uint32_t headersSize = fileSize < kHeaders ? fileSize : kHeaders;
+    if (gArchive.file.ReadAt(0, int32_t(headersSize), headers) != int32_t(headersSize))
+        throw EofError(path.Text());
+    uint32_t table = ArchiveFormat::CertificateTableStart(headers, headersSize, fileSize);
+    if (table == fileSize)
+        return false;
+    uint8_t before[kBefore];
+    uint32_t count = table < kBefore ? table : kBefore;
+    if (gArchive.file.ReadAt(table - count, int32_t(count), before) != int32_t(count))
+        throw EofError(path.Text());
+    return ArchiveFormat::ParseTrailerBeforeTable(before + count, table, offset, size);
+}
+
+// The trailer ends the file, or stands before the certificate table that signing puts at its end:
+// the headers and the bytes before the table are read, never the whole file.
 void UseAppendedArchive(const Str& path)
 {
     gArchive.file.Open(path, kFileModeRead, 0);
     int64_t fileSize = gArchive.file.Size();
     if (fileSize <= int64_t(ArchiveFormat::kTrailerSize) || fileSize > 0xFFFFFFFFll)
         throw WinError(-300, path.Text());
+    uint32_t end = uint32_t(fileSize);
     uint8_t trailer[ArchiveFormat::kTrailerSize];
-    if (gArchive.file.ReadAt(fileSize - ArchiveFormat::kTrailerSize, int32_t(sizeof trailer), trailer) !=
+    if (gArchive.file.ReadAt(end - ArchiveFormat::kTrailerSize, int32_t(sizeof trailer), trailer) !=
         int32_t(sizeof trailer))
         throw EofError(path.Text());
     uint32_t offset = 0;
     uint32_t size = 0;
-    if (!ArchiveFormat::ParseTrailerAt(trailer, uint32_t(fileSize), offset, size))
+    if (!ArchiveFormat::ParseTrailerAt(trailer, end, offset, size) &&
+        !FindTrailerBeforeTable(path, end, offset, size))
         throw WinError(-300, path.Text());
     gArchive.fileOffset = offset;
     gArchive.size = size;
@@ -234,19 +256,6 @@ void TrimStoredBuffer()
 }
 
 }  // namespace
-
-Str ModuleFileName()
-{
-    HMODULE module = AppContext::Instance();
-    wchar_t buffer[kModuleNameRoom];
-    DWORD length = GetModuleFileNameW(module, buffer, kModuleNameRoom);
-    if (length == 0)
-        ThrowLastError();
-    // A cut-off path would name some other file.
-    if (length >= kModuleNameRoom)
-        ThrowWinError(ERROR_INSUFFICIENT_BUFFER);
-    return Str::FromText(buffer, int32_t(length));
-}
 
 void PayloadArchive::Open()
 {

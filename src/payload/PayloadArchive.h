@@ -53,6 +53,3 @@ public:
     // that it writes next.
     static FILETIME lastEntryTime;
 };
-
-// The full path of the running executable; InternalError without an AppContext.
-Str ModuleFileName();

@@ -12,21 +12,10 @@ void __verbose_terminate_handler()
 }
 }  // namespace __gnu_cxx
 
-namespace {
-
-// Set by the build: the uninstaller for all users elevates, the one for the current user never.
-#ifdef TARNWELL_ELEVATING_UNINSTALLER
-constexpr bool kElevates = true;
-#else
-constexpr bool kElevates = false;
-#endif
-
-}  // namespace
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     // The uninstaller's copy runs from the temporary folder, where anybody may have left a DLL
     // named like a system one.
     KeepDllSearchInSystemFolder();
-    return RunUninstallerProcess(instance, kElevates);
+    return RunUninstallerProcess(instance);
 }

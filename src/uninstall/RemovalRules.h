@@ -2,7 +2,7 @@
 #include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 
 // The data file is input that anybody with write access to the installation folder can change, so
 // nothing it names is removed before all of it has passed these rules: everything lies inside one

@@ -29,6 +29,8 @@ const UiText kRemoved = {L"Program [] został usunięty.", L"[] has been removed
 const UiText kRemovedButSome = {L"Program [] został usunięty, ale tego nie udało się usunąć:\n\n[]",
                                 L"[] has been removed, but these could not be removed:\n\n[]"};
 const UiText kMore = {L"... i [] innych", L"... and [] more"};
+const UiText kKept = {L"Zgodnie z Twoim wyborem zostały zachowane:\n\n[]",
+                      L"As you chose, these were kept:\n\n[]"};
 const UiText kNoDataFile = {
     L"Nie podano pliku danych deinstalacji.\n"
     L"Uruchom deinstalację z listy zainstalowanych programów.",
@@ -38,11 +40,11 @@ const UiText kNeedsRights = {L"Usunięcie programu wymaga uprawnień administrat
                              L"Removing the program needs administrator rights."};
 const UiText kRelaunchFailed = {L"Nie udało się uruchomić deinstalatora z uprawnieniami administratora.",
                                 L"The uninstaller could not be started with administrator rights."};
-const UiText kYesNo = {L"+Tak|-Nie", L"+Yes|-No"};
-// No is the default: the user's data stays unless Yes is chosen, and this question has no quiet
-// way out that a hasty Escape could take.
-const UiText kYesOrKeep = {L"Tak|+Nie", L"Yes|+No"};
-const UiText kRetrySkip = {L"+Ponów|-Pomiń", L"+Retry|-Skip"};
+const UiText kYesNo = {L"+&Tak|-&Nie", L"+&Yes|-&No"};
+// No is the default and the way out: Enter, Escape and the close box keep the user's data, only
+// Yes removes it.
+const UiText kYesOrKeep = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
+const UiText kRetrySkip = {L"+&Ponów|-Po&miń", L"+&Retry|-&Skip"};
 
 struct FaultText {
     DataFault fault;
@@ -135,15 +137,16 @@ void UninstallAlerts::ReportRefused(const DataCheck& check)
     Ask(StrFormat(kRefused.Text(), FormatArg::Text(FaultMessage(check))), L"+OK", AlertIcon::Error);
 }
 
-void UninstallAlerts::ReportResult(const Str& name, const StrArray& remaining)
+void UninstallAlerts::ReportResult(const Str& name, const StrArray& remaining, const StrArray& kept)
 {
-    if (remaining.Count() == 0) {
-        Ask(StrFormat(kRemoved.Text(), FormatArg::Text(name)), L"+OK", AlertIcon::Information);
-        return;
+    Str message = remaining.Count() == 0 ? StrFormat(kRemoved.Text(), FormatArg::Text(name))
+                                         : StrFormat(kRemovedButSome.Text(), FormatArg::Text(name),
+                                                     FormatArg::Text(ListForMessage(remaining)));
+    if (kept.Count() > 0) {
+        message.Append(L"\n\n", 2);
+        message.Append(StrFormat(kKept.Text(), FormatArg::Text(ListForMessage(kept))));
     }
-    Str message =
-        StrFormat(kRemovedButSome.Text(), FormatArg::Text(name), FormatArg::Text(ListForMessage(remaining)));
-    Ask(message, L"+OK", AlertIcon::Warning);
+    Ask(message, L"+OK", remaining.Count() == 0 ? AlertIcon::Information : AlertIcon::Warning);
 }
 
 void UninstallAlerts::ReportNoDataFile()

@@ -17,7 +17,8 @@ public:
     void ReportRefused(const DataCheck& check) override;
 
     // The closing message: removed, or removed but for what remained.
-    void ReportResult(const Str& name, const StrArray& remaining);
+    // What was removed, what could not be, and which of the user's files were kept on request.
+    void ReportResult(const Str& name, const StrArray& remaining, const StrArray& kept);
     void ReportNoDataFile();
     void ReportRelaunchFailure(bool refused);
     void ReportFailure(const Error& error);

@@ -128,11 +128,26 @@ int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
         }
     }
     if (alerts)
-        alerts->ReportResult(result.data.name, result.remaining);
+        alerts->ReportResult(result.data.name, result.remaining, result.kept);
     return result.ExitCode();
 }
 
 }  // namespace
+
+bool ElevatesAsNamed(const Str& programPath)
+{
+    // A program started through its short name ("_UNSETU~1.EXE") is told its short path.
+    Str path = programPath;
+    DWORD needed = GetLongPathNameW(programPath.Text(), nullptr, 0);
+    if (needed > 0) {
+        Str longPath = Str::Allocate(int32_t(needed - 1));
+        DWORD written = GetLongPathNameW(programPath.Text(), longPath.Buffer(), needed);
+        if (written > 0 && written < needed)
+            path = Str::FromText(longPath.Text(), int32_t(written));
+    }
+    // FolderOf keeps the separator: what follows it is the file's name.
+    return Str::FromText(path.Text() + FolderOf(path).Length()).EqualsIgnoreCase(L"_unsetup.exe");
+}
 
 UninstallCommand ParseUninstallCommand(const StrArray& arguments)
 {
@@ -147,7 +162,7 @@ UninstallCommand ParseUninstallCommand(const StrArray& arguments)
     return command;
 }
 
-int32_t RunUninstallerProcess(HINSTANCE instance, bool elevates)
+int32_t RunUninstallerProcess(HINSTANCE instance)
 {
     gUiLanguage = UninstallerLanguage();
     bool silent = true;
@@ -167,7 +182,7 @@ int32_t RunUninstallerProcess(HINSTANCE instance, bool elevates)
                 alerts->ReportNoDataFile();
             return kExitNotRemoved;
         }
-        if (elevates && NeedsElevation())
+        if (ElevatesAsNamed(RunningProgram()) && NeedsElevation())
             return RelaunchElevated(command, alerts);
         ComScope com;
         return Uninstall(command, alerts);

@@ -13,6 +13,12 @@ struct UninstallCommand {
 
 UninstallCommand ParseUninstallCommand(const StrArray& arguments);
 
-// The uninstaller from its start to its exit code. The uninstaller for all users (elevates) first
-// hands a user without administrator rights to a copy started through the elevation prompt.
-int32_t RunUninstallerProcess(HINSTANCE instance, bool elevates);
+// One program serves under two names: "_unsetup.exe" undoes installations for all users and
+// elevates itself, "_unsetupu.exe" (or any other name) undoes installations for the current user
+// and never does. The name is the file's long name, however the program was started.
+bool ElevatesAsNamed(const Str& programPath);
+
+// The uninstaller from its start to its exit code. Under the name of the uninstaller for all users
+// it first hands a user without administrator rights to a copy started through the elevation
+// prompt.
+int32_t RunUninstallerProcess(HINSTANCE instance);

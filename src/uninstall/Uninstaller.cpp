@@ -8,6 +8,7 @@
 #include "core/AppContext.h"
 #include "core/NameIndex.h"
 #include "files/Path.h"
+#include "install/InstallJournal.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
@@ -168,6 +169,9 @@ public:
         folderFinal = FinalPathOf(folder);
         remaining.Create();
     }
+
+    // The user's files that the user chose to keep, after Run.
+    const StrArray& Kept() const { return kept.Names(); }
 
     StrArray Run()
     {
@@ -500,6 +504,9 @@ int32_t UninstallResult::ExitCode() const
 UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQuestions& questions)
 {
     UninstallResult result;
+    // An installation or update that was killed in this folder is rolled back first: what is removed
+    // is then the installation as it stood before it.
+    InstallJournal::Recover(FolderOf(dataFile));
     try {
         result.data = UninstallData::Read(dataFile);
     } catch (const MemoryError&) {
@@ -518,7 +525,9 @@ UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQues
         result.outcome = UninstallOutcome::Cancelled;
         return result;
     }
-    result.remaining = Uninstaller(result.data, dataFile, self, questions).Run();
+    Uninstaller uninstaller(result.data, dataFile, self, questions);
+    result.remaining = uninstaller.Run();
+    result.kept = uninstaller.Kept();
     result.outcome = UninstallOutcome::Removed;
     return result;
 }

@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "core/Str.h"
 #include "uninstall/RemovalRules.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 
 // Everything the removal needs to learn from the user, and everything it has to tell before it has
 // removed anything. The alerts answer it in a normal run, fixed answers in a silent one.
@@ -33,12 +33,14 @@ struct UninstallResult {
     UninstallOutcome outcome = UninstallOutcome::Unreadable;
     UninstallData data;
     StrArray remaining;  // full paths, and the registry key, of what could not be removed
+    StrArray kept;       // full paths of the user's files that the user chose to keep
 
     // 0 when everything was removed, 1 otherwise.
     int32_t ExitCode() const;
 };
 
-// Removes the installation that dataFile (a full path) describes: the uninstall key and the
+// Finishes first what the journal of a killed installation in the folder of dataFile describes
+// (its errors are raised). Then removes the installation that dataFile (a full path) describes: the uninstall key and the
 // shortcuts of its scope, the installed and listed files, the listed folders, the data file and,
 // when it is empty, the installation folder. self is the running uninstaller, which is never
 // deleted here: it cannot delete its own file while it runs.

@@ -4,7 +4,6 @@
 #include "core/Str.h"
 #include "gui/AlertDialog.h"
 #include "gui/Form.h"
-#include "payload/PayloadArchive.h"
 #include "windows/WindowTexts.h"
 
 namespace {
@@ -18,12 +17,6 @@ struct ProcessHandle {
     }
 };
 
-void ReportRelaunchFailure(DWORD code, Form* owner)
-{
-    const wchar_t* message = code == ERROR_CANCELLED ? kRightsRequired.Text() : kRelaunchFailed.Text();
-    AlertDialog::Run(owner, message, kElevationTitle.Text(), L"+OK", AlertIcon::None);
-}
-
 }  // namespace
 
 int32_t SystemMajorVersion()
@@ -31,30 +24,50 @@ int32_t SystemMajorVersion()
     return int32_t(LOBYTE(LOWORD(GetVersion())));
 }
 
-void RelaunchElevated(const wchar_t* parameters, Form* owner)
+const wchar_t* RelaunchFailureText(RelaunchResult result)
+{
+    return result == RelaunchResult::Failed ? kRelaunchFailed.Text() : kRightsRequired.Text();
+}
+
+void ReportRelaunchFailure(RelaunchResult result, Form* owner)
+{
+    AlertDialog::Run(owner, RelaunchFailureText(result), kElevationTitle.Text(), L"+OK", AlertIcon::None);
+}
+
+RelaunchResult RelaunchElevated(const wchar_t* parameters, Form* owner, bool quiet)
 {
     Str file = ModuleFileName();
+    Str line = Str::FromText(kElevatedCopyMarker);
+    if (parameters && *parameters) {
+        line.Append(L" ", 1);
+        line.Append(parameters, -1);
+    }
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | (quiet ? SEE_MASK_FLAG_NO_UI : 0);
     info.hwnd = owner ? owner->Handle() : nullptr;
     info.lpVerb = SystemMajorVersion() >= kFirstVersionWithElevation ? L"runas" : nullptr;
     info.lpFile = file.Text();
-    info.lpParameters = parameters;
+    info.lpParameters = line.Text();
     info.nShow = SW_SHOWNORMAL;
     if (!StartElevated(info)) {
-        ReportRelaunchFailure(GetLastError(), owner);
-        return;
+        RelaunchResult result =
+            GetLastError() == ERROR_CANCELLED ? RelaunchResult::Refused : RelaunchResult::Failed;
+        AppContext::Current().exitCode = kExitNoElevation;
+        if (!quiet)
+            ReportRelaunchFailure(result, owner);
+        return result;
     }
     ProcessHandle process{info.hProcess};
     if (owner)
         owner->Hide();
-    DWORD code = 1;
+    DWORD code = kExitOther;
     // The shell may hand back no process (a start through DDE); there is nothing to wait for then.
     if (process.handle) {
         WaitForSingleObject(process.handle, INFINITE);
         if (!GetExitCodeProcess(process.handle, &code))
-            code = 1;
+            code = kExitOther;
     }
     AppContext::Current().exitCode = int32_t(code);
+    return RelaunchResult::Ran;
 }

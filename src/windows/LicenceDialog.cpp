@@ -43,7 +43,10 @@ int32_t LicenceDialog::Run(Form* owner, const wchar_t* title, const wchar_t* tex
     group->marginX = 8;
     group->marginY = 8;
     group->spacing = 8;
-    EditText* box = Make<EditText>(group, kLicenceBox.Text());
+    // The licence is shown, not edited: it can be selected and copied, typing changes nothing.
+    // The box has no tooltip; it would only repeat the title over the text that it covers.
+    EditText* box = Make<EditText>(group, nullptr);
+    box->SendMsg(EM_SETREADONLY, TRUE, 0);
     ButtonsBar* bar = Make<ButtonsBar>(group);
     Button* ok = Make<Button>(bar, L"OK", IDOK, kCloseTip.Text());
 

@@ -2,6 +2,7 @@
 #include "core/Handles.h"
 #include <commctrl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 #include <new>
 #include "core/AppContext.h"
 #include "core/Error.h"
@@ -15,6 +16,7 @@
 #include "gui/ErrorReport.h"
 #include "gui/Label.h"
 #include "gui/Space.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
@@ -26,6 +28,9 @@
 namespace {
 
 constexpr int32_t kFormId = 104;
+// The widest that a long title makes the window, in 96-dpi units: wider, the folder line and the
+// buttons would stand lost in it.
+constexpr int32_t kWidestWindow = 800;
 // The folder dialog's result buffer, in characters.
 constexpr int32_t kFolderBufferLength = 5260;
 
@@ -59,6 +64,81 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM startFolde
     if (message == BFFM_INITIALIZED)
         SendMessageW(window, BFFM_SETSELECTIONW, TRUE, startFolder);
     return 0;
+}
+
+// The folder itself when it exists, else the nearest one above it that does; false when not even
+// the drive does.
+bool SetStartFolder(IFileDialog& dialog, Str folder)
+{
+    while (!folder.IsEmpty()) {
+        ComPtr<IShellItem> item;
+        if (SUCCEEDED(SHCreateItemFromParsingName(folder.Text(), nullptr, IID_IShellItem, item.Receive())))
+            return SUCCEEDED(dialog.SetFolder(item.Get()));
+        Str parent = ParentFolder(folder);
+        if (parent.Length() >= folder.Length())
+            return false;
+        folder = parent;
+    }
+    return false;
+}
+
+enum class Picked { Folder, Nothing, NoDialog };
+
+// A text that the shell allocated for the caller.
+struct ShellText {
+    wchar_t* text = nullptr;
+    ShellText() = default;
+    ShellText(const ShellText&) = delete;
+    ShellText& operator=(const ShellText&) = delete;
+    ~ShellText() { CoTaskMemFree(text); }
+};
+
+// The folder picker of the system's file dialog, with its New Folder button.
+Picked PickFolder(HWND owner, const Str& start, Str& chosen)
+{
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dialog.Receive())))
+        return Picked::NoDialog;
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (FAILED(dialog->GetOptions(&options)) ||
+        FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST)))
+        return Picked::NoDialog;
+    dialog->SetTitle(kFolderDialogPrompt.Text());
+    SetStartFolder(*dialog.Get(), start);
+    HRESULT shown = dialog->Show(owner);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED))
+        return Picked::Nothing;
+    if (FAILED(shown))
+        return Picked::NoDialog;
+    ComPtr<IShellItem> item;
+    ShellText path;
+    if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(item.Receive()))) ||
+        FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path.text)))
+        return Picked::Nothing;
+    chosen = Str::FromText(path.text);
+    return Picked::Folder;
+}
+
+// The folder browser of older systems, kept for those whose file dialog cannot pick folders.
+Picked BrowseForFolder(HWND owner, const Str& start, Str& chosen)
+{
+    wchar_t displayName[MAX_PATH];
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = kFolderDialogPrompt.Text();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(start.Text());
+    ItemList items{SHBrowseForFolderW(&info)};
+    if (!items.items)
+        return Picked::Nothing;
+    wchar_t path[kFolderBufferLength] = {};
+    if (!SHGetPathFromIDListW(items.items, path))
+        return Picked::Nothing;
+    chosen = Str::FromText(path);
+    return Picked::Folder;
 }
 
 bool IsChecked(CheckMark* box)
@@ -96,7 +176,7 @@ Str FolderWithProgram(const Str& chosen, const Str& programName)
                        programName.Length());
 }
 
-MainForm::MainForm() : Form(kFormDialog, L"Main Form", nullptr, kFormId) {}
+MainForm::MainForm() : Form(kFormDialog | kFormMinimizeBox, L"Main Form", nullptr, kFormId) {}
 
 MainForm::~MainForm()
 {
@@ -116,7 +196,6 @@ void MainForm::Build()
     backgroundBrush = nullptr;
     backgroundValid = false;
     CheckSettings();
-    LoadResourceBitmap(logoBitmap, AppContext::Instance());
     SetTitle(MainTitle().Text());
     SetIcon(kIconInstaller);
 
@@ -126,18 +205,10 @@ void MainForm::Build()
     RebuildFonts(Dpi());
     MakeBoldFont(titleFont, L"Arial CE", MulDiv(24, Dpi(), 96));
     MakeBoldFont(subtitleFont, L"Arial CE", MulDiv(18, Dpi(), 96));
+    LoadLogo();
 
     BuildLayout();
-    if (gInstall.updateMode)
-        middleGroup->Hide();
     SizeToContent();
-
-    if (gInstall.updateMode) {
-        mainGroup->Hide();
-        RunInstallation();
-        Hide();
-        return;
-    }
     Show();
     installButton->SetFocus();
     EnableDialogKeys();
@@ -195,6 +266,7 @@ void MainForm::BuildLayout()
     Make<Space>(directoryRow, 32, Space::kAny);
     directoryEdit = Make<EditLine>(directoryRow);
     directoryEdit->SetText(gInstall.installDir.Text());
+    Make<Space>(directoryRow, 8, Space::kAny);
     Make<Button>(directoryRow, kBrowseButton.Text(), kIdBrowse, nullptr);
 
     if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
@@ -221,7 +293,8 @@ void MainForm::BuildLayout()
 
     ElasticGroup* bottomRow = MakeGroup(true, mainGroup, 0, 0, 8);
     Make<Space>(bottomRow);
-    Make<Button>(bottomRow, kLicenceButton.Text(), kIdLicence, nullptr);
+    if (!gInstall.licenceEntry.IsEmpty())
+        Make<Button>(bottomRow, kLicenceButton.Text(), kIdLicence, nullptr);
     Make<Button>(bottomRow, kExitButton.Text(), kIdExit, nullptr);
 }
 
@@ -243,6 +316,8 @@ void MainForm::BuildShortcutSection()
     Make<Space>(row);
 }
 
+// A title or copyright line too long for the usual width widens the window, up to kWidestWindow
+// and as far as the work area allows; what still does not fit is shortened when it is painted.
 void MainForm::SizeToContent()
 {
     ::SizeLimits limits = SizeLimits();
@@ -252,6 +327,15 @@ void MainForm::SizeToContent()
     r.top = MulDiv(60, d, 96);
     r.right = MulDiv(610, d, 96);
     r.bottom = r.top + limits.minHeight;
+    const int32_t frame = WindowRect().Width() - ClientRect().Width();
+    int32_t header = HeaderWidth() + frame;
+    const int32_t workWidth = WorkAreaNear(WindowRect()).Width();
+    if (header > MulDiv(kWidestWindow, d, 96))
+        header = MulDiv(kWidestWindow, d, 96);
+    if (header > workWidth)
+        header = workWidth;
+    if (r.Width() < header)
+        r.right = r.left + header;
     if (r.right - r.left < limits.minWidth)
         r.right = r.left + limits.minWidth;
     CenterInWorkArea(r);
@@ -281,13 +365,35 @@ HWND MainForm::OwnerWindow()
     return hwnd;
 }
 
+bool MainForm::Copying(const wchar_t* entryName, uint64_t done, uint64_t total)
+{
+    return copyProgress.Report(entryName, done, total);
+}
+
+void MainForm::CopyEnded() noexcept
+{
+    copyProgress.End();
+}
+
+void MainForm::SetDetail(const wchar_t* detail)
+{
+    // Comparing first is cheaper than a repaint of the same name.
+    if (statusDetail.Equals(detail))
+        return;
+    statusDetail = Str::FromText(detail);
+    RECT band = DetailLineBounds().ToRECT();
+    InvalidateRect(&band);
+}
+
 void MainForm::RunInstallation()
 {
+    installing = true;
     try {
         RunInstall(*this);
     } catch (const Abort&) {
     } catch (const Error& error) {
         const wchar_t* failed = kInstallFailed.Text();
+        InstallLog::WriteError(error);
         SetStatus(failed, L"");
         ShowError(failed, this, error);
     }
@@ -308,37 +414,40 @@ void MainForm::Install()
     EndLoop();
 }
 
+// Once the copy is over, the installation finishes or rolls back by itself in a moment: there is
+// nothing left to cancel.
 void MainForm::ConfirmCancel()
 {
+    if (installing && !copyProgress.IsRunning())
+        return;
     int answer = ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.Text(), AlertIcon::Warning);
-    if (answer == 0)
+    if (answer != 0)
+        return;
+    if (copyProgress.IsRunning())
+        copyProgress.RequestStop();
+    else
         EndLoop();
 }
 
 void MainForm::Browse()
 {
     Str start = BrowseStartFolder(directoryEdit->GetText());
-    wchar_t displayName[MAX_PATH];
-    BROWSEINFOW info = {};
-    info.hwndOwner = hwnd;
-    info.pszDisplayName = displayName;
-    info.lpszTitle = kFolderDialogPrompt.Text();
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(start.Text());
-    ItemList chosen{SHBrowseForFolderW(&info)};
-    if (!chosen.items)
+    Str chosen;
+    Picked picked = PickFolder(hwnd, start, chosen);
+    if (picked == Picked::NoDialog)
+        picked = BrowseForFolder(hwnd, start, chosen);
+    if (picked != Picked::Folder)
         return;
-    wchar_t path[kFolderBufferLength] = {};
-    if (!SHGetPathFromIDListW(chosen.items, path))
-        return;
-    Str folder = FolderWithProgram(Str::FromText(path), gInstall.programName);
+    Str folder = FolderWithProgram(chosen, gInstall.programName);
     if (!folder.IsEmpty())
         directoryEdit->SetText(folder.Text());
 }
 
 void MainForm::ShowLicence()
 {
+    // Without a licence there is no button; an Alt+L or a posted command finds nothing to show.
+    if (gInstall.licenceEntry.IsEmpty())
+        return;
     Str text = PayloadArchive::ReadText(gInstall.licenceEntry.Text());
     Str title = StrFormat(kLicenceTitle.Text(), FormatArg::Text(gInstall.programName));
     LicenceDialog::Run(this, title.Text(), text.Text());
@@ -355,8 +464,12 @@ void MainForm::RelaunchForAllUsers()
     EndLoop();
 }
 
+// During the installation the window's messages are handled inside the copy: only the cancel
+// question may run there, never a second installation, the folder dialog or the licence.
 void MainForm::RunCommand(int32_t id)
 {
+    if (installing && id != kIdExit)
+        return;
     switch (id) {
         case kIdBrowse:
             Browse();

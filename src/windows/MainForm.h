@@ -5,6 +5,7 @@
 #include "gui/GdiObj.h"
 #include "gui/GuiBase.h"
 #include "install/InstallProgress.h"
+#include "windows/CopyProgress.h"
 
 class Button;
 class CheckMark;
@@ -24,9 +25,8 @@ constexpr int32_t kIdDesktopCheck = 40009;
 constexpr int32_t kIconInstaller = 101;
 
 // The installer's only top-level window: destination folder, shortcut choices, Install, the
-// all-users restart, Licence and Exit over a painted background with two status lines. In update
-// mode it is built hidden and runs the installation at once. It is the installation's view of the
-// user: its status lines and its alerts.
+// all-users restart, Licence and Exit over a painted background with two status lines. It is the
+// installation's view of the user: its status lines and its alerts. An update runs without it.
 class MainForm : public Form, public InstallProgress {
 public:
     MainForm();
@@ -40,20 +40,35 @@ public:
     int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
+    // The bar and the file name under the status lines; the window handles its messages here.
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
+
+    // Replaces the detail line alone; it is painted with the window's next messages.
+    void SetDetail(const wchar_t* detail);
+    // The detail line's band, from its indent to the right edge, in client pixels.
+    Rect DetailLineBounds();
 
     void DefaultHandler(Message& m) override;
     void OnPaint(Message& m) override;
     void OnClose(Message& m) override;
     void OnCommand(Message& m) override;
+    // Below the status lines while they show, so that a question or the closing message covers
+    // neither of them.
+    void PlaceDialog(Rect& r) override;
 
     // The whole background picture: header, gradient, bottom band, credit, status, logo.
     void PaintBackground(const DCRef& dc);
     // Turns the picture at the current client size into backgroundBrush; never throws.
     void RebuildBackground() noexcept;
+    // The client width that shows the title and the copyright line whole.
+    int32_t HeaderWidth();
 
     GdiObj titleFont;
     GdiObj subtitleFont;
     GdiObj logoBitmap;
+    int32_t logoWidth = 0;  // pixels of the picture in logoBitmap
+    int32_t logoHeight = 0;
     ElasticGroup* mainGroup = nullptr;
     EditLine* directoryEdit = nullptr;
     Str statusText;
@@ -62,14 +77,23 @@ public:
     CheckMark* desktopCheck = nullptr;
     HBRUSH backgroundBrush = nullptr;
     bool backgroundValid = false;
+    // Client y below the painted status lines; 0 while there are none.
+    int32_t statusBottom = 0;
 
-    // The folder and shortcut part, hidden in update mode.
+    // The folder and shortcut part.
     ElasticGroup* middleGroup = nullptr;
     Button* installButton = nullptr;
+    // From Install on: the window's commands wait for the installation, and the copy alone can be
+    // stopped.
+    bool installing = false;
+    CopyProgress copyProgress{*this};
 
 private:
     void CheckSettings();
     void CheckProgramNameAsFileName();
+    // The picture drawn for the size nearest above the logo's size at the window's dpi.
+    void LoadLogo();
+    void PaintStatus(const DCRef& dc);
     void BuildLayout();
     void BuildShortcutSection();
     void SizeToContent();
@@ -83,6 +107,9 @@ private:
     void AnswerControlColour(Message& m);
 };
 
+// A status line as the window shows it in two columns: the step, and after the first tab or run of
+// two or more blanks the word that tells how it went (empty when there is none).
+void SplitStatusLine(const Str& line, Str& step, Str& word);
 // RunInstall with the window as the installation's view of the user.
 void RunInstall(MainForm& form);
 // The window title: the script's title, else the program name in the interface language.

@@ -10,10 +10,11 @@ inline constexpr UiText kElevationTitle = {L"Uruchom jako administrator", L"Run 
 
 // The main window.
 inline constexpr UiText kFolderLabel = {L"&Katalog docelowy instalacji:", L"Install &directory:"};
-inline constexpr UiText kBrowseButton = {L"&Przeglądaj...", L"&Browse"};
+inline constexpr UiText kBrowseButton = {L"&Przeglądaj...", L"&Browse..."};
 inline constexpr UiText kShortcutsLabel = {L"Utwórz skróty:", L"Create shortcuts:"};
 inline constexpr UiText kStartMenuCheck = {L"w Menu &Start", L"in the &Start Menu"};
-inline constexpr UiText kDesktopCheck = {L"&na Pulpicie", L"&on Desktop"};
+// Polish "&Nie instaluj" has the N.
+inline constexpr UiText kDesktopCheck = {L"na P&ulpicie", L"&on Desktop"};
 inline constexpr UiText kInstallButton = {L"    &Instaluj    ", L"    &Install    "};
 inline constexpr UiText kAllUsersButton = {L"Instalator dla &wszystkich użytkowników",
                                            L"Installer for &all users"};
@@ -43,10 +44,12 @@ inline constexpr UiText kNameEndsWithDotOrBlank = {L"kończy się kropką lub sp
 inline constexpr UiText kInstallFailed = {L"Nieudana instalacja.", L"Failed installation"};
 inline constexpr UiText kConfirmCancel = {L"Chcesz zrezygnować z instalacji programu?",
                                           L"Do you want to cancel the program installation?"};
-inline constexpr UiText kYesNoButtons = {L"+Tak|-Nie", L"+Yes|-No"};
+inline constexpr UiText kYesNoButtons = {L"+&Tak|-&Nie", L"+&Yes|-&No"};
+
+// The credit line in the grey band at the bottom of the main window.
+inline constexpr UiText kCreditLine = {L"Instalator Tarnwell", L"Tarnwell installer"};
 
 // The licence window.
-inline constexpr UiText kLicenceBox = {L"&Licencja programu", L"&Licence"};
 inline constexpr UiText kCloseTip = {L"Naciśnij, aby zamknąć okno.", L"Closes the window."};
 
 // The elevated relaunch.

@@ -70,9 +70,12 @@ protected:
 // wine has no elevation prompt: "runas" starts the copy at once, which is all these need.
 TEST_F(Relaunch, WaitsForTheCopyAndTakesOverItsExitCode)
 {
-    RelaunchElevated(nullptr, nullptr);
+    EXPECT_EQ(RelaunchElevated(nullptr, nullptr), RelaunchResult::Ran);
     EXPECT_EQ(int32_t(kProbeExitCode), context.exitCode);
-    EXPECT_EQ(L"", ArgumentsOfTheCopy());
+    // The copy knows that it is one, and nothing else.
+    EXPECT_EQ(L"--ELEVATED\n", ArgumentsOfTheCopy());
+    RelaunchElevated(L"/S \"/D=C:\\Some Folder\\X\"", nullptr, true);
+    EXPECT_EQ(L"--ELEVATED\n/S\n/D=C:\\Some Folder\\X\n", ArgumentsOfTheCopy());
 }
 
 TEST_F(Relaunch, HandsTheUpdateFormToTheCopy)
@@ -80,7 +83,7 @@ TEST_F(Relaunch, HandsTheUpdateFormToTheCopy)
     for (const wchar_t* folder : {L"C:\\Apps\\X\\", L"C:\\Program Files\\X"}) {
         Str line = BuildUpdateLine(Str::FromText(folder));
         RelaunchElevated(line.Text(), nullptr);
-        EXPECT_EQ(std::wstring(L"--UPDATE\n") + folder + L"\n", ArgumentsOfTheCopy());
+        EXPECT_EQ(std::wstring(L"--ELEVATED\n--UPDATE\n") + folder + L"\n", ArgumentsOfTheCopy());
         EXPECT_EQ(int32_t(kProbeExitCode), context.exitCode);
     }
 }

@@ -176,6 +176,44 @@ TEST(DecideStart, ChoosesBetweenUpdateRelaunchAndWindow)
     }
 }
 
+// The copy that the elevation started knows that it is one: where the elevation gave it no rights it
+// stops instead of starting another copy, endlessly.
+TEST(DecideStart, AnElevatedCopyWithoutRightsStopsInsteadOfRelaunching)
+{
+    struct Case {
+        const char* what;
+        bool isAdmin;
+        std::vector<std::wstring> arguments;
+        bool preferShared;
+        bool relaunchWithoutMarker;
+        bool rightsMissing;
+    };
+    const Case cases[] = {
+        {"no rights, shared preferred", false, {}, true, true, true},
+        {"no rights, update of an all-users installation",
+         false,
+         {L"--UPDATE", L"{file}"},
+         false,
+         true,
+         true},
+        {"no rights, shared not preferred", false, {}, false, false, false},
+        {"administrator", true, {}, true, false, false},
+    };
+    UpdateFolders folders;
+    for (const Case& c : cases) {
+        for (bool copy : {false, true}) {
+            StartFacts facts{c.isAdmin, {},           c.preferShared,           Str::FromText(L"P"),
+                             10,        NotInstalled, HasPerMachineUninstaller, copy};
+            facts.arguments.Create();
+            for (const std::wstring& argument : c.arguments)
+                facts.arguments.Append(folders.Expand(argument).c_str());
+            StartDecision decision = DecideStart(facts);
+            EXPECT_EQ(decision.relaunch, c.relaunchWithoutMarker && !copy) << c.what << ", copy " << copy;
+            EXPECT_EQ(decision.rightsMissing, c.rightsMissing && copy) << c.what << ", copy " << copy;
+        }
+    }
+}
+
 TEST(BuildUpdateLine, GivesTheCopyTheFolderUnchanged)
 {
     struct Case {

@@ -63,6 +63,8 @@ TEST(AppContext, IsCurrentOnlyBetweenBuildAndTeardown)
         int32_t argumentsAfterTeardown = 0;
         int32_t instanceAfterTeardown = 0;
         int32_t listAfterTeardown = -1;
+        std::wstring moduleName;
+        int32_t moduleNameAfterTeardown = 0;
     } seen;
     HINSTANCE module = GetModuleHandleW(nullptr);
 
@@ -73,12 +75,16 @@ TEST(AppContext, IsCurrentOnlyBetweenBuildAndTeardown)
         seen.currentIsBuilt = &AppContext::Current() == &context;
         seen.instance = AppContext::Instance();
         seen.arguments = Texts(AppContext::Arguments());
+        seen.moduleName = ModuleFileName().Text();
         AppContext::Teardown(context);
         seen.afterTeardown = CodeOf([] { AppContext::Current(); });
         seen.argumentsAfterTeardown = CodeOf([] { AppContext::Arguments(); });
         seen.instanceAfterTeardown = CodeOf([] { AppContext::Instance(); });
         seen.listAfterTeardown = context.arguments.Count();
+        seen.moduleNameAfterTeardown = CodeOf([] { ModuleFileName(); });
     }).join();
+    wchar_t running[MAX_PATH];
+    GetModuleFileNameW(nullptr, running, MAX_PATH);
 
     EXPECT_EQ(-3, seen.beforeBuild);
     EXPECT_TRUE(seen.currentIsBuilt);
@@ -88,4 +94,6 @@ TEST(AppContext, IsCurrentOnlyBetweenBuildAndTeardown)
     EXPECT_EQ(-3, seen.argumentsAfterTeardown);
     EXPECT_EQ(-3, seen.instanceAfterTeardown);
     EXPECT_EQ(0, seen.listAfterTeardown);
+    EXPECT_EQ(std::wstring(running), seen.moduleName);
+    EXPECT_EQ(-3, seen.moduleNameAfterTeardown);
 }

@@ -2,6 +2,7 @@
 # a damaged installer. Each ends by checking that nothing was lost and nothing left behind.
 
 kFailed="The program could not be installed properly."
+kCancelled="The installation was cancelled. Everything that it had done has been undone."
 holder_pid=
 
 # Types DIR over the text of the directory field, clicked into with the mouse: it lies 64 + 32
@@ -25,8 +26,9 @@ mount_full_disk() {
     mount -t tmpfs -o size=4m,mode=0777 tarnwell-e2e-disk "$disk" || fail "cannot mount a tmpfs (needs root)"
     mounted=$disk
     ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
-    # One page for the data file, the uninstaller's pages; tmpfs folders take none.
-    reserve=$(((1 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
+    # One page for the installation's journal, one for the data file, the uninstaller's pages; tmpfs
+    # folders take none.
+    reserve=$(((2 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
     head -c "$reserve" /dev/zero >"$disk/reserve"
     dd if=/dev/zero of="$disk/filler" bs=4096 status=none 2>/dev/null || true
     [ "$(df --output=avail -B1 "$disk" | tail -1 | tr -d ' ')" = 0 ] || fail "could not fill the disk"
@@ -60,10 +62,11 @@ disk_full_case() {
 You can try to delete some unused files and press the Retry button or cancel installation by pressing the Cancel button." "Retry   Cancel"
     if [ "$answer" = retry ]; then
         rm "$work/disk/filler"
-        answer_question "$main" "$question" Return "Installation completed successfully." 0
+        # R is Retry's keyboard letter, C Cancel's.
+        answer_question "$main" "$question" r "Installation completed successfully." 0
         expect_hello_installed "$build/examples/hello" en "$dir" yes
     else
-        answer_question "$main" "$question" Escape "$kFailed" 1
+        answer_question "$main" "$question" c "$kCancelled" 1
         [ "$(ls -A "$work/disk")" = filler ] || fail "left on the disk: $(ls -A "$work/disk")"
         expect_no_key "$kHelloKey"
         expect_no_shortcuts Hello
@@ -124,7 +127,7 @@ Please close all programs and press the Retry button or cancel installation by p
         answer_question "$main" "$question" Return "Installation completed successfully." 0
         expect_hello_installed "$build/examples/hello" en "$kHelloDir" yes
     else
-        answer_question "$main" "$question" Escape "$kFailed" 1
+        answer_question "$main" "$question" Escape "$kCancelled" 1
         hold_release
         # The held file could be neither replaced nor removed: the earlier program is all that stays.
         expect_only "$kHelloDir" hello.exe
@@ -145,10 +148,11 @@ case_in_use_cancel() {
 # A payload that fails half-way through the copy: everything written is taken back, and what the
 # user had in the folder before stays.
 rollback_case() {
-    local kind=$1 folder=$work/payload main failure
+    local kind=$1 folder=$work/payload main failure reason='Corrupted file "data\greeting.txt".'
     copy_example hello "$folder"
     if [ "$kind" = missing ]; then
         set_script_key "$folder" copy-files 'hello.exe|readme.txt|docs\missing.txt|licence.txt|data\*'
+        reason='"docs\missing.txt" not found.'
     fi
     pack "$folder" "$work/setup.exe" --form append
     if [ "$kind" = corrupted ]; then
@@ -163,9 +167,12 @@ rollback_case() {
     press "$main" Return
     failure=$(wait_window "Hello Setup" "$main")
     shot "$failure" failure-message
-    expect_alert "$failure" "Hello Setup" "$kFailed" OK
+    # The failure names the entry and what was wrong with it.
+    expect_alert "$failure" "Hello Setup" "$kFailed
+
+$reason" OK
     press "$failure" Return
-    expect_exit 1
+    expect_exit 4
     expect_same_snapshot "$work/before.txt"
 }
 
@@ -206,7 +213,7 @@ case_damaged_installer() {
         shot "$alert" "$variant"
         expect_alert "$alert" "$title" "Uszkodzony plik \"Z:${exe//\//\\}\"." OK
         press "$alert" Return
-        expect_exit 1
+        expect_exit 3
         expect_same_snapshot "$work/before.txt"
     done
 }

@@ -19,6 +19,8 @@ else
 fi
 
 mounted=
+slower_pid=
+slowed_pid=
 # Files of hundreds of megabytes that a case made: deleted when it ends, whatever the outcome.
 big_files=()
 
@@ -69,6 +71,7 @@ begin_case() {
 
 end_case() {
     local status=$?
+    stop_slowing
     end_program
     if [ -n "${holder_pid:-}" ] && kill -0 "$holder_pid" 2>/dev/null; then
         kill "$holder_pid" 2>/dev/null || true
@@ -82,6 +85,81 @@ end_case() {
     # A passed case leaves only its pictures and logs; a failed one its prefix too, to look at.
     [ $status -eq 0 ] && rm -rf "$WINEPREFIX"
     if [ $status -eq 0 ]; then echo "PASS: $case_name"; fi
+}
+
+# True while PID is the process that wine runs EXE in: it has the installer's path as its command
+# line.
+runs_installer() {
+    [[ "$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null)" == "$2"* ]]
+}
+
+# The installer's own process.
+installer_process() {
+    local exe=$1 pid deadline=$((SECONDS + kTimeout))
+    while :; do
+        for pid in $(pgrep -f -- "$exe"); do
+            if runs_installer "$pid" "$exe"; then
+                echo "$pid"
+                return
+            fi
+        done
+        [ $SECONDS -lt $deadline ] || fail "no process runs $exe"
+        sleep 0.1
+    done
+}
+
+# A slow machine for the installer EXE: it runs for 10 ms of every 40 ms, stopped in between, so
+# that what this machine does in a fraction of a second lasts long enough to be watched. While the
+# file hold of the case exists it stays stopped. The slowing ends with the installer: its number
+# may be another process's soon after.
+slow_down() {
+    local exe=$1 pid
+    pid=$(installer_process "$exe")
+    slowed_pid=$pid
+    (
+        while runs_installer "$pid" "$exe" && kill -CONT "$pid" 2>/dev/null; do
+            sleep 0.01
+            kill -STOP "$pid" 2>/dev/null || break
+            sleep 0.03
+            while [ -e "$work/hold" ]; do sleep 0.02; done
+        done
+    ) &
+    slower_pid=$!
+}
+
+stop_slowing() {
+    if [ -n "$slower_pid" ]; then
+        kill "$slower_pid" 2>/dev/null || true
+        wait "$slower_pid" 2>/dev/null || true
+        slower_pid=
+    fi
+    if [ -n "$slowed_pid" ]; then
+        kill -CONT "$slowed_pid" 2>/dev/null || true
+        slowed_pid=
+    fi
+}
+
+# Stops the installer where it is, until release.
+hold() {
+    local deadline=$((SECONDS + kTimeout))
+    touch "$work/hold"
+    until [ "$(awk '{print $3}' "/proc/$slowed_pid/stat" 2>/dev/null)" = T ]; do
+        [ $SECONDS -lt $deadline ] || fail "the installer could not be held"
+        sleep 0.02
+    done
+}
+
+release() {
+    rm -f "$work/hold"
+}
+
+wait_file() {
+    local deadline=$((SECONDS + kTimeout))
+    until [ -s "$1" ]; do
+        program_running || fail "the installer ended before $1 was written"
+        [ $SECONDS -lt $deadline ] || fail "$1 was not written within $kTimeout s"
+        sleep 0.1
+    done
 }
 
 wine_run() {

@@ -8,15 +8,19 @@ kPolishEntries=(hello.exe czytaj.txt licencja.txt 'dane\kolory.ini' 'dane\powita
 # What an all-users installation of an example into DIR leaves, checked entry by entry: the files,
 # the uninstaller, the data file, the uninstall entry and the shortcuts (SHORTCUTS yes or no).
 expect_hello_installed() {
-    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher i
+    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher about help i
     if [ "$language" = pl ]; then
         entries=("${kPolishEntries[@]}")
         directory='dane\'
         publisher='Przykłady Tarnwell'
+        about=https://example.org/hello/pl
+        help=https://example.org/hello/pl/pomoc
     else
         entries=("${kEnglishEntries[@]}")
         directory='data\'
         publisher='Tarnwell examples'
+        about=https://example.org/hello
+        help=https://example.org/hello/help
     fi
     for ((i = ${#entries[@]} - 1; i >= 0; i--)); do
         reversed+="${entries[i]}|"
@@ -37,10 +41,18 @@ expect_hello_installed() {
     expect_uninstall_entry "$kHelloKey" \
         "DisplayName=Hello" \
         "UninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\"" \
+        "QuietUninstallString=\"$dir\\_unsetup.exe\" \"$dir\\Hello.uns\" /S" \
         "DisplayIcon=$dir\\hello.exe" \
         "Publisher=$publisher" \
         "ProductVersion=1.0" \
-        "DisplayVersion=1.0"
+        "DisplayVersion=1.0" \
+        "InstallLocation=$dir" \
+        "EstimatedSize=$(estimated_size "$dir")" \
+        "NoModify=dword:00000001" \
+        "NoRepair=dword:00000001" \
+        "InstallDate=$(date +%Y%m%d)" \
+        "URLInfoAbout=$about" \
+        "HelpLink=$help"
     expect_in_32bit_view "$kHelloKey"
     if [ "$shortcuts" = yes ]; then
         expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
@@ -48,6 +60,14 @@ expect_hello_installed() {
     else
         expect_no_shortcuts Hello
     fi
+}
+
+# The EstimatedSize that the list of installed programs should show for the files in DIR: their
+# bytes in KiB, rounded up, as the registry export writes a DWORD.
+estimated_size() {
+    local bytes
+    bytes=$(find "$(unix_path "$1")" -type f -printf '%s\n' | awk '{ sum += $1 } END { print sum + 0 }')
+    printf 'dword:%08x' $(((bytes + 1023) / 1024))
 }
 
 expect_nothing_of_hello() {
@@ -105,6 +125,25 @@ case_install_typed_folder() {
     [ ! -e "$(unix_path "$kHelloDir")" ] || fail "the default folder was made too"
 }
 
+# Browse opens the system's folder picker in the folder above the field's, C:\Program Files: a name
+# typed there is a folder in it, and the program's name is added to the folder chosen.
+case_install_browsed_folder() {
+    local main picker dir='C:\Program Files\Common Files\Hello' copied
+    pack "$build/examples/hello" "$work/setup.exe"
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" alt+b
+    picker=$(wait_window "Select the installation destination directory")
+    shot "$picker" folder-picker
+    type_text "$picker" "Common Files"
+    press "$picker" Return
+    wait_gone "$picker"
+    press "$main" alt+d End shift+Home
+    copied=$(copy_until "$main" text_is "$dir" ctrl+c) || fail "the directory field holds '$copied', not '$dir'"
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_hello_installed "$build/examples/hello" en "$dir" yes
+}
+
 case_licence_and_exit() {
     local main licence question expected copied
     pack "$build/examples/hello" "$work/setup.exe"
@@ -114,8 +153,11 @@ case_licence_and_exit() {
     press "$main" alt+l
     licence=$(wait_window "Hello Licence")
     shot "$licence" licence-window
-    # The whole text, copied out of its box: the licence without its byte-order mark.
-    press "$licence" Tab ctrl+Home ctrl+shift+End
+    # The whole text, copied out of its box: the licence without its byte-order mark, and without
+    # what was typed into it, since the box only shows the licence.
+    press "$licence" Tab
+    type_text "$licence" XYZ
+    press "$licence" ctrl+Home ctrl+shift+End
     expected=$(tail -c +4 "$build/examples/hello/licence.txt" | tr -d '\r')
     copied=$(copy_until "$licence" text_is "$expected" ctrl+c) ||
         fail "the licence window does not show the licence text as it is; it copied:"$'\n'"$copied"
@@ -123,11 +165,11 @@ case_licence_and_exit() {
     wait_gone "$licence"
     expect_visible "$main" "closing the licence closed the main window"
 
-    # Escape asks; No keeps the window.
+    # Escape asks; No keeps the window, chosen by its keyboard letter.
     press "$main" Escape
     question=$(wait_window Tarnwell)
     expect_alert "$question" Tarnwell "Do you want to cancel the program installation?" "Yes   No"
-    press "$question" Escape
+    press "$question" n
     wait_gone "$question"
     expect_visible "$main" "answering No closed the main window"
     # Exit asks the same; Yes ends the installer without a trace.
@@ -143,8 +185,8 @@ expect_exit_unseen() {
     local deadline=$((SECONDS + kTimeout)) seen
     while program_running; do
         seen=$(find_windows .)
-        [ -z "$seen" ] || fail "the update showed a window: $(visible_windows)"
-        [ $SECONDS -lt $deadline ] || fail "the update did not end"
+        [ -z "$seen" ] || fail "the installer showed a window: $(visible_windows)"
+        [ $SECONDS -lt $deadline ] || fail "the installer did not end"
         sleep 0.1
     done
     expect_exit "$1"
@@ -182,8 +224,10 @@ case_update() {
         expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
         expect_no_temporaries "$kHelloDir"
     done
-    # An update registers nothing and makes no shortcut.
-    reg_query "$kHelloKey" | diff "$work/entry-before.txt" - >/dev/null || fail "the update changed the uninstall entry"
+    # An update registers nothing and makes no shortcut; of its own entry it refreshes the version and
+    # the size only.
+    reg_query "$kHelloKey" | grep -v EstimatedSize | diff <(grep -v EstimatedSize "$work/entry-before.txt") - \
+        >/dev/null || fail "the update changed the uninstall entry"
     cmp -s "$lnk" "$work/shortcut-before.lnk" && [ "$(stat -c %.9Y "$lnk")" = "$(stat -c %.9Y "$work/shortcut-before.lnk")" ] ||
         fail "the update wrote the Start Menu shortcut"
 }
@@ -195,6 +239,6 @@ case_update_fails() {
     pack "$work/v2" "$work/setup-v2.exe" --form append
     corrupt_entry "$work/setup-v2.exe" hello.exe
     start_installer "$work/setup-v2.exe" --UPDATE "$kHelloDir"
-    expect_exit_unseen 1
+    expect_exit_unseen 4
     expect_hello_installed "$build/examples/hello" en "$kHelloDir" yes
 }

@@ -96,7 +96,7 @@ You can try to delete some unused files and press the Retry button or cancel ins
     press "$question" Escape
     wait_gone "$question"
     end=$(wait_window "Large Setup" "$main" "$question")
-    expect_alert "$end" "Large Setup" "$kFailed" OK
+    expect_alert "$end" "Large Setup" "$kCancelled" OK
     press "$end" Return
     expect_exit 1
     [ -z "$(ls -A "$disk")" ] || fail "left on the disk: $(ls -AR "$disk")"

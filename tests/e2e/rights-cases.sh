@@ -47,10 +47,18 @@ case_standard_user_per_user() {
     expect_uninstall_entry "$key" \
         "DisplayName=Hello" \
         "UninstallString=\"$dir\\_unsetupu.exe\" \"$dir\\Hello.uns\"" \
+        "QuietUninstallString=\"$dir\\_unsetupu.exe\" \"$dir\\Hello.uns\" /S" \
         "DisplayIcon=$dir\\hello.exe" \
         "Publisher=Tarnwell examples" \
         "ProductVersion=1.0" \
-        "DisplayVersion=1.0"
+        "DisplayVersion=1.0" \
+        "InstallLocation=$dir" \
+        "EstimatedSize=$(estimated_size "$dir")" \
+        "NoModify=dword:00000001" \
+        "NoRepair=dword:00000001" \
+        "InstallDate=$(date +%Y%m%d)" \
+        "URLInfoAbout=https://example.org/hello" \
+        "HelpLink=https://example.org/hello/help"
     expect_no_key "$kHelloKey"
     [ ! -e "$(unix_path "$kHelloDir")" ] || fail "$kHelloDir was made too"
     for lnk in "$(user_folder APPDATA)\\Microsoft\\Windows\\Start Menu" "$(user_folder USERPROFILE)\\Desktop"; do
@@ -115,7 +123,7 @@ case_standard_user_relaunch() {
     expect_no_shortcuts Hello
 }
 
-# A prompt answered No, at the start and from the all-users button: the alert, exit code 1, nothing
+# A prompt answered No, at the start and from the all-users button: the alert, exit code 6, nothing
 # written.
 case_standard_user_refuses() {
     local alert main
@@ -127,7 +135,7 @@ case_standard_user_refuses() {
     expect_alert "$alert" "Run as administrator" "Administrator rights required" OK
     shot "$alert" refused-prompt
     press "$alert" Return
-    expect_exit 1
+    expect_exit 6
     [ -z "$(find_windows "Hello Setup")" ] || fail "the main window was shown"
 
     pack_for_rights no
@@ -138,6 +146,6 @@ case_standard_user_refuses() {
     alert=$(wait_window "Run as administrator")
     expect_alert "$alert" "Run as administrator" "Administrator rights required" OK
     press "$alert" Return
-    expect_exit 1
+    expect_exit 6
     expect_same_snapshot "$work/before.txt"
 }

@@ -62,6 +62,41 @@ const ChoiceCase kChoiceCases[] = {
      L"",
      true,
      false},
+    {"+-: the default is also the way out, Escape",
+     L"Yes|+-No",
+     {{Input::Escape}},
+     1,
+     L"Yes|No",
+     L"No",
+     true,
+     false},
+    {"+-: close box", L"Yes|+-No", {{Input::CloseBox}}, 1, L"Yes|No", L"No", true, false},
+    {"+-: Enter", L"Yes|+-No", {{Input::Enter}}, 1, L"Yes|No", L"No", true, false},
+    {"+-: click Yes", L"Yes|+-No", {{Input::Click, 0}}, 0, L"Yes|No", L"No", true, false},
+    {"a keyboard letter presses its button",
+     L"+&Retry|-&Cancel",
+     {{Input::Letter, 'c'}},
+     1,
+     L"&Retry|&Cancel",
+     L"&Retry",
+     true,
+     false},
+    {"a keyboard letter of the default",
+     L"+&Tak|-&Nie",
+     {{Input::Letter, 't'}},
+     0,
+     L"&Tak|&Nie",
+     L"&Tak",
+     true,
+     false},
+    {"a keyboard letter of a plain item",
+     L"&A|&B|-&Cancel",
+     {{Input::Letter, 'b'}},
+     1,
+     L"&A|&B|&Cancel",
+     L"&Cancel",
+     false,
+     false},
     {"a later mark replaces an earlier one",
      L"+One|+Two|-Three",
      {{Input::Enter}},
@@ -137,6 +172,43 @@ TEST(AlertDialog, WithoutOwnerItIsCentredInTheWorkArea)
     EXPECT_FALSE(driver.seen.hasIcon);
 }
 
+int CaptionTextWidth(const wchar_t* title)
+{
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, title, lstrlenW(title), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return size.cx;
+}
+
+// A title longer than the message makes the alert wide enough to show it beside the close box; a
+// title longer than the screen makes it as wide as the work area, no wider.
+TEST(AlertDialog, IsWideEnoughForItsTitle)
+{
+    const std::wstring longTitle =
+        L"Odinstalowanie programu Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki";
+    const std::wstring endless(400, L'W');
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int widths[3] = {};
+    const wchar_t* titles[3] = {L"Short", longTitle.c_str(), endless.c_str()};
+    for (int i = 0; i < 3; i++) {
+        AlertDriver driver({{Input::Enter}});
+        AlertDialog::Run(nullptr, L"Done.", titles[i], L"+OK", AlertIcon::Information);
+        widths[i] = driver.seen.windowRect.right - driver.seen.windowRect.left;
+    }
+    EXPECT_GT(widths[1], widths[0]);
+    EXPECT_GE(widths[1], CaptionTextWidth(longTitle.c_str()) + GetSystemMetrics(SM_CXSIZE));
+    EXPECT_EQ(work.right - work.left, widths[2]);
+}
+
 // An owner that records the help requests passed on to it.
 class HelpOwner : public Form {
 public:
@@ -175,6 +247,16 @@ TEST(AlertDialog, CtrlCCopiesTheWholeAlert)
     const std::wstring s = kSeparator;
     EXPECT_EQ(s + L"\r\nCopy Test\r\n" + s + L"\r\nDisk full.\r\nFree some space.\r\n" + s +
                   L"\r\nRetry   Cancel\r\n" + s + L"\r\n",
+              driver.seen.clipboard);
+}
+
+// The copy shows the labels as the buttons do, without the marks of their keyboard letters.
+TEST(AlertDialog, CopiedLabelsLeaveOutKeyboardMarks)
+{
+    AlertDriver driver({{Input::CtrlC}, {Input::ReadClipboard}, {Input::Escape}});
+    EXPECT_EQ(1, AlertDialog::Run(nullptr, L"M", L"T", L"&Yes|+-&No && Back", AlertIcon::None));
+    const std::wstring s = kSeparator;
+    EXPECT_EQ(s + L"\r\nT\r\n" + s + L"\r\nM\r\n" + s + L"\r\nYes   No & Back\r\n" + s + L"\r\n",
               driver.seen.clipboard);
 }
 

@@ -10,11 +10,11 @@
 // alert is on screen, records what it shows and then gives it one input per tick. Keys are
 // posted to the focused window and clicks to the button, so they pass through the loop's
 // PreTranslate and the dialog manager like real input.
-enum class Input { Enter, Escape, Click, CloseBox, CloseMessage, CtrlC, ReadClipboard, Help, Call };
+enum class Input { Enter, Escape, Click, CloseBox, CloseMessage, CtrlC, ReadClipboard, Help, Call, Letter };
 
 struct Step {
     Input input;
-    int button = 0;                            // for Click: position from the left
+    int button = 0;                            // for Click: position from the left; for Letter: the key
     std::function<void(HWND)> call = nullptr;  // for Call: runs with the alert's window
 };
 
@@ -173,9 +173,30 @@ private:
         }
     }
 
-    void Give(const Step& step, HWND alert)
+    static bool IsKey(Input input)
+    {
+        return input == Input::Enter || input == Input::Escape || input == Input::CtrlC ||
+               input == Input::Letter;
+    }
+
+    // Another program on the display (a test running beside this one) may hold the activation;
+    // the alert is then brought to the front, as a person would click it before typing.
+    static bool HasFocus(HWND alert)
     {
         HWND focus = GetFocus();
+        if (focus && (focus == alert || IsChild(alert, focus)))
+            return true;
+        SetForegroundWindow(alert);
+        return false;
+    }
+
+    // False when the step has to wait: a key goes to the focused control, and on a loaded machine
+    // the alert may be shown a while before it has the focus.
+    bool Give(const Step& step, HWND alert)
+    {
+        HWND focus = GetFocus();
+        if (IsKey(step.input) && !HasFocus(alert))
+            return false;
         switch (step.input) {
             case Input::Enter:
                 PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0x001C0001);
@@ -217,17 +238,25 @@ private:
             case Input::Call:
                 step.call(alert);
                 break;
+            case Input::Letter:
+                // A letter typed without Alt, as TranslateMessage turns its key into a character.
+                PostMessageW(focus, WM_CHAR, WPARAM(step.button), 1);
+                break;
         }
+        return true;
     }
 
     void OnTick()
     {
         ticks++;
         HWND alert = FindAlert(true);
+        // Looked at once it has the focus (which it may get a while after it is shown), so that the
+        // focused button is seen; an alert that never gets it is looked at before the time runs out.
         if (alert && !seen.seen) {
-            Observe(alert);
-        } else if (alert && next < steps.size()) {
-            Give(steps[next++], alert);
+            if (HasFocus(alert) || ticks > kTimeoutTicks / 2)
+                Observe(alert);
+        } else if (alert && next < steps.size() && Give(steps[next], alert)) {
+            next++;
         }
         if (ticks > kTimeoutTicks) {
             timedOut = true;

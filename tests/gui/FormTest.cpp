@@ -124,6 +124,28 @@ TEST(Form, FixedSizeFormIgnoresSizingCommandsAndTrimsItsMenu)
     EXPECT_TRUE(sizeable.IsMaximized());
 }
 
+// A fixed-size form with a minimize box goes to the taskbar and comes back, but still neither grows
+// nor shrinks.
+TEST(Form, FixedSizeFormWithMinimizeBoxMinimizesAndRestores)
+{
+    TestForm fixed(kFormDialog | kFormMinimizeBox | kFormNoTooltip);
+    fixed.SetBounds(Rect{50, 50, 250, 200});
+    fixed.Show();
+    EXPECT_TRUE(GetWindowLongW(fixed.hwnd, GWL_STYLE) & WS_MINIMIZEBOX);
+    HMENU menu = GetSystemMenu(fixed.hwnd, FALSE);
+    for (UINT command : {SC_MAXIMIZE, SC_SIZE}) {
+        EXPECT_EQ(GetMenuState(menu, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
+    }
+    EXPECT_NE(GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
+    fixed.SendMsg(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_FALSE(IsZoomed(fixed.hwnd));
+    fixed.SendMsg(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(fixed.hwnd));
+    fixed.SendMsg(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(fixed.hwnd));
+    EXPECT_EQ(200, fixed.WindowRect().Width());
+}
+
 TEST(Form, SizeLimitsAddTheFrameAlsoWhenMinimized)
 {
     TestForm form(kFormOverlapped | kFormNoTooltip);

@@ -1,3 +1,4 @@
+#include "gui/Control.h"
 #include "gui/Tooltip.h"
 #include <gtest/gtest.h>
 #include "gui/GuiTestSupport.h"
@@ -43,7 +44,7 @@ TEST(Tooltip, OpensTowardsTheMiddleOfTheWorkArea)
         {{50, 10}, {60, 900}, 0, {58, 18, 154, 932}, {58, 0, 154, 800}, true, true},
     };
     for (const auto& c : cases) {
-        TooltipPlacement placement = PlaceTooltip(c.cursor, c.text, c.lineFeeds, work);
+        TooltipPlacement placement = PlaceTooltip(c.cursor, c.text, c.lineFeeds, work, 96);
         Rect r = placement.bounds;
         EXPECT_EQ(r.left, c.bounds.left);
         EXPECT_EQ(r.top, c.bounds.top);
@@ -56,6 +57,39 @@ TEST(Tooltip, OpensTowardsTheMiddleOfTheWorkArea)
         EXPECT_EQ(r.top, c.clamped.top);
         EXPECT_EQ(r.right, c.clamped.right);
         EXPECT_EQ(r.bottom, c.clamped.bottom);
+    }
+}
+
+// At 192 dpi the gap to the cursor, the room for the strip and the padding are twice as large.
+TEST(Tooltip, PlacementScalesWithTheDpi)
+{
+    const Rect work = {0, 0, 2000, 1600};
+    TooltipPlacement at96 = PlaceTooltip(Point{100, 100}, SIZE{120, 32}, 1, work, 96);
+    TooltipPlacement at192 = PlaceTooltip(Point{100, 100}, SIZE{120, 32}, 1, work, 192);
+    EXPECT_EQ(108, at96.bounds.left);
+    EXPECT_EQ(116, at192.bounds.left);
+    EXPECT_EQ(120 + 36, at96.bounds.Width());
+    EXPECT_EQ(120 + 72, at192.bounds.Width());
+    EXPECT_EQ(32 + 3 + 14, at96.bounds.Height());
+    EXPECT_EQ(32 + 6 + 28, at192.bounds.Height());
+}
+
+TEST(Tooltip, ShowsTextsWithoutMnemonicMarks)
+{
+    const struct {
+        const wchar_t* text;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"Closes the window.", L"Closes the window."},
+        {L"&Licence", L"Licence"},
+        {L"Install &directory:", L"Install directory:"},
+        {L"Salt && pepper", L"Salt & pepper"},
+        {L"&&&A", L"&A"},
+        {L"Ends with &", L"Ends with "},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(c.shown, WithoutMnemonics(Str::FromText(c.text)).Text()) << c.text;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <objbase.h>
 #include <shlobj.h>
+#include <string.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +13,9 @@
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
+#include "install/CopyMeter.h"
+#include "install/InstallJournal.h"
+#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
@@ -51,6 +57,78 @@ std::wstring Stored(const std::wstring& text)
 std::wstring LinkPath(int csidl)
 {
     return SpecialFolder(csidl) + L"\\" + kProgram + L".lnk";
+}
+
+// A file as the tests compare it: bytes, last-write time and attributes; a folder has no bytes.
+struct FileState {
+    std::string bytes;
+    uint64_t time;
+    DWORD attributes;
+    bool operator==(const FileState& other) const
+    {
+        return bytes == other.bytes && time == other.time && attributes == other.attributes;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const FileState& file)
+{
+    return out << testing::PrintToString(file.bytes) << " at " << file.time << " with " << file.attributes;
+}
+
+// Everything of the program's that an installation may change: the files and folders under the
+// tests' root, the shortcut files and the uninstall key in both scopes.
+struct InstallationState {
+    std::map<std::wstring, FileState> files;
+    RegistryContent userKey;
+    RegistryContent machineKey;
+};
+
+std::vector<std::wstring> Names(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+void AddTree(std::map<std::wstring, FileState>& files, const std::wstring& path)
+{
+    DWORD attributes = Attributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        files[path] = FileState{ReadFileBytes(path), LastWriteTime(path), attributes};
+        return;
+    }
+    files[path] = FileState{"<folder>", 0, attributes};
+    for (const std::wstring& name : Names(path))
+        AddTree(files, path + L"\\" + name);
+}
+
+void SetTime(const std::wstring& path, uint64_t time)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    FILETIME stamp = {DWORD(time), DWORD(time >> 32)};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
+    CloseHandle(file);
+}
+
+std::wstring Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t text[16];
+    swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
 }
 
 struct Outcome {
@@ -131,9 +209,14 @@ protected:
     // Installs, answering the questions in turn.
     Outcome Run(std::vector<Answer> answers = {})
     {
+        ScriptedProgress progress(std::move(answers));
+        return Run(progress);
+    }
+
+    Outcome Run(ScriptedProgress& progress)
+    {
         Outcome outcome;
         AppContext::Current().exitCode = kExitOther;
-        ScriptedProgress progress(std::move(answers));
         try {
             RunInstall(progress);
             outcome.completed = true;
@@ -173,6 +256,42 @@ protected:
         EXPECT_EQ(link.workingDirectory, L"");
     }
 
+    InstallationState State() const
+    {
+        InstallationState state;
+        AddTree(state.files, root);
+        for (int folder : kLinkFolders)
+            AddTree(state.files, LinkPath(folder));
+        state.userKey = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+        state.machineKey = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
+        return state;
+    }
+
+    void ExpectState(const InstallationState& before) const
+    {
+        InstallationState after = State();
+        EXPECT_EQ(after.files, before.files);
+        EXPECT_EQ(after.userKey, before.userKey);
+        EXPECT_EQ(after.machineKey, before.machineKey);
+        EXPECT_EQ(KeyPresent(HKEY_CURRENT_USER, kProgramKey), !before.userKey.empty());
+    }
+
+    // An earlier entry of the program's name in the user's list, with a value of its own.
+    static void WriteEarlierKey(const std::wstring& command)
+    {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
+        RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       DWORD(command.size() + 1) * sizeof(wchar_t));
+        DWORD size = 1234;
+        RegSetValueExW(key, L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
+                       sizeof size);
+        RegCloseKey(key);
+    }
+
     // Nothing of the program is left: no key, no shortcut, no folder.
     void ExpectNothingLeft()
     {
@@ -192,12 +311,17 @@ AppContext InstallTest::context;
 
 const wchar_t kCompleted[] = L"Installation completed successfully.";
 const wchar_t kFailed[] = L"The program could not be installed properly.";
+const wchar_t kCancelled[] = L"The installation was cancelled. Everything that it had done has been undone.";
 const wchar_t kCleaning[] = L"Cleaning after a failed installation";
 
 TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
 {
-    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2");
+    Script(
+        L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.2\nabout-url=https://example.org/\n"
+        L"help-url=https://example.org/help");
+    std::wstring dayBefore = Today();
     Outcome outcome = Run();
+    std::wstring installDate = Today() == dayBefore ? dayBefore : Today();
 
     ASSERT_TRUE(outcome.completed);
     EXPECT_EQ(AppContext::Current().exitCode, kExitInstalled);
@@ -224,13 +348,23 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
                   "private-install=1");
 
     const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey), (RegistryContent{
-                                                                  {L"DisplayName", Stored(kProgram)},
-                                                                  {L"UninstallString", Stored(command)},
-                                                                  {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                                  {L"ProductVersion", Stored(L"1.2")},
-                                                                  {L"DisplayVersion", Stored(L"1.2")},
-                                                              }));
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey),
+              (RegistryContent{
+                  {L"DisplayName", Stored(kProgram)},
+                  {L"UninstallString", Stored(command)},
+                  {L"DisplayIcon", Stored(In(L"app.exe"))},
+                  {L"ProductVersion", Stored(L"1.2")},
+                  {L"DisplayVersion", Stored(L"1.2")},
+                  {L"QuietUninstallString", Stored(command + L" /S")},
+                  {L"InstallLocation", Stored(installDir)},
+                  // A few hundred bytes, rounded up.
+                  {L"EstimatedSize", L"dword:1"},
+                  {L"NoModify", L"dword:1"},
+                  {L"NoRepair", L"dword:1"},
+                  {L"InstallDate", Stored(installDate)},
+                  {L"URLInfoAbout", Stored(L"https://example.org/")},
+                  {L"HelpLink", Stored(L"https://example.org/help")},
+              }));
     EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
 
     ExpectLink(CSIDL_STARTMENU);
@@ -244,7 +378,10 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     gUiLanguage = kPolish;
     gInstall.perUser = false;
     gInstall.wantDesktopShortcut = false;
-    Script(L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\");
+    Script(
+        L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\\n"
+        L"strona-programu=https://example.pl/\nabout-url=https://example.org/\nhelp-url=https://example.org/"
+        L"h");
     Outcome outcome = Run();
 
     ASSERT_TRUE(outcome.completed);
@@ -268,11 +405,16 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
                                              "name=Tarnwell Engine Test");
 
     const std::wstring command = L"\"" + In(L"_unsetup.exe") + L"\" \"" + DataFile() + L"\"";
-    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey), (RegistryContent{
-                                                                   {L"DisplayName", Stored(kProgram)},
-                                                                   {L"UninstallString", Stored(command)},
-                                                                   {L"DisplayIcon", Stored(In(L"app.exe"))},
-                                                               }));
+    RegistryContent values = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
+    EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
+    EXPECT_EQ(values[L"UninstallString"], Stored(command));
+    EXPECT_EQ(values[L"DisplayIcon"], Stored(In(L"app.exe")));
+    EXPECT_EQ(values[L"QuietUninstallString"], Stored(command + L" /S"));
+    // The Polish key comes first, the English one fills the gap.
+    EXPECT_EQ(values[L"URLInfoAbout"], Stored(L"https://example.pl/"));
+    EXPECT_EQ(values[L"HelpLink"], Stored(L"https://example.org/h"));
+    // Without publisher and version those two values are not written.
+    EXPECT_EQ(values.size(), 11u);
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
     ExpectLink(CSIDL_COMMON_STARTMENU);
     EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
@@ -298,7 +440,7 @@ TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
     ASSERT_EQ(outcome.alerts.size(), 1u);
     EXPECT_EQ(outcome.alerts[0].title, L"Own title");
     RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
-    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(values.size(), 10u);
     EXPECT_EQ(values[L"Publisher"], Stored(L"Old"));
     EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
     ExpectLink(CSIDL_STARTMENU);
@@ -366,7 +508,7 @@ TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
     for (size_t i = 0; i < 2; i++) {
         EXPECT_EQ(outcome.alerts[i].title, L"Tarnwell Engine Test Setup");
         EXPECT_EQ(outcome.alerts[i].message, InUseQuestion(In(L"bin\\a.dll")));
-        EXPECT_EQ(outcome.alerts[i].buttons, L"+Retry|-Cancel");
+        EXPECT_EQ(outcome.alerts[i].buttons, L"+&Retry|-&Cancel");
         EXPECT_EQ(outcome.alerts[i].status, L"Copying files...");
     }
     EXPECT_EQ(outcome.alerts[2].message, kCompleted);
@@ -386,7 +528,8 @@ TEST_F(InstallTest, CancelOnFileInUseRollsBack)
     EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, InUseQuestion(In(L"app.exe")));
-    EXPECT_EQ(outcome.alerts[1].message, kFailed);
+    EXPECT_EQ(outcome.alerts[1].message, kCancelled);
+    EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Information);
     EXPECT_EQ(outcome.alerts[1].status, kCleaning);
     EXPECT_FALSE(Exists(DataFile()));
     EXPECT_FALSE(Exists(In(L"_unsetupu.exe")));
@@ -394,59 +537,296 @@ TEST_F(InstallTest, CancelOnFileInUseRollsBack)
     held.Close();
 }
 
-TEST_F(InstallTest, RollBackRemovesWhatTheRunLeftAndKeepsWhatWasThere)
+TEST_F(InstallTest, RollBackPutsBackTheEarlierInstallationExactly)
 {
-    // What an earlier installation of the program and the user left.
+    // What an earlier installation of the program and the user left, with times and attributes of
+    // their own.
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(In(L"docs").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(In(L"own").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     ASSERT_TRUE(WriteFileBytes(In(L"docs\\readme.txt"), "old"));
     ASSERT_TRUE(WriteFileBytes(In(L"docs\\notes.txt"), "the user's"));
-    ASSERT_TRUE(WriteFileBytes(In(L"keep.txt"), "the user's"));
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
-    RegCloseKey(key);
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier"));
+    ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - 5 * testpayload::kHour);
+    SetTime(In(L"docs\\readme.txt"), testpayload::kBaseTime - 7 * testpayload::kHour);
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(DataFile().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
+    WriteEarlierKey(command);
     ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "old link"));
-    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_DESKTOPDIRECTORY), "old link"));
-    // The missing entry fails before docs\readme.txt is reached.
+    SetTime(LinkPath(CSIDL_STARTMENU), testpayload::kBaseTime - testpayload::kHour);
+    // The missing entry fails after bin\ was made and app.exe replaced, before docs\readme.txt.
     Script(L"copy-files=app.exe|bin\\*|missing.dll|docs\\readme.txt");
+    InstallationState before = State();
 
     Outcome outcome = Run();
 
     EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_EQ(outcome.alerts[0].message, kFailed);
+    // The failure says what went wrong, naming the entry.
+    EXPECT_EQ(outcome.alerts[0].message, std::wstring(kFailed) + L"\n\n\"missing.dll\" not found.");
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[0].status, kCleaning);
     EXPECT_EQ(outcome.alerts[0].detail, L"");
-    EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_STARTMENU)));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_DESKTOPDIRECTORY)));
-    for (const wchar_t* name : {L"app.exe", L"bin", L"docs\\readme.txt", L"_unsetupu.exe"})
-        EXPECT_FALSE(Exists(In(name))) << name;
-    EXPECT_FALSE(Exists(DataFile()));
-    EXPECT_EQ(ReadFileBytes(In(L"docs\\notes.txt")), "the user's");
-    EXPECT_EQ(ReadFileBytes(In(L"keep.txt")), "the user's");
-    EXPECT_TRUE(Exists(In(L"own")));
+    ExpectState(before);
+}
+
+TEST_F(InstallTest, FailedFirstInstallationLeavesNothing)
+{
+    Script(L"copy-files=app.exe|bin\\*|missing.dll");
+    InstallationState before = State();
+
+    Outcome outcome = Run();
+
+    EXPECT_TRUE(outcome.aborted);
+    ExpectState(before);
+    ExpectNothingLeft();
+}
+
+TEST_F(InstallTest, SuccessKeepsNothingOfTheEarlierFiles)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_DESKTOPDIRECTORY), "old link"));
+
+    Outcome outcome = Run();
+
+    ASSERT_TRUE(outcome.completed);
+    ExpectInstalled(L"app.exe");
+    ExpectLink(CSIDL_DESKTOPDIRECTORY);
+    for (const std::wstring& folder : {installDir, SpecialFolder(CSIDL_DESKTOPDIRECTORY)}) {
+        std::vector<std::wstring> names = Names(folder);
+        for (const std::wstring& name : names)
+            EXPECT_EQ(name.find(L"$"), std::wstring::npos) << folder << L"\\" << name;
+    }
+    EXPECT_FALSE(Exists(In(L"_install.journal")));
+}
+
+TEST_F(InstallTest, UpdateFailureLeavesTheEarlierVersionExactly)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "version 1"));
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier"));
+    ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
+    gInstall.updateMode = true;
+    Script(L"copy-files=app.exe|bin\\*|corrupt.dat");
+    InstallationState before = State();
+
+    Outcome outcome = Run({});
+
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_TRUE(outcome.alerts.empty());
+    EXPECT_EQ(outcome.status, L"Copying files...");
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
+    ExpectState(before);
+}
+
+// Another program of the same name, installed elsewhere, keeps its key, its shortcuts and its
+// folder; this installation does not begin.
+TEST_F(InstallTest, AnotherInstallationOfTheNameIsNeverTouched)
+{
+    const std::wstring elsewhere = root + L"\\Elsewhere";
+    const std::wstring command =
+        L"\"" + elsewhere + L"\\_unsetupu.exe\" \"" + elsewhere + L"\\" + kProgram + L".uns\"";
+    for (int32_t language : {kEnglish, kPolish}) {
+        gUiLanguage = language;
+        WriteEarlierKey(command);
+        ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "the other program's link"));
+        InstallationState before = State();
+
+        Outcome outcome = Run();
+
+        EXPECT_TRUE(outcome.aborted);
+        ASSERT_EQ(outcome.alerts.size(), 1u);
+        EXPECT_EQ(outcome.alerts[0].message,
+                  language == kPolish
+                      ? L"Inny program o tej nazwie jest zainstalowany w katalogu\n" + elsewhere +
+                            L"\\\n\nNajpierw go odinstaluj albo wybierz jego katalog."
+                      : L"Another program of this name is installed in\n" + elsewhere +
+                            L"\\\n\nUninstall it first or choose its folder.");
+        EXPECT_EQ(outcome.alerts[0].icon, AlertIcon::Error);
+        ExpectState(before);
+        EXPECT_FALSE(Exists(installDir));
+    }
+    // The same entry naming this folder, written the other way, is this program's own: reinstalled.
+    WriteEarlierKey(L"\"" + root + L"\\prog\\_unsetupu.exe\" \"" + root + L"\\.\\PROG\\" + kProgram +
+                    L".uns\"");
+    gUiLanguage = kEnglish;
+    EXPECT_TRUE(Run().completed);
+}
+
+// A run ended half-way: its steps are taken as a killed installer leaves them, the journal with a
+// last record that the end tore. The next run of an installer for the folder undoes them first.
+void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
+{
+    InstallJournal journal(Str::FromText(installDir.c_str()));
+    Str app = Str::FromText((installDir + L"\\app.exe").c_str());
+    Str fresh = Str::FromText((installDir + L"\\fresh.txt").c_str());
+    ASSERT_TRUE(journal.MakeFolder(Str::FromText((installDir + L"\\bin").c_str())));
+    journal.ClearForNewFile(app);
+    ASSERT_TRUE(WriteFileBytes(installDir + L"\\app.exe", "the killed run's program"));
+    journal.ClearForNewFile(fresh);
+    ASSERT_TRUE(WriteFileBytes(installDir + L"\\fresh.txt", "new"));
+    journal.SaveKey(HKEY_CURRENT_USER, Str::FromText(keyPath.c_str()));
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
+    RegCloseKey(key);
+}
+
+void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
+{
+    TakeStepsOfAKilledRun(installDir, keyPath);
+    HANDLE file = CreateFileW((installDir + L"\\_install.journal").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(InstallTest, AKilledRunIsUndoneByTheNextOne)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteEarlierKey(L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"");
+    InstallationState before = State();
+
+    // Undone by the journal alone, as an uninstaller does it.
+    LeaveKilledRun(installDir, kProgramKey);
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    ExpectState(before);
+
+    // Undone by the next installation, which then fails on its own and undoes itself too: had it
+    // not finished the killed run first, its rollback would keep that run's files as the earlier ones.
+    LeaveKilledRun(installDir, kProgramKey);
+    Script(L"copy-files=app.exe|missing.dll");
+    Outcome outcome = Run();
+    EXPECT_TRUE(outcome.aborted);
+    ExpectState(before);
+
+    // Nothing to do without a journal.
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    ExpectState(before);
+}
+
+// A journal that was not written by an installation, planted where an installer with more rights
+// will look, does nothing at all: every record must name the folder's own files, the shortcut
+// folders or the program's uninstall entry.
+TEST_F(InstallTest, APlantedJournalIsRefusedWhole)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    const std::wstring outside = root + L"\\outside.txt";
+    ASSERT_TRUE(WriteFileBytes(outside, "someone else's"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
+    std::string folder(installDir.begin(), installDir.end());
+    std::string own = "new\t" + folder + "\\app.exe\r\n";
+    const std::string planted[] = {
+        own + "new\t" + std::string(outside.begin(), outside.end()) + "\r\n",
+        own + "new\t" + folder + "\\..\\outside.txt\r\n",
+        own + "kept\t" + folder + "\\app.exe\t" + std::string(outside.begin(), outside.end()) + "\r\n",
+        own + "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-\r\n",
+        own + "folder\t" + std::string(root.begin(), root.end()) + "\\Other\r\n",
+        own + "unknown\r\n",
+    };
+    for (const std::string& journal : planted) {
+        ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), journal));
+        int32_t code = 0;
+        try {
+            InstallJournal::Recover(Str::FromText(installDir.c_str()));
+        } catch (const Error& error) {
+            code = error.Code();
+        }
+        EXPECT_EQ(code, ERROR_INVALID_DATA) << journal;
+        EXPECT_EQ(ReadFileBytes(outside), "someone else's") << journal;
+        EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program") << journal;
+    }
+    // The same journal without the foreign record is the folder's own.
+    ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), own));
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+    EXPECT_FALSE(Exists(In(L"_install.journal")));
+}
+
+// A second installer for the folder while the first one runs: the first one's journal is not a killed
+// run's, and nothing of it is undone.
+TEST_F(InstallTest, TheJournalOfARunningInstallationIsLeftAlone)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    InstallJournal running(Str::FromText(installDir.c_str()));
+    running.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the running installation's"));
+
+    int32_t code = 0;
+    try {
+        InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    } catch (const Error& error) {
+        code = error.Code();
+    }
+    EXPECT_EQ(code, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the running installation's");
+    EXPECT_TRUE(running.RollBack());
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+}
+
+// A run that completed and was ended while it deleted what it had moved aside: the next run only
+// finishes the deletion.
+TEST_F(InstallTest, ACompletedRunIsKeptByTheNextOne)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    {
+        InstallJournal journal(Str::FromText(installDir.c_str()));
+        journal.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
+        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
+    }
+    HANDLE file = CreateFileW(In(L"_install.journal").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "done\r\n", 6, &written, nullptr);
+    CloseHandle(file);
+
+    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+
+    EXPECT_EQ(Names(installDir), std::vector<std::wstring>{L"app.exe"});
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the new program");
 }
 
 TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
 {
     // A file of the user's where "..\escape.txt" would lead.
     const std::wstring outside = root + L"\\escape.txt";
-    const wchar_t* const lists[] = {L"copy-files=app.exe|corrupt.dat", L"copy-files=app.exe|..\\escape.txt",
-                                    L"copy-files=app.exe|*escape.txt"};
-    for (const wchar_t* list : lists) {
+    struct Case {
+        const wchar_t* list;
+        const wchar_t* reason;  // what the error report says after the failure sentence
+    };
+    const Case cases[] = {{L"copy-files=app.exe|corrupt.dat", L"Corrupted file \"corrupt.dat\"."},
+                          {L"copy-files=app.exe|..\\escape.txt", nullptr},
+                          {L"copy-files=app.exe|*escape.txt", nullptr}};
+    for (const Case& c : cases) {
+        const wchar_t* list = c.list;
         ASSERT_TRUE(WriteFileBytes(outside, "the user's"));
         Script(list);
         Outcome outcome = Run();
 
         EXPECT_TRUE(outcome.aborted) << list;
         ASSERT_EQ(outcome.alerts.size(), 1u) << list;
-        EXPECT_EQ(outcome.alerts[0].message, kFailed) << list;
+        const std::wstring& message = outcome.alerts[0].message;
+        EXPECT_EQ(message.substr(0, wcslen(kFailed) + 2), std::wstring(kFailed) + L"\n\n") << list;
+        if (c.reason) {
+            EXPECT_EQ(message.substr(wcslen(kFailed) + 2), c.reason) << list;
+        }
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }
@@ -507,32 +887,37 @@ TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
     EXPECT_EQ(ReadFileBytes(destination), PayloadEntry(L"bin\\a.dll").content);
 }
 
-TEST_F(InstallTest, UpdateModeFailureLeavesEverythingAndSaysNothing)
+TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyThose)
 {
-    gInstall.updateMode = true;
-    Script(L"copy-files=app.exe|corrupt.dat");
-    Outcome outcome = Run({});
-
-    EXPECT_TRUE(outcome.aborted);
-    EXPECT_TRUE(outcome.alerts.empty());
-    EXPECT_EQ(outcome.status, L"Copying files...");
-    EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
-    ExpectInstalled(L"app.exe");
-    EXPECT_TRUE(Exists(DataFile()));
-    EXPECT_TRUE(Exists(In(L"_unsetupu.exe")));
-}
-
-TEST_F(InstallTest, MissingParentFolderStopsBeforeAnythingIsWritten)
-{
-    installDir = root + L"\\missing\\Prog";
+    installDir = root + L"\\missing\\deeper\\Prog";
     gInstall.installDir = Str::FromText(installDir.c_str());
     Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    ExpectInstalled(L"app.exe");
+    EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey)[L"InstallLocation"], Stored(installDir));
 
+    // A failure takes back the three levels it made and keeps the one that was there.
+    Clean();
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+    Script(L"copy-files=app.exe|missing.dll");
+    outcome = Run();
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(AppContext::Current().exitCode, kExitFailed);
+    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_TRUE(Exists(root));
+
+    // A level that cannot be made takes back those made before it, and nothing is written.
+    installDir = root + L"\\made\\a<b\\Prog";
+    gInstall.installDir = Str::FromText(installDir.c_str());
+    outcome = Run();
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 1u);
-    EXPECT_EQ(outcome.alerts[0].message, L"Failed to create directory\n" + installDir);
+    // The folder, and why the system refused it.
+    std::wstring named = L"Failed to create directory\n" + installDir + L"\n\n";
+    EXPECT_EQ(outcome.alerts[0].message.substr(0, named.size()), named);
+    EXPECT_GT(outcome.alerts[0].message.size(), named.size());
     EXPECT_EQ(outcome.alerts[0].status, L"Creating directory    FAILED");
-    EXPECT_FALSE(Exists(root + L"\\missing"));
+    EXPECT_FALSE(Exists(root + L"\\made"));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
 
@@ -561,7 +946,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     ASSERT_TRUE(outcome.completed);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, question);
-    EXPECT_EQ(outcome.alerts[0].buttons, L"+Continue|-Cancel");
+    EXPECT_EQ(outcome.alerts[0].buttons, L"+C&ontinue|-&Cancel");
     EXPECT_EQ(outcome.alerts[1].message, kCompleted);
     ExpectLink(CSIDL_DESKTOPDIRECTORY);
     EXPECT_TRUE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
@@ -573,7 +958,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
     EXPECT_EQ(outcome.alerts[0].message, question);
-    EXPECT_EQ(outcome.alerts[1].message, kFailed);
+    EXPECT_EQ(outcome.alerts[1].message, kCancelled);
     EXPECT_FALSE(Exists(installDir));
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
 }
@@ -608,10 +993,11 @@ TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
     ExpectNothingLeft();
 }
 
-// Drive T: filled but for one page: the data file fits, the uninstaller after it does not.
-bool FillDriveButOnePage()
+// Drive T: filled but for two pages: the journal and the data file fit, the uninstaller after them
+// does not.
+bool FillDriveButTwoPages()
 {
-    if (!WriteFileBytes(kReserve, std::string(kPage, 'r')))
+    if (!WriteFileBytes(kReserve, std::string(2 * kPage, 'r')))
         return false;
     HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (filler == INVALID_HANDLE_VALUE)
@@ -656,38 +1042,41 @@ const wchar_t kInUsePolish[] =
     L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
     L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
+const wchar_t kCancelledPolish[] =
+    L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.";
 const wchar_t kCleaningPolish[] = L"Sprzątanie po nieudanej instalacji";
 
 const FaultCase kFaultCases[] = {
-    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...",
-     L"", kFailed, kCleaning},
-    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kFailedPolish, kCleaningPolish},
-    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+Retry|-Cancel", AlertIcon::Error, L"Copying files...", L"",
-     kFailed, kCleaning},
-    {Fault::FileInUse, kPolish, kInUsePolish, L"+Ponów|-Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
-     L"", kFailedPolish, kCleaningPolish},
+    {Fault::DiskFull, kEnglish, kDiskFullEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
+    {Fault::DiskFull, kPolish, kDiskFullPolish, L"+&Ponów|-&Anuluj", AlertIcon::Error,
+     L"Kopiowanie plików...", L"", kCancelledPolish, kCleaningPolish},
+    {Fault::FileInUse, kEnglish, kInUseEnglish, L"+&Retry|-&Cancel", AlertIcon::Error, L"Copying files...",
+     L"", kCancelled, kCleaning},
+    {Fault::FileInUse, kPolish, kInUsePolish, L"+&Ponów|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików...",
+     L"", kCancelledPolish, kCleaningPolish},
     {Fault::FailedShortcut, kEnglish, L"Failed to add a shortcut to the Start Menu.\nContinue installation?",
-     L"+Continue|-Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed,
-     kCleaning},
+     L"+C&ontinue|-&Cancel", AlertIcon::Error, L"Copying files    SUCCESS", L"Creating shortcuts...",
+     kCancelled, kCleaning},
     {Fault::FailedShortcut, kPolish, L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
-     L"+Kontynuuj|-Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
-     kFailedPolish, kCleaningPolish},
+     L"+&Kontynuuj|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
+     kCancelledPolish, kCleaningPolish},
     {Fault::FailedRegistration, kEnglish, L"Failed to register the uninstall program.", L"", AlertIcon::Error,
      L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed, kCleaning},
     {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deinstalatora.", L"", AlertIcon::Error,
      L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...", kFailedPolish, kCleaningPolish},
-    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}", L"", AlertIcon::Warning,
-     L"Creating directory    FAILED", L"", nullptr, nullptr},
-    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}", L"", AlertIcon::Warning,
-     L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}\n\n\"{path}\" not found.", L"",
+     AlertIcon::Warning, L"Creating directory    FAILED", L"", nullptr, nullptr},
+    {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}\n\nNie znalazłem \"{path}\".", L"",
+     AlertIcon::Warning, L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
 };
 
 std::wstring WithPath(const wchar_t* message, const std::wstring& path)
 {
     std::wstring text = message;
-    size_t at = text.find(L"{path}");
-    return at == std::wstring::npos ? text : text.replace(at, 6, path);
+    for (size_t at; (at = text.find(L"{path}")) != std::wstring::npos;)
+        text.replace(at, 6, path);
+    return text;
 }
 
 TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
@@ -705,7 +1094,7 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                        "it";
                 installDir = kFullDriveFolder;
                 gInstall.installDir = Str::FromText(installDir.c_str());
-                ASSERT_TRUE(FillDriveButOnePage());
+                ASSERT_TRUE(FillDriveButTwoPages());
                 break;
             case Fault::FileInUse:
                 ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
@@ -720,6 +1109,8 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                 ASSERT_TRUE(MakeUninstallListVolatile());
                 break;
             case Fault::FailedFolder:
+                // A file stands where a folder on the way would be made.
+                ASSERT_TRUE(WriteFileBytes(root + L"\\missing", "a file"));
                 installDir = root + L"\\missing\\Prog";
                 gInstall.installDir = Str::FromText(installDir.c_str());
                 named = installDir;
@@ -743,13 +1134,239 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
         EXPECT_EQ(alert.detail, row.detail);
         if (row.failed) {
             EXPECT_EQ(outcome.alerts[1].message, row.failed);
-            EXPECT_EQ(outcome.alerts[1].icon, AlertIcon::Error);
+            // A cancel is no failure: it is told without the error's icon.
+            bool cancelled = *row.buttons != 0;
+            EXPECT_EQ(outcome.alerts[1].icon, cancelled ? AlertIcon::Information : AlertIcon::Error);
             EXPECT_EQ(outcome.status, row.cleaning);
             EXPECT_EQ(outcome.detail, L"");
         }
         EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
         EXPECT_FALSE(Exists(DataFile()));
     }
+}
+
+TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
+{
+    Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.0");
+    ASSERT_TRUE(Run().completed);
+    // Another installation of the same name, elsewhere and for all users, is not this one.
+    HKEY other;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &other, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t elsewhere[] = L"\"C:\\Else\\_unsetup.exe\" \"C:\\Else\\x.uns\"";
+    RegSetValueExW(other, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(elsewhere),
+                   sizeof elsewhere);
+    RegCloseKey(other);
+
+    // The new version ships no docs\readme.txt and no bin\sub\b.dll.
+    gInstall.updateMode = true;
+    Script(L"copy-files=licence.txt|APP.EXE|bin\\a.dll\nversion=2.0");
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(ReadFileBytes(DataFile()),
+              "path=" + std::string(root.begin(), root.end()) +
+                  "\\Prog\r\n"
+                  "auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|APP.EXE|licence.txt\r\n"
+                  "auto-delete-directories=bin\\sub\\|docs\\|bin\\\r\n"
+                  "exe-file=app.exe\r\n"
+                  "name=Tarnwell Engine Test\r\n"
+                  "private-install=1");
+    RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+    EXPECT_EQ(values[L"DisplayVersion"], Stored(L"2.0"));
+    EXPECT_EQ(values[L"ProductVersion"], Stored(L"2.0"));
+    EXPECT_EQ(values[L"EstimatedSize"], L"dword:1");
+    EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey),
+              (RegistryContent{{L"UninstallString", Stored(elsewhere)}}));
+
+    // A second update lists nothing twice.
+    outcome = Run();
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_NE(ReadFileBytes(DataFile())
+                  .find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|"
+                        "APP.EXE|licence.txt\r\n"),
+              std::string::npos);
+}
+
+// An administrator's update of an installation for the current user keeps it one: its uninstaller
+// and the scope of its data file.
+TEST_F(InstallTest, UpdateKeepsTheKindOfTheInstallation)
+{
+    ASSERT_TRUE(Run().completed);
+    gInstall.updateMode = true;
+    gInstall.perUser = false;
+    ASSERT_TRUE(Run().completed);
+    EXPECT_FALSE(Exists(In(L"_unsetup.exe")));
+    ExpectInstalled(L"_unsetupu.exe");
+    std::string data = ReadFileBytes(DataFile());
+    EXPECT_EQ(data.substr(data.size() - 17), "private-install=1");
+}
+
+TEST(ButtonLabel, NamesTheChosenButton)
+{
+    struct Case {
+        const wchar_t* buttons;
+        int position;
+        const wchar_t* label;
+    };
+    const Case cases[] = {
+        {L"+Retry|-Cancel", 0, L"Retry"},
+        {L"+Retry|-Cancel", 1, L"Cancel"},
+        {L"+Retry|-Cancel", 2, L"(none)"},
+        {L"+Retry|-Cancel", -1, L"(none)"},
+        {L"+OK", 0, L"OK"},
+        {L"A|B|-C", 2, L"C"},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+            << row.buttons << " " << row.position;
+}
+
+// Every entry starts with its local time, "2024-03-01 09:05:07 ".
+bool StartsWithTime(const std::string& line)
+{
+    const char* shape = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() < 20)
+        return false;
+    for (size_t i = 0; i < 20; i++) {
+        bool fits = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// Each entry with its time cut off; the further lines of a text as they stand.
+std::string LogWithoutTimes(const std::wstring& path)
+{
+    std::string text = ReadFileBytes(path);
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        std::string line = text.substr(start, end - start);
+        if (line.compare(0, 4, "    ") != 0) {
+            EXPECT_TRUE(StartsWithTime(line)) << line;
+        }
+        result +=
+            (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return result;
+}
+
+TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
+{
+    const std::wstring log = root + L"\\install.log";
+    InstallLog::Open(Str::FromText(log.c_str()), false);
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    {
+        HeldFile held(In(L"app.exe"));
+        ASSERT_TRUE(held.IsOpen());
+        Run({{1, nullptr}});
+    }
+    InstallLog::Close();
+    const std::string inUse =
+        "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
+    EXPECT_EQ(
+        LogWithoutTimes(log),
+        "status: Initializing setup, please wait.\n"
+        "status: Creating directory...\n"
+        "status: Copying files...\n"
+        "question: " +
+            inUse +
+            "\n"
+            "    is currently in use, or you do not have write access to the directory.\n"
+            "    \n"
+            "    Please close all programs and press the Retry button or cancel installation by pressing the "
+            "Cancel button.\n"
+            "answer: Cancel\n"
+            "status: Cleaning after a failed installation\n"
+            "message: The installation was cancelled. Everything that it had done has been undone.\n");
+
+    // Appended to, as an elevated copy does: the error that the rollback never shows is there.
+    InstallLog::Open(Str::FromText(log.c_str()), true);
+    Script(L"copy-files=app.exe|corrupt.dat");
+    Run();
+    InstallLog::Close();
+    std::string text = LogWithoutTimes(log);
+    EXPECT_EQ(text.find("status: Initializing"), 0u);
+    EXPECT_NE(text.find("error: Corrupted file \"corrupt.dat\". (code -300)\n"), std::string::npos) << text;
+    // Nothing is written while no log is open.
+    Run();
+    EXPECT_EQ(LogWithoutTimes(log), text);
+}
+
+// The copy reports its bytes before every entry and at the end, against the total of the list.
+TEST_F(InstallTest, CopyReportsItsBytesEntryByEntry)
+{
+    ScriptedProgress progress;
+    ASSERT_TRUE(Run(progress).completed);
+
+    const std::vector<std::wstring> order = {L"_unsetupu.exe", L"app.exe", L"bin\\a.dll", L"bin\\sub\\b.dll",
+                                             L"docs\\readme.txt"};
+    uint64_t total = 0;
+    for (const std::wstring& name : order)
+        total += strlen(PayloadEntry(name).content);
+    ASSERT_EQ(progress.copies.size(), order.size() + 1);
+    uint64_t done = 0;
+    for (size_t i = 0; i < order.size(); i++) {
+        EXPECT_EQ(progress.copies[i].entry, order[i]);
+        EXPECT_EQ(progress.copies[i].done, done) << i;
+        EXPECT_EQ(progress.copies[i].total, total);
+        EXPECT_EQ(progress.copies[i].status, L"Copying files...");
+        done += strlen(PayloadEntry(order[i]).content);
+    }
+    EXPECT_EQ(progress.copies.back().done, total);
+    EXPECT_EQ(progress.copies.back().total, total);
+    EXPECT_EQ(progress.copyEnds, 1);
+}
+
+// A stop asked for during the copy, before the first entry, between two or after the last, ends it
+// there and rolls back as a Cancel on a question does.
+TEST_F(InstallTest, StopDuringTheCopyRollsBack)
+{
+    for (size_t stopAt : {size_t(0), size_t(2), size_t(5)}) {
+        Reset();
+        ScriptedProgress progress;
+        progress.stopAt = stopAt;
+        Outcome outcome = Run(progress);
+
+        EXPECT_TRUE(outcome.aborted) << stopAt;
+        EXPECT_EQ(AppContext::Current().exitCode, kExitOther);
+        EXPECT_EQ(progress.copies.size(), stopAt + 1) << "nothing more is copied after the stop";
+        EXPECT_EQ(progress.copyEnds, 1);
+        ASSERT_EQ(outcome.alerts.size(), 1u);
+        EXPECT_EQ(outcome.alerts[0].message, kCancelled);
+        EXPECT_EQ(outcome.alerts[0].status, kCleaning);
+        ExpectNothingLeft();
+    }
+}
+
+TEST(CopyMeter, CountsPiecesWithinTheirEntry)
+{
+    ScriptedProgress progress;
+    {
+        CopyMeter meter(progress, 15);
+        meter.Next(Str::FromText(L"a"), 10);
+        meter.Advance(4);
+        meter.Advance(4);
+        // A retried write counts the entry from its start again.
+        meter.Restart();
+        meter.Advance(4);
+        meter.Advance(4);
+        meter.Advance(4);
+        meter.Next(Str::FromText(L"b"), 5);
+        meter.Advance(2);
+        meter.Finish();
+    }
+    const std::vector<uint64_t> expected = {0, 4, 8, 4, 8, 10, 10, 12, 15};
+    ASSERT_EQ(progress.copies.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(progress.copies[i].done, expected[i]) << i;
+    EXPECT_EQ(progress.copies[5].entry, L"a");
+    EXPECT_EQ(progress.copies[6].entry, L"b");
+    EXPECT_EQ(progress.copyEnds, 1);
 }
 
 }  // namespace

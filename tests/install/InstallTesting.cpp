@@ -1,12 +1,20 @@
 #include "install/InstallTesting.h"
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <string.h>
 #include <utility>
 #include <gtest/gtest.h>
 
 namespace installtest {
 
 namespace {
+
+DWORD DwordOf(const wchar_t* data)
+{
+    DWORD value;
+    memcpy(&value, data, sizeof value);
+    return value;
+}
 
 struct ComRelease {
     IUnknown* object;
@@ -62,6 +70,18 @@ void ScriptedProgress::Tell(const wchar_t* message, const wchar_t* title, AlertI
 HWND ScriptedProgress::OwnerWindow()
 {
     return nullptr;
+}
+
+bool ScriptedProgress::Copying(const wchar_t* entryName, uint64_t done, uint64_t total)
+{
+    EXPECT_EQ(0, copyEnds) << "a copy report after the end of the copy";
+    copies.push_back({entryName, done, total, statusLines.empty() ? L"" : statusLines.back().first});
+    return copies.size() - 1 == stopAt;
+}
+
+void ScriptedProgress::CopyEnded() noexcept
+{
+    copyEnds++;
 }
 
 std::wstring TempFolder()
@@ -141,8 +161,9 @@ RegistryContent RegistryValues(HKEY hive, const std::wstring& path)
         if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
                           &dataBytes) != ERROR_SUCCESS)
             break;
-        std::wstring text =
-            type == REG_SZ ? std::wstring(data, dataBytes / sizeof(wchar_t)) : L"<not REG_SZ>";
+        std::wstring text = type == REG_SZ      ? std::wstring(data, dataBytes / sizeof(wchar_t))
+                            : type == REG_DWORD ? L"dword:" + std::to_wstring(DwordOf(data))
+                                                : L"<neither REG_SZ nor REG_DWORD>";
         values[name] = text;
     }
     RegCloseKey(key);

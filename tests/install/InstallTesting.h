@@ -36,8 +36,17 @@ struct Answer {
     std::function<void()> action;
 };
 
+// One report of the copy's progress.
+struct SeenCopy {
+    std::wstring entry;
+    uint64_t done;
+    uint64_t total;
+    std::wstring status;  // the first status line of that moment
+};
+
 // The engine's user, scripted: the questions are answered in turn from the list, a question beyond
-// it fails the test and ends without a choice; every status line and every alert is recorded.
+// it fails the test and ends without a choice; every status line, alert and copy report is
+// recorded. With stopAt set, the user asks to stop at that report (counted from 0).
 class ScriptedProgress : public InstallProgress {
 public:
     explicit ScriptedProgress(std::vector<Answer> answers = {});
@@ -46,8 +55,14 @@ public:
     int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
 
     std::vector<SeenAlert> alerts;
+    std::vector<SeenCopy> copies;
+    // How often the copy ended.
+    int copyEnds = 0;
+    size_t stopAt = SIZE_MAX;
     // Every pair of lines shown, in order; the last one is what stands.
     std::vector<std::pair<std::wstring, std::wstring>> statusLines;
 
@@ -67,8 +82,8 @@ DWORD Attributes(const std::wstring& path);
 std::wstring SpecialFolder(int csidl);
 bool RunsOnWine();
 
-// The values of a key by name, REG_SZ data with their stored terminator; empty when the key is not
-// there.
+// The values of a key by name, REG_SZ data with their stored terminator, REG_DWORD data as
+// "dword:" and the number; empty when the key is not there.
 using RegistryContent = std::map<std::wstring, std::wstring>;
 RegistryContent RegistryValues(HKEY hive, const std::wstring& path);
 bool KeyPresent(HKEY hive, const std::wstring& path);

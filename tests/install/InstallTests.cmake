@@ -3,7 +3,7 @@
 # links it. They need no window: a scripted stand-in answers the engine's questions.
 add_executable(install_archive_writer ${CMAKE_CURRENT_SOURCE_DIR}/install/generator/WriteInstallArchive.cpp)
 target_include_directories(install_archive_writer PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(install_archive_writer PRIVATE tw_format)
+target_link_libraries(install_archive_writer PRIVATE tw_format ZLIB::ZLIB)
 
 set(INSTALL_TEST_ARCHIVE ${CMAKE_CURRENT_BINARY_DIR}/install-test-archive.bin)
 add_custom_command(OUTPUT ${INSTALL_TEST_ARCHIVE}
@@ -22,3 +22,6 @@ tarnwell_subsystem_tests(install_tests install LIBRARIES tw_install
 # fill too: the two take turns.
 set_tests_properties(install_tests PROPERTIES FIXTURES_REQUIRED "wine;full_disk")
 set_property(TEST install_tests files_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_full_disk)
+# A failed registration is made by turning the user's list of installed programs volatile, which
+# only works while no other test has an entry in it.
+set_property(TEST install_tests uninstall_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_uninstall_list)

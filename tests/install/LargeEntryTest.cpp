@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/CopyEntry.h"
+#include "install/CopyMeter.h"
 #include "install/InstallTesting.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
@@ -167,6 +168,44 @@ TEST_F(LargeEntryTest, FullDiskAsksAndCancelLeavesNothing)
     }
     EXPECT_FALSE(partWritten) << "the part written was still there when the question came";
     EXPECT_FALSE(Exists(kFullDriveFile));
+}
+
+// Each piece written is counted as it is written, and a stop asked for between two pieces ends the
+// copy there, leaving no part of the file.
+TEST_F(LargeEntryTest, PiecesAreCountedAndAStopBetweenThemLeavesNothing)
+{
+    const uint64_t size = content->size();
+    const std::wstring destination = folder + L"\\large.bin";
+    for (size_t stopAt : {SIZE_MAX, size_t(2)}) {
+        ScriptedProgress progress;
+        progress.stopAt = stopAt;
+        bool aborted = false;
+        try {
+            CopyMeter meter(progress, size);
+            ByteArray buffer;
+            meter.Next(Str::FromText(L"deflated.bin"), size);
+            CopyEntry(progress, Str::FromText(L"deflated.bin"), Str::FromText(destination.c_str()), buffer,
+                      &meter);
+            meter.Finish();
+        } catch (const Abort&) {
+            aborted = true;
+        }
+        if (stopAt == SIZE_MAX) {
+            EXPECT_FALSE(aborted);
+            const std::vector<uint64_t> expected = {0, 1u << 20, 2u << 20, 3u << 20, size, size};
+            ASSERT_EQ(progress.copies.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); i++)
+                EXPECT_EQ(progress.copies[i].done, expected[i]) << i;
+            EXPECT_TRUE(ReadFileBytes(destination) == *content);
+            EXPECT_TRUE(DeleteFileW(destination.c_str()));
+        } else {
+            EXPECT_TRUE(aborted);
+            EXPECT_EQ(progress.copies.size(), stopAt + 1);
+            EXPECT_FALSE(Exists(destination));
+            EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << "a part of the file was left";
+        }
+        EXPECT_EQ(progress.copyEnds, 1);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "payload/format/ArchiveReader.h"
+#include <string.h>
 #include <gtest/gtest.h>
 #include "payload/ArchiveBuilder.h"
 
@@ -37,6 +38,67 @@ TEST(ParseTrailer, AcceptsOnlyAnArchiveBeforeTheTrailer)
         if (found) {
             EXPECT_EQ(offset, c.offset);
             EXPECT_EQ(size, c.size);
+        }
+    }
+}
+
+// A PE file (PE32 or PE32+ by magic): headers with a security directory naming tableOffset and
+// tableSize, then body bytes, a trailer, zero padding and the certificate table.
+Bytes SignedFile(const Bytes& body, const Bytes& trailer, uint32_t padding, uint32_t tableSize,
+                 int64_t tableOffset = -1, uint16_t magic = 0x10B)
+{
+    Bytes file(64 + 4 + 20 + 224, 0);
+    file[0] = 'M', file[1] = 'Z';
+    file[0x3C] = 64;
+    memcpy(&file[64], "PE\0\0", 4);
+    file[64 + 4 + 16] = 224;  // the size of the optional header
+    size_t optional = 64 + 24;
+    file[optional] = uint8_t(magic), file[optional + 1] = uint8_t(magic >> 8);
+    size_t directories = magic == 0x20B ? 112 : 96;
+    file[optional + directories - 4] = 5;  // up to the security directory
+    file.insert(file.end(), body.begin(), body.end());
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    file.insert(file.end(), padding, 0);
+    uint32_t offset = tableOffset < 0 ? uint32_t(file.size()) : uint32_t(tableOffset);
+    file.insert(file.end(), tableSize, 0xA5);
+    WriteU32(&file[optional + directories + 32], offset);
+    WriteU32(&file[optional + directories + 36], tableSize);
+    return file;
+}
+
+TEST(ParseTrailer, FindsTheTrailerInFrontOfACertificateTable)
+{
+    const uint32_t kHeaders = 312;
+    const Bytes body(40, 0x4D);
+    const Bytes good = Trailer(kHeaders, 40, kHeaders + 40);
+    Bytes misplaced = good;
+    WriteU32(&misplaced[12], kHeaders + 41);
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool found;
+    };
+    Bytes nonZeroPadding = SignedFile(body, good, 3, 100);
+    nonZeroPadding[kHeaders + 40 + 16 + 1] = 1;
+    const Case cases[] = {
+        {"table right behind the trailer", SignedFile(body, good, 0, 100), true},
+        {"zero padding up to the table", SignedFile(body, good, 7, 100), true},
+        {"PE32+ header", SignedFile(body, good, 0, 100, -1, 0x20B), true},
+        {"more padding than the alignment", SignedFile(body, good, 8, 100), false},
+        {"padding that is not zero", nonZeroPadding, false},
+        {"trailer offset not its own place", SignedFile(body, misplaced, 0, 100), false},
+        {"table not at the end of the file", SignedFile(body, good, 0, 100, kHeaders + 40 + 16 - 8), false},
+        {"table offset past the end", SignedFile(body, good, 0, 100, 0x7FFFFFFF), false},
+        {"unknown optional header", SignedFile(body, good, 0, 100, -1, 0x107), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t offset = 7;
+        uint32_t size = 7;
+        EXPECT_EQ(c.found, ParseTrailer(c.file.data(), uint32_t(c.file.size()), offset, size));
+        if (c.found) {
+            EXPECT_EQ(kHeaders, offset);
+            EXPECT_EQ(40u, size);
         }
     }
 }

@@ -294,7 +294,3 @@ TEST(PayloadArchive, OpenReadsTheResourceFromTheFile)
     AppContext::Teardown(context);
 }
 
-TEST(ModuleFileName, NeedsAnAppContext)
-{
-    EXPECT_EQ(RaisedBy([] { ModuleFileName(); }).code, -3);
-}

@@ -79,7 +79,76 @@ Bytes Runs(const Bytes& data)
     return out;
 }
 
+// A gzip stream written by hand around raw deflate data: flags choose the optional header fields.
+Bytes Gzip(const std::string& text, uint8_t flags, const Bytes& extraFields)
+{
+    Bytes deflated = Deflated(BytesOf(text), -15);
+    Bytes out{0x1F, 0x8B, 8, flags, 1, 2, 3, 4, 0, 3};
+    out.insert(out.end(), extraFields.begin(), extraFields.end());
+    out.insert(out.end(), deflated.begin(), deflated.end());
+    PutU32(out, CrcOf(BytesOf(text)));
+    PutU32(out, uint32_t(text.size()));
+    return out;
+}
+
+Bytes WithByte(Bytes bytes, size_t at, uint8_t value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
 }  // namespace
+
+// The stream's wrapper, read by the whole-entry decoder itself and by zlib in the piece decoder:
+// both read the optional fields of a gzip header, neither compares a check value (the record's
+// CRC-32 has covered those bytes), both refuse a preset dictionary, a window above 32 KiB, a bad
+// header check or reserved flags, and both want the check value's bytes present.
+TEST(PieceDecoder, ReadsStreamWrappersAsTheWholeEntryDecoder)
+{
+    const std::string text = "Tarnwell installs, Tarnwell removes, Tarnwell installs again.";
+    const uint32_t n = uint32_t(text.size());
+    const Bytes zlib = Deflated(BytesOf(text), 15);
+    // FEXTRA, FNAME, FCOMMENT and FHCRC, the last with a value that does not match.
+    const Bytes fields = {3, 0, 'x', 'y', 'z', 'a', '.', 't', 'x', 't', 0, 'h', 'i', 0, 0xAB, 0xCD};
+    const Bytes gzip = Gzip(text, 0x1E, fields);
+    // A valid header check for a zlib header asking for a dictionary, and for a 64 KiB window.
+    Bytes dictionary = zlib;
+    dictionary[1] = 0xBB;
+    Bytes wideWindow = zlib;
+    wideWindow[0] = 0x88;
+    wideWindow[1] = 0x1C;
+    struct Case {
+        const char* what;
+        Bytes stored;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"gzip with every optional field", gzip, true},
+        {"gzip with a wrong CRC and size", WithByte(WithByte(gzip, gzip.size() - 6, 0), gzip.size() - 1, 9), true},
+        {"zlib with a wrong Adler-32", WithByte(zlib, zlib.size() - 1, uint8_t(zlib.back() ^ 1)), true},
+        {"zlib asking for a dictionary", dictionary, false},
+        {"zlib with a 64 KiB window", wideWindow, false},
+        {"zlib with a bad header check", WithByte(zlib, 1, uint8_t(zlib[1] + 1)), false},
+        {"gzip with a reserved flag", Gzip(text, 0x20, {}), false},
+        {"gzip cut off in its extra field", Bytes(gzip.begin(), gzip.begin() + 13), false},
+        {"gzip cut off in its name", Bytes(gzip.begin(), gzip.begin() + 20), false},
+        {"zlib without its last check byte", Bytes(zlib.begin(), zlib.end() - 1), false},
+        {"gzip without its last size byte", Bytes(gzip.begin(), gzip.end() - 1), false},
+    };
+    for (const Case& c : cases) {
+        Decoded whole = Whole(1, c.stored, n);
+        EXPECT_EQ(whole.ok, c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_TRUE(whole.bytes == BytesOf(text)) << c.what;
+        }
+        for (size_t piece : {size_t(1), size_t(7), c.stored.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+            Decoded pieces = InPieces(1, c.stored, n, piece);
+            EXPECT_EQ(pieces.ok, whole.ok);
+            EXPECT_TRUE(pieces.bytes == whole.bytes);
+        }
+    }
+}
 
 // Whatever the pieces, the piece decoder accepts exactly what the whole-entry decoder accepts and
 // gives the same bytes: across piece borders fall a run's control byte, its distance, a copy from

@@ -1,8 +1,12 @@
 #pragma once
 #include <stdint.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,10 +27,20 @@ class TempFolder {
 public:
     TempFolder()
     {
+#ifdef _WIN32
+        for (unsigned attempt = 0; path.empty(); ++attempt) {
+            fs::path candidate =
+                fs::temp_directory_path() / ("tarnwell-pack-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                             std::to_string(GetTickCount()) + "-" + std::to_string(attempt));
+            if (fs::create_directory(candidate))
+                path = candidate;
+        }
+#else
         std::string pattern = (fs::temp_directory_path() / "tarnwell-pack-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         path = pattern;
+#endif
     }
     ~TempFolder()
     {
@@ -49,7 +63,7 @@ inline void WriteBytes(const fs::path& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::runtime_error("cannot write " + path.u8string());
 }
 
 inline std::string ReadBytes(const fs::path& path)
@@ -84,16 +98,29 @@ inline std::string TextBytes(size_t lines)
     return text;
 }
 
-inline void SetModified(const fs::path& path, int64_t unixSeconds, long nanoseconds)
-{
-    struct timespec times[2] = {{time_t(unixSeconds), nanoseconds}, {time_t(unixSeconds), nanoseconds}};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-        throw std::runtime_error("utimensat failed");
-}
-
 inline uint64_t FileTimeOf(int64_t unixSeconds, long nanoseconds)
 {
     return uint64_t(unixSeconds + 11644473600) * 10000000 + uint64_t(nanoseconds / 100);
+}
+
+inline void SetModified(const fs::path& path, int64_t unixSeconds, long nanoseconds)
+{
+#ifdef _WIN32
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + path.u8string());
+    uint64_t ticks = FileTimeOf(unixSeconds, nanoseconds);
+    FILETIME time = {DWORD(ticks), DWORD(ticks >> 32)};
+    BOOL set = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    if (!set)
+        throw std::runtime_error("SetFileTime failed");
+#else
+    struct timespec times[2] = {{time_t(unixSeconds), nanoseconds}, {time_t(unixSeconds), nanoseconds}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw std::runtime_error("utimensat failed");
+#endif
 }
 
 // The Windows program that the tests pack onto: the payload probe, built by the root project,

@@ -1,7 +1,12 @@
+#ifndef _WIN32
 #include <signal.h>
-#include <functional>
 #include <sys/resource.h>
+#endif
+#include <functional>
+#include <map>
+#include <optional>
 #include "PackTestSupport.h"
+#include "pack/ScriptKeys.h"
 #include "payload/format/ArchiveFormat.h"
 
 // The packer driven through its command line, in-process, on real folders and the real stub; the
@@ -26,7 +31,7 @@ protected:
     void MakeSource()
     {
         files = {
-            {"INSTALL.SCRIPT", "name=Test\r\ncopy-files=*\r\nlicence=licence.txt\r\n"},
+            {"INSTALL.SCRIPT", "name=Test\r\nexe-file=readme.txt\r\ncopy-files=*\r\nlicence=licence.txt\r\n"},
             {"readme.txt", TextBytes(2000)},
             {"bin/noise.bin", NoiseBytes(50000, 3)},
             {"docs/empty.txt", ""},
@@ -48,8 +53,8 @@ protected:
 
     ToolRun Pack(std::vector<std::string> extra, const std::string& name = "setup.exe")
     {
-        std::vector<std::string> arguments = {source().string(),   "-o",     output(name).string(), "--stub",
-                                              TestStub().string(), "--quiet"};
+        std::vector<std::string> arguments = {
+            source().u8string(), "-o", output(name).u8string(), "--stub", TestStub().u8string(), "--quiet"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunPacker(arguments);
     }
@@ -60,7 +65,7 @@ protected:
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             if (entry.path().filename() != "source")
-                names.push_back(entry.path().filename().string());
+                names.push_back(entry.path().filename().u8string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -100,9 +105,9 @@ TEST_F(PackTool, RoundTripsEveryFileInEachForm)
             EXPECT_EQ(FileTimeOf(kTime, kNanoseconds), entry->modified) << entryName;
         }
 
-        ToolRun verify = RunPacker({"--verify", output(name).string()});
+        ToolRun verify = RunPacker({"--verify", output(name).u8string()});
         EXPECT_EQ(0, verify.code) << verify.messages;
-        ToolRun list = RunPacker({"--list", output(name).string()});
+        ToolRun list = RunPacker({"--list", output(name).u8string()});
         ASSERT_EQ(0, list.code) << list.messages;
         EXPECT_NE(std::string::npos,
                   list.out.find("       50000        50000  raw    2021-03-04 05:06:07  bin\\noise.bin\n"))
@@ -270,7 +275,8 @@ TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
         SCOPED_TRACE(f.method);
         std::string name = std::string(f.method) + ".exe";
         ASSERT_EQ(0, Pack({"--method", f.method, "-j", "4"}, name).code);
-        const DecodedEntry* entry = FindEntry(DecodeInstaller(output(name)), "big.bin");
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
+        const DecodedEntry* entry = FindEntry(entries, "big.bin");
         ASSERT_TRUE(entry);
         EXPECT_TRUE(entry->bytes == big);
         EXPECT_EQ(f.raw, entry->storedSize == entry->size);
@@ -304,6 +310,8 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
     const Refusal refusals[] = {
         {{{"readme.txt", "x"}}, "the source folder holds no \"install.script\""},
         {{{"sub/install.script", "x"}}, "the source folder holds no \"install.script\""},
+#ifndef _WIN32
+        // Names that Windows itself refuses to create.
         {{{"install.script", ""}, {"CON.txt", "x"}},
          "CON.txt: cannot be installed safely: a component is a reserved device name"},
         {{{"install.script", ""}, {"lpt1/x", "x"}},
@@ -320,6 +328,7 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
          "back\\slash: cannot be installed safely: a file or folder name holds a backslash"},
         {{{"install.script", ""}, {"bad\xFFutf8", "x"}},
          "cannot be installed safely: the name is not valid UTF-8"},
+#endif
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.message);
@@ -334,6 +343,9 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
     }
 }
 
+#ifndef _WIN32
+// A sparse file of 4 GiB, which the build machine makes in no time; Windows (and wine) would write
+// all of it.
 TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
 {
     WriteBytes(source() / "install.script", "");
@@ -354,12 +366,15 @@ TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
     WriteBytes(source() / "b.bin", NoiseBytes(3000, 2));
     PackLimits limits;
     limits.maxArchiveSize = 5000;
-    run = RunPacker({source().string(), "-o", output().string(), "--stub", TestStub().string()}, limits);
+    run =
+        RunPacker({source().u8string(), "-o", output().u8string(), "--stub", TestStub().u8string()}, limits);
     EXPECT_EQ(1, run.code);
     EXPECT_NE(std::string::npos, run.messages.find("b.bin: the archive grows to 4 GiB or more here"))
         << run.messages;
     EXPECT_EQ(std::vector<std::string>(), OutputFolder());
 }
+
+#endif
 
 TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
 {
@@ -367,26 +382,266 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
                "kopiuj=app.exe|bin\\*|*.dll|missing.txt\nlicencja=licencja.txt\nlicence-pl=pl.txt\n");
     WriteBytes(source() / "app.exe", "x");
     WriteBytes(source() / "pl.txt", "x");
-    WriteBytes(source() / "Same.txt", "x");
-    WriteBytes(source() / "same.TXT", "y");
+    // Names that differ only in case are two files only where the file system says so.
+    bool caseSensitive = !fs::exists(source() / "PL.TXT");
+    if (caseSensitive) {
+        WriteBytes(source() / "Same.txt", "x");
+        WriteBytes(source() / "same.TXT", "y");
+    }
     ToolRun run = Pack({});
     ASSERT_EQ(0, run.code) << run.messages;
     const char* const warnings[] = {
-        "warning: install.script: copy item \"bin\\*\" matches no entry",
-        "warning: install.script: copy item \"*.dll\" matches no entry",
-        "warning: install.script: copy item \"missing.txt\" names no entry",
+        "warning: install.script: no program name",
+        "warning: install.script:1: copy item \"bin\\*\" matches no entry",
+        "warning: install.script:1: copy item \"*.dll\" matches no entry",
+        "warning: install.script:1: copy item \"missing.txt\" names no entry",
         "warning: install.script: \"_unsetup.exe\" is missing",
         "warning: install.script: \"_unsetupu.exe\" is missing",
-        "warning: install.script: licence \"licencja.txt\" names no entry",
-        "warning: Same.txt and same.TXT differ only in letter case",
+        "warning: install.script:2: licence \"licencja.txt\" names no entry",
     };
     for (const char* warning : warnings)
         EXPECT_NE(std::string::npos, run.messages.find(warning)) << warning << "\n" << run.messages;
+    EXPECT_EQ(caseSensitive, run.messages.find("warning: Same.txt and same.TXT differ only in letter case") !=
+                                 std::string::npos)
+        << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
-    EXPECT_EQ(5u, DecodeInstaller(output()).size());
+    EXPECT_EQ(caseSensitive ? 5u : 3u, DecodeInstaller(output()).size());
 }
 
+TEST_F(PackTool, WarnsAboutScriptMistakesWithTheLineAndStrictMakesThemErrors)
+{
+    const struct {
+        std::string script;
+        const char* warning;
+    } cases[] = {
+        {"", "warning: install.script: no program name"},
+        {"name = AcmeSp\nexe-file=app.exe\ncopy-files=*\n",
+         "warning: install.script:1: blanks around \"=\" belong to the key"},
+        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12), "warning: install.script: the script is UTF-16"},
+        {"name=A\nexe-file=app.exe\ncopy-files=*\nstart-menu-shortcut=true\n",
+         "warning: install.script:4: \"start-menu-shortcut=true\" means no"},
+        {"name=A\nexe-file=Missing.exe\ncopy-files=*\n",
+         "warning: install.script:2: the program file \"Missing.exe\" names no entry"},
+        {"name=A\nexe-file=app.exe\ncopy-files=*\nshortcut=yes\n", "warning: install.script:4: unknown key"},
+    };
+    WriteBytes(source() / "app.exe", "x");
+    WriteBytes(source() / "_unsetup.exe", "u");
+    WriteBytes(source() / "_unsetupu.exe", "u");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        WriteBytes(source() / "install.script", c.script);
+        ToolRun run = Pack({});
+        EXPECT_EQ(0, run.code) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find(c.warning)) << run.messages;
+        fs::remove(output());
+        run = Pack({"--strict"});
+        EXPECT_EQ(1, run.code) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find(c.warning)) << run.messages;
+        EXPECT_NE(std::string::npos, run.messages.find("which --strict makes errors")) << run.messages;
+        EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+    }
+    WriteBytes(source() / "install.script", "name=A\nexe-file=app.exe\ncopy-files=*\n");
+    ToolRun run = Pack({"--strict"});
+    EXPECT_EQ(0, run.code) << run.messages;
+    EXPECT_EQ("", run.messages);
+}
+
+#ifndef _WIN32
+// Symbolic links and devices as the build machine has them; wine makes neither.
+TEST_F(PackTool, WritesThroughALinkToAFileAndRefusesOutputsThatAreNoFiles)
+{
+    MakeSource();
+    WriteBytes(folder / "real.exe", "old");
+    fs::create_symlink(folder / "real.exe", folder / "link.exe");
+    ToolRun run = Pack({}, "link.exe");
+    ASSERT_EQ(0, run.code) << run.messages;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.exe"));
+    EXPECT_EQ(files.size(), DecodeInstaller(folder / "real.exe").size());
+
+    fs::create_directories(folder / "dir");
+    fs::create_symlink(folder / "dir", folder / "link-to-dir");
+    fs::create_symlink(folder / "nothing", folder / "dangling");
+    fs::create_symlink("/dev/null", folder / "link-to-null");
+    const struct {
+        std::string output;
+        const char* message;
+    } refusals[] = {
+        {"-", "-: standard output carries the summary; the installer is written to files only"},
+        {(folder / "dir").u8string(), "it is a folder"},
+        {(folder / "link-to-dir").u8string(), "it is a link to a folder"},
+        {(folder / "dangling").u8string(), "the link leads nowhere"},
+        {"/dev/null", "it is no regular file (a device, a pipe or a socket)"},
+        {(folder / "link-to-null").u8string(), "it is a link to no regular file"},
+    };
+    std::vector<std::string> before = OutputFolder();
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.output);
+        run = RunPacker({source().u8string(), "-o", refusal.output, "--stub", TestStub().u8string()});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find(refusal.message)) << run.messages;
+        EXPECT_EQ(before, OutputFolder());
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_empty(folder / "dir"));
+}
+
+#endif
+
+#ifdef _WIN32
+TEST_F(PackTool, RefusesOutputsThatNameADevice)
+{
+    MakeSource();
+    for (const char* device : {"NUL", "nul.exe", "CON", "com1.exe", "LPT2.setup.exe"}) {
+        SCOPED_TRACE(device);
+        ToolRun run = RunPacker(
+            {source().u8string(), "-o", (folder / device).u8string(), "--stub", TestStub().u8string()});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find("it names a device")) << run.messages;
+    }
+    EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+}
+#endif
+
+TEST_F(PackTool, LeavesAnOutputInsideTheSourceFolderOutOfThePayload)
+{
+    MakeSource();
+    std::string inside = (source() / "setup.exe").u8string();
+    std::vector<std::string> arguments = {source().u8string(), "-o", inside, "--stub", TestStub().u8string()};
+    ToolRun first = RunPacker(arguments);
+    ASSERT_EQ(0, first.code) << first.messages;
+    ToolRun second = RunPacker(arguments);
+    ASSERT_EQ(0, second.code) << second.messages;
+    EXPECT_NE(std::string::npos,
+              second.messages.find("warning: " + inside +
+                                   ": the output lies inside the source folder; it is left out"))
+        << second.messages;
+    std::vector<DecodedEntry> entries = DecodeInstaller(inside);
+    EXPECT_EQ(files.size(), entries.size());
+    EXPECT_EQ(nullptr, FindEntry(entries, "setup.exe"));
+}
+
+#ifndef _WIN32
+TEST_F(PackTool, PacksLinksInsideTheFolderAsTheirFilesAndRefusesLinksOutOfIt)
+{
+    MakeSource();
+    WriteBytes(folder / "secret.txt", "from outside");
+    fs::create_symlink(source() / "readme.txt", source() / "readme-link.txt");
+    fs::create_symlink(source() / "docs", source() / "docs-link");
+    ToolRun run = Pack({});
+    ASSERT_EQ(0, run.code) << run.messages;
+    EXPECT_NE(std::string::npos,
+              run.messages.find("note: readme-link.txt: a link, packed as the file it names (readme.txt)"))
+        << run.messages;
+    EXPECT_NE(std::string::npos, run.messages.find("note: docs-link: a link to a folder")) << run.messages;
+    std::vector<DecodedEntry> entries = DecodeInstaller(output());
+    ASSERT_TRUE(FindEntry(entries, "readme-link.txt"));
+    EXPECT_EQ(TextBytes(2000), FindEntry(entries, "readme-link.txt")->bytes);
+    EXPECT_EQ(nullptr, FindEntry(entries, "docs-link\\empty.txt"));
+
+    fs::create_symlink(folder / "secret.txt", source() / "bin" / "secret.txt");
+    fs::create_symlink(folder / "gone.txt", source() / "gone.txt");
+    fs::remove(output());
+    run = Pack({});
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos,
+              run.messages.find("error: bin/secret.txt: a link to " + (folder / "secret.txt").u8string() +
+                                ", outside the source folder (--follow-links packs"))
+        << run.messages;
+    EXPECT_NE(std::string::npos, run.messages.find("error: gone.txt: a link that leads nowhere"))
+        << run.messages;
+    EXPECT_EQ(std::vector<std::string>{"secret.txt"}, OutputFolder());
+
+    fs::remove(source() / "gone.txt");
+    run = Pack({"--follow-links"});
+    ASSERT_EQ(0, run.code) << run.messages;
+    entries = DecodeInstaller(output());
+    ASSERT_TRUE(FindEntry(entries, "bin\\secret.txt"));
+    EXPECT_EQ("from outside", FindEntry(entries, "bin\\secret.txt")->bytes);
+    EXPECT_TRUE(FindEntry(entries, "docs-link\\empty.txt"));
+}
+
+#endif
+
+TEST_F(PackTool, ClampsEveryStoredTimeToSourceDateEpochOrMtime)
+{
+    MakeSource();
+    SetModified(source() / "readme.txt", kTime - 1000, 0);
+    const int64_t kEpoch = kTime - 500;
+    auto times = [&](const ToolRun& run) {
+        EXPECT_EQ(0, run.code) << run.messages;
+        std::map<std::string, uint64_t> found;
+        for (const DecodedEntry& entry : DecodeInstaller(output()))
+            found[entry.name] = entry.modified;
+        return found;
+    };
+    ToolEnvironment environment;
+    environment.programFolder = "/nonexistent";
+    environment.sourceDateEpoch = std::to_string(kEpoch);
+    std::ostringstream out, messages;
+    std::vector<std::string> arguments = {source().u8string(), "-o", output().u8string(), "--stub",
+                                          TestStub().u8string()};
+    ToolRun fromEnvironment{RunTool(arguments, out, messages, environment), out.str(), messages.str()};
+    std::map<std::string, uint64_t> clamped = times(fromEnvironment);
+    EXPECT_EQ(FileTimeOf(kTime - 1000, 0), clamped["readme.txt"]);
+    EXPECT_EQ(FileTimeOf(kEpoch, 0), clamped["runs.txt"]);
+    EXPECT_EQ(FileTimeOf(kEpoch, 0), clamped["INSTALL.SCRIPT"]);
+    std::string bytes = ReadBytes(output());
+
+    // The same folder checked out afresh: every file newer, the same bytes.
+    for (const auto& file : files)
+        SetModified(source() / fs::u8path(file.first), kTime + 86400, 0);
+    SetModified(source() / "readme.txt", kTime - 1000, 0);
+    ToolRun again = Pack({"--mtime", "2021-03-04T04:57:47Z"});
+    times(again);
+    EXPECT_EQ(bytes, ReadBytes(output()));
+}
+
+TEST(ParseTime, TakesSecondsOrAUtcDateAndTime)
+{
+    const struct {
+        const char* text;
+        std::optional<int64_t> seconds;
+    } cases[] = {
+        {"1614834367", 1614834367},
+        {"0", 0},
+        {"2021-03-04T05:06:07Z", 1614834367},
+        {"2021-03-04 05:06:07", 1614834367},
+        {"2021-03-04T05:06", 1614834360},
+        {"2021-03-04", 1614816000},
+        {"2000-02-29", 951782400},
+        {"1969-12-31T23:59:59", -1},
+        {"", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"2021-13-01", std::nullopt},
+        {"2021-03-04T25:00", std::nullopt},
+        {"12abc", std::nullopt},
+        {"2021-03-04T05:06:07+01:00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::optional<uint64_t> time = ParseTime(c.text);
+        ASSERT_EQ(c.seconds.has_value(), time.has_value());
+        if (c.seconds) {
+            EXPECT_EQ(uint64_t(*c.seconds + 11644473600) * 10000000, *time);
+        }
+    }
+}
+
+TEST_F(PackTool, ListAndVerifyRefuseWhatIsNoFile)
+{
+    for (const char* command : {"--list", "--verify"}) {
+        ToolRun run = RunPacker({command, folder.Path().u8string()});
+        EXPECT_EQ(1, run.code);
+        EXPECT_NE(std::string::npos, run.messages.find(folder.Path().u8string() + ": not a file"))
+            << run.messages;
+        run = RunPacker({command, (folder / "missing.exe").u8string()});
+        EXPECT_NE(std::string::npos, run.messages.find("missing.exe: no such file")) << run.messages;
+    }
+}
+
+#ifndef _WIN32
+// A full disk as a file-size limit of the build machine.
 TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)
 {
     MakeSource();
@@ -407,6 +662,8 @@ TEST_F(PackTool, AFailedWriteLeavesTheOldInstallerAndNoTemporaryFile)
     EXPECT_EQ("the installer of yesterday", ReadBytes(output()));
     EXPECT_EQ(std::vector<std::string>{"setup.exe"}, OutputFolder());
 }
+
+#endif
 
 TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
 {
@@ -440,6 +697,14 @@ TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
          "readme.txt: unknown method 7"},
         {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[readmeRecord + 8], readme.size + 1); },
          "readme.txt: the stored data do not decode to the entry's size"},
+        // A stream whose Adler-32 is wrong under a record CRC that is right: only a faulty packer
+        // writes one.
+        {[&](std::vector<uint8_t>& f) {
+             f[readmeData + readme.storedSize - 1] ^= 1;
+             ArchiveFormat::WriteU32(&f[readmeRecord + 12],
+                                     ArchiveFormat::Crc32(&f[readmeData], readme.storedSize));
+         },
+         "readme.txt: the zlib stream's own check value (Adler-32) does not match its data"},
         // The trailer's archive size cuts the last record short.
         {[&](std::vector<uint8_t>& f) { ArchiveFormat::WriteU32(&f[f.size() - 8], archive.size - 28 - 1); },
          "the archive is damaged or cut off after 8 entries"},
@@ -448,7 +713,7 @@ TEST_F(PackTool, VerifyNamesTheFirstBadEntry)
         SCOPED_TRACE(damage.message);
         std::vector<uint8_t> bad = good;
         damage.apply(bad);
-        std::string name = (folder / "bad.exe").string();
+        std::string name = (folder / "bad.exe").u8string();
         WriteBytes(name, std::string(bad.begin(), bad.end()));
         ToolRun run = RunPacker({"--verify", name});
         EXPECT_EQ(1, run.code);
@@ -464,7 +729,8 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         {"src", "-o"},
         {"src", "-o", "x", "--form", "zip"},
         {"src", "-o", "x", "--method", "lzma"},
-        {"src", "-o", "x", "--level", "10"},
+        {"src", "-o", "x", "--level", "13"},
+        {"src", "-o", "x", "--level", "0"},
         {"src", "-o", "x", "-j", "0"},
         {"src", "-o", "x", "--frobnicate"},
         {"--list", "a", "--verify", "b"},
@@ -475,11 +741,14 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         EXPECT_EQ(2, run.code) << run.messages;
         EXPECT_NE(std::string::npos, run.messages.find("--help")) << run.messages;
     }
+    ToolRun keys = RunPacker({"--help-keys"});
+    EXPECT_EQ(0, keys.code);
+    EXPECT_EQ(DescribeScriptKeys(), keys.out);
     ToolRun help = RunPacker({"--help"});
     EXPECT_EQ(0, help.code);
-    for (const char* topic :
-         {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs", "--quiet", "--list",
-          "--verify", "install.script", "_unsetupu.exe", "added from beside this tool", "MiB per thread"})
+    for (const char* topic : {"--form resource", "--form append", "--stub", "--method", "--level", "--jobs",
+                              "--quiet", "--list", "--verify", "--strict", "--help-keys", "install.script",
+                              "_unsetupu.exe", "added from beside this tool", "MiB per thread"})
         EXPECT_NE(std::string::npos, help.out.find(topic)) << topic;
 }
 

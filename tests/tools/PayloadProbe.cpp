@@ -1,6 +1,7 @@
 #include "core/Win32.h"
 #include <imagehlp.h>
 #include <string.h>
+#include <initializer_list>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "payload/PayloadArchive.h"
@@ -9,6 +10,8 @@
 // the installer does, decodes every entry and prints "name size" lines (UTF-8). Arguments:
 //   --checksum  first checks the PE checksum of its own file
 //   FOLDER      also writes every decoded entry below FOLDER
+//   --resources FILE  instead prints what Windows reads of FILE's version resource and icon group
+//               101: "version a.b.c.d", "LANGUAGE Key=value" lines, "icon WxH BITS" per image
 // Exit code 0 when all went well; otherwise it prints what failed and exits with 1.
 namespace {
 
@@ -76,8 +79,92 @@ void WriteEntry(const Str& folder, const Str& name, const ByteArray& bytes)
         ThrowLastError(path.Text());
 }
 
+void PrintLine(const wchar_t* a, const wchar_t* b = L"", const wchar_t* c = L"")
+{
+    Print(a);
+    Print(b);
+    Print(c);
+    Print(L"\n");
+}
+
+void PrintVersion(const Str& path)
+{
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(path.Text(), &ignored);
+    if (size == 0)
+        throw CheckFailed(L"no version resource");
+    ByteArray data;
+    data.Create();
+    data.Resize(int32_t(size));
+    if (!GetFileVersionInfoW(path.Text(), 0, size, data.Data()))
+        ThrowLastError(path.Text());
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.Data(), L"\\", reinterpret_cast<void**>(&fixed), &length) ||
+        length < sizeof *fixed || fixed->dwSignature != 0xFEEF04BDu)
+        throw CheckFailed(L"no fixed version");
+    wchar_t line[96];
+    wsprintfW(line, L"version %u.%u.%u.%u", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+              HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+    PrintLine(line);
+    WORD* translations = nullptr;
+    if (!VerQueryValueW(data.Data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translations),
+                        &length))
+        throw CheckFailed(L"no translations");
+    for (UINT i = 0; i + 1 < length / 2; i += 2) {
+        for (const wchar_t* key : {L"CompanyName", L"FileDescription", L"FileVersion", L"LegalCopyright",
+                                   L"ProductName", L"ProductVersion"}) {
+            wchar_t query[96];
+            wsprintfW(query, L"\\StringFileInfo\\%04x%04x\\%s", translations[i], translations[i + 1], key);
+            wchar_t* value = nullptr;
+            UINT chars = 0;
+            if (VerQueryValueW(data.Data(), query, reinterpret_cast<void**>(&value), &chars) && chars > 0) {
+                wsprintfW(line, L"%04x %s=", translations[i], key);
+                PrintLine(line, value);
+            }
+        }
+    }
+}
+
+// Every image of icon group 101 must be an icon that Windows can make.
+void PrintIcons(const Str& path)
+{
+    HMODULE module = LoadLibraryExW(path.Text(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        ThrowLastError(path.Text());
+    HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(101), RT_GROUP_ICON);
+    const BYTE* directory =
+        group ? static_cast<const BYTE*>(LockResource(LoadResource(module, group))) : nullptr;
+    if (!directory) {
+        FreeLibrary(module);
+        throw CheckFailed(L"no icon group 101");
+    }
+    int count = directory[4] | directory[5] << 8;
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry = directory + 6 + 14 * i;
+        int id = entry[12] | entry[13] << 8;
+        HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
+        BYTE* bytes = image ? static_cast<BYTE*>(LockResource(LoadResource(module, image))) : nullptr;
+        HICON icon = bytes ? CreateIconFromResourceEx(bytes, SizeofResource(module, image), TRUE, 0x00030000,
+                                                      0, 0, LR_DEFAULTCOLOR)
+                           : nullptr;
+        wchar_t line[64];
+        wsprintfW(line, L"icon %dx%d %d%s", entry[0] ? entry[0] : 256, entry[1] ? entry[1] : 256,
+                  entry[6] | entry[7] << 8, icon ? L"" : L" unusable");
+        PrintLine(line);
+        if (icon)
+            DestroyIcon(icon);
+    }
+    FreeLibrary(module);
+}
+
 void Probe(const StrArray& arguments)
 {
+    if (arguments.Count() == 2 && arguments.At(0).Equals(L"--resources")) {
+        PrintVersion(arguments.At(1));
+        PrintIcons(arguments.At(1));
+        return;
+    }
     Str folder;
     for (int32_t i = 0; i < arguments.Count(); ++i) {
         Str argument = arguments.At(i);

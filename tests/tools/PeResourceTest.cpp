@@ -4,6 +4,7 @@
 #include "PackTestSupport.h"
 #include "pack/PackError.h"
 #include "pack/PeImage.h"
+#include "pack/ResourceInPlace.h"
 #include "pack/ResourceTree.h"
 #include "payload/format/ArchiveFormat.h"
 
@@ -95,7 +96,7 @@ void ExpectResourcesKept(const std::vector<uint8_t>& stub, const std::vector<uin
     PeImage after(installer.data(), installer.size(), "installer");
     ResourceNode oldTree = ReadResourceTree(before, stub.data(), "stub");
     ResourceNode newTree = ReadResourceTree(after, installer.data(), "installer");
-    const ResourceNode* found = FindResource(newTree, kRcdataType, ArchiveFormat::kResourceId);
+    const ResourceNode* found = FindResourceData(newTree, kRcdataType, ArchiveFormat::kResourceId);
     ASSERT_TRUE(found);
     EXPECT_EQ(payload, Content(*found));
     std::vector<std::pair<std::string, const ResourceNode*>> oldLeaves, newLeaves;
@@ -226,7 +227,7 @@ TEST(ResourceForm, RebuildsTheStubsResourceSectionInPlaceAndMovesTheRelocationsB
     ExpectResourcesKept(stub, installer, payload);
     // The stub's resources are carried once, not twice.
     ResourceNode tree = ReadResourceTree(before, stub.data(), "stub");
-    const ResourceNode* manifest = FindResource(tree, 24, 1);
+    const ResourceNode* manifest = FindResourceData(tree, 24, 1);
     ASSERT_TRUE(manifest);
     EXPECT_EQ(1u, CountOccurrences(installer, Content(*manifest)));
 }
@@ -313,30 +314,109 @@ TEST(ResourceForm, AddsANewLastSectionWhenTheLayoutForbidsRebuildingInPlace)
     }
 }
 
-TEST(ResourceForm, ReplacesAPayloadTheStubAlreadyCarries)
+// The resource form with the payload under another id: a stub that carries a large resource of
+// its own, not a payload.
+std::vector<uint8_t> EmbedAs(std::vector<uint8_t> stub, const std::vector<uint8_t>& payload, uint32_t id)
 {
-    // A large payload first, then a small one: the rebuilt section shrinks and the relocations move
-    // back down.
+    PeImage image(stub.data(), stub.size(), "stub");
+    ResourceNode tree = ReadResourceTree(image, stub.data(), "stub");
+    ByteChain content;
+    content.AddBorrowed(payload.data(), payload.size());
+    SetResource(tree, kRcdataType, id, 0, content);
+    ByteChain out;
+    RebuildResourceSection(out, stub, image, *FindRebuildableResourceSection(image, stub.data()), tree);
+    return Flatten(out);
+}
+
+TEST(ResourceForm, ShrinksTheResourceSectionOfAStubWithLargerResources)
+{
+    // A large resource, then a small one in its place: the rebuilt section shrinks and the
+    // relocations move back down.
     const std::vector<uint8_t> stub = ReadVector(TestStub());
-    std::vector<uint8_t> first(50000, 'a'), second(700, 'b');
-    std::vector<uint8_t> once = Embed(stub, first);
-    std::vector<uint8_t> twice = Embed(once, second);
-    std::vector<uint8_t> direct = Embed(stub, second);
+    std::vector<uint8_t> large(50000, 'a'), small(700, 'b');
+    std::vector<uint8_t> twice = EmbedAs(EmbedAs(stub, large, 104), small, 104);
+    std::vector<uint8_t> direct = EmbedAs(stub, small, 104);
     PeImage image(twice.data(), twice.size(), "twice");
     PeImage directImage(direct.data(), direct.size(), "direct");
     ResourceNode tree = ReadResourceTree(image, twice.data(), "twice");
-    const ResourceNode* found = FindResource(tree, kRcdataType, ArchiveFormat::kResourceId);
+    const ResourceNode* found = FindResourceData(tree, kRcdataType, 104);
     ASSERT_TRUE(found);
-    EXPECT_EQ(second, Content(*found));
-    std::vector<std::pair<std::string, const ResourceNode*>> leaves;
-    CollectLeaves(tree, "", leaves);
-    EXPECT_EQ(1, std::count_if(leaves.begin(), leaves.end(),
-                               [](const auto& l) { return l.first.rfind("/10/103/", 0) == 0; }));
+    EXPECT_EQ(small, Content(*found));
     EXPECT_EQ(direct.size(), twice.size());
     EXPECT_EQ(directImage.Sections().back().virtualAddress, image.Sections().back().virtualAddress);
     EXPECT_EQ(directImage.DirectoryRva(PeImage::kBaseRelocationDirectory),
               image.DirectoryRva(PeImage::kBaseRelocationDirectory));
-    EXPECT_EQ(FlatChecksum(twice, image.ChecksumOffset()), ReadU32(twice.data() + image.ChecksumOffset()));
+}
+
+// A packed installer is no stub: its old payload would shadow the new one (an RCDATA 103 is found
+// before any trailer) or stand in the new one's way.
+TEST(InstallerForms, RefuseAStubThatAlreadyCarriesAPayload)
+{
+    const std::vector<uint8_t> stub = ReadVector(TestStub());
+    std::vector<uint8_t> payload(300, 'p');
+    ByteChain archive;
+    archive.AddBorrowed(payload.data(), payload.size());
+    std::vector<uint8_t> copy = stub;
+    ByteChain appended;
+    BuildAppendedForm(appended, copy, archive, "stub");
+    const struct {
+        const char* what;
+        std::vector<uint8_t> stub;
+        const char* message;
+    } cases[] = {
+        {"resource form", Embed(stub, payload), "already carries a payload as RCDATA 103"},
+        {"appended form", Flatten(appended), "already carries a payload behind a trailer"},
+    };
+    for (const auto& c : cases) {
+        for (Form form : {Form::Resource, Form::Append}) {
+            SCOPED_TRACE(std::string(c.what) + (form == Form::Resource ? " as resource" : " as append"));
+            std::vector<uint8_t> packed = c.stub;
+            ByteChain out;
+            try {
+                if (form == Form::Resource)
+                    BuildResourceForm(out, packed, archive, "stub");
+                else
+                    BuildAppendedForm(out, packed, archive, "stub");
+                ADD_FAILURE() << "accepted";
+            } catch (const PackError& error) {
+                EXPECT_NE(std::string::npos, std::string(error.what()).find(c.message)) << error.what();
+            }
+        }
+    }
+}
+
+// A stub of nothing but headers, with a resource directory and no section: SizeOfHeaders says
+// 4 KiB, the file holds headerRoom bytes behind the section table.
+std::vector<uint8_t> HeadersOnlyStub(size_t headerRoom)
+{
+    std::vector<uint8_t> pe(64 + 24 + 224 + headerRoom, 0);
+    pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 64;
+    memcpy(&pe[64], "PE\0\0", 4);
+    WriteU16(&pe[68], 0x14C);
+    WriteU16(&pe[64 + 20], 224);
+    uint8_t* optional = &pe[88];
+    WriteU16(optional, 0x10B);
+    WriteU32(optional + 32, 0x1000);  // section alignment
+    WriteU32(optional + 36, 0x200);   // file alignment
+    WriteU32(optional + 56, 0x1000);  // image size
+    WriteU32(optional + 60, 0x1000);  // headers
+    WriteU32(optional + 92, 16);
+    return pe;
+}
+
+TEST(ResourceForm, ChecksTheRoomForASectionHeaderAgainstTheFile)
+{
+    for (size_t room : {0, 10, 39}) {
+        SCOPED_TRACE(room);
+        std::vector<uint8_t> stub = HeadersOnlyStub(room);
+        try {
+            CheckStub(stub, Form::Resource, "stub");
+            ADD_FAILURE() << "accepted";
+        } catch (const PackError& error) {
+            EXPECT_NE(std::string::npos, std::string(error.what()).find("no room for one more section"))
+                << error.what();
+        }
+    }
 }
 
 TEST(ResourceForm, RefusesStubsItCannotExtendSafely)

@@ -1,5 +1,8 @@
 #include "pack/ScriptCheck.h"
+#include "pack/ScriptKeys.h"
 #include "pack/Text.h"
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,29 +84,161 @@ TEST(MatchPattern, FollowsTheInstallersRules)
     }
 }
 
-TEST(CheckScript, WarnsAboutWhatTheInstallerWouldMiss)
+// Each warning as "line: text".
+std::vector<std::string> Described(const std::vector<ScriptWarning>& warnings)
 {
-    const std::vector<std::u16string> names = {u"install.script", u"_unsetup.exe", u"App.exe", u"bin\\a.dll",
-                                               u"Licence.txt"};
+    std::vector<std::string> lines;
+    for (const ScriptWarning& warning : warnings)
+        lines.push_back(std::to_string(warning.line) + ": " + warning.text);
+    return lines;
+}
+
+// Every expected piece is found in its own warning, in order, and there are no others.
+void ExpectWarnings(const std::vector<std::string>& expected, const std::vector<ScriptWarning>& warnings)
+{
+    std::vector<std::string> found = Described(warnings);
+    std::string all;
+    for (const std::string& line : found)
+        all += "\n  " + line;
+    ASSERT_EQ(expected.size(), found.size()) << all;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(0u, found[i].find(expected[i])) << expected[i] << all;
+}
+
+const char kGood[] = "name=App\nexe-file=App.exe\ncopy-files=App.exe|bin\\*\n";
+const std::vector<std::u16string> kNames = {u"install.script",   u"_unsetup.exe", u"_unsetupu.exe",
+                                            u"App.exe",          u"bin\\a.dll",   u"Licence.txt",
+                                            u"tools\\Helper.exe"};
+
+TEST(CheckScript, WarnsWithTheLineAboutWhatTheInstallerWouldReadOtherwise)
+{
     struct Case {
-        const char* script;
+        std::string script;
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"copy-files=app.exe|bin\\*|*.dll|*.ocx|||missing.dll|doc\\*\nlicence=licence.txt\n",
-         {"copy item \"*.ocx\" matches no entry", "copy item \"missing.dll\" names no entry",
-          "copy item \"doc\\*\" matches no entry",
-          "\"_unsetupu.exe\" is missing: an installation for the current user copies it first and fails "
-          "without it"}},
-        {"kopiuj=app.exe\ncopy-files=missing.exe\nlicencja=brak.txt\nlicence=Licence.txt\nlicence-pl=pl."
-         "txt\n",
-         {"\"_unsetupu.exe\" is missing: an installation for the current user copies it first and fails "
-          "without it",
-          "licence \"brak.txt\" names no entry", "licence \"pl.txt\" names no entry"}},
+        {kGood, {}},
+        {"nazwa=Aplikacja\nplik-exe=App.exe\nkopiuj=*\nskrot-na-pulpicie=TAK\nprefer-shared=No\n", {}},
+        {"", {"0: no program name", "0: no program file"}},
+        {"name=\nexe-file=App.exe\ncopy-files=*\n", {"0: no program name"}},
+        {"name = App\nexe-file=App.exe\ncopy-files=*\n",
+         {"0: no program name", "1: blanks around \"=\" belong to the key: \"name \" is not \"name\""}},
+        {std::string(kGood) + "start-menu-shortcut=true\ndesktop-shortcut=1\nsend-to-shortcut=yes\n",
+         {"4: \"start-menu-shortcut=true\" means no: only \"yes\" or \"tak\"",
+          "5: \"desktop-shortcut=1\" means no"}},
+        {std::string(kGood) + "prefer-shared=nie\n", {"4: \"prefer-shared=nie\" leaves it on"}},
+        {std::string(kGood) + "detect-lang=no\n", {"4: \"detect-lang=no\" turns detection on"}},
+        {std::string(kGood) + "detect-lang=yes\n", {}},
+        {"name=App\nexe-file=Missing.exe\ncopy-files=*\n",
+         {"2: the program file \"Missing.exe\" names no entry"}},
+        {"name=App\nexe-file=tools\\helper.exe\ncopy-files=App.exe|bin\\*\n",
+         {"2: the program file \"tools\\helper.exe\" is not installed"}},
+        {"name=App\nexe-file=App.exe\n", {"2: the program file \"App.exe\" is not installed"}},
+        {std::string(kGood) + "titel=My App\nlicense=Licence.txt\nfrobnicate=1\n",
+         {"4: unknown key \"titel\" (did you mean \"title\"?)",
+          "5: unknown key \"license\" (did you mean \"licence\"?)",
+          "6: unknown key \"frobnicate\": nothing reads it"}},
+        {std::string(kGood) + "=value\n", {"4: the line starts with \"=\""}},
+        {"name=App\r\n\r\nexe-file=App.exe\r\n\r\rname=Other\ncopy-files=*\n",
+         {"6: \"name\" is given again (first on line 1)"}},
+        {"NAME=App\nexe-file=App.exe\nName=Other\ncopy-files=*\n",
+         {"3: \"Name\" is given again (first on line 1)"}},
+        {"name= App\nexe-file=App.exe\ncopy-files=*\n", {"1: the value of \"name\" starts with a blank"}},
+        {"name=..\\x\nexe-file=App.exe\ncopy-files=*\n",
+         {"1: the program name \"..\\x\" is no single file name"}},
+        {"name=App\nname-pl=a:b\nexe-file=App.exe\ncopy-files=*\n",
+         {"2: the program name \"a:b\" is no single"}},
+        {std::string(kGood) + "licence=brak.txt\nlicence-pl=Licence.txt\n",
+         {"4: licence \"brak.txt\" names no entry"}},
+        {std::string(kGood) + "copy-files=App.exe|*.ocx||missing.dll\n",
+         {"4: \"copy-files\" is given again", "4: copy item \"*.ocx\" matches no entry",
+          "4: copy item \"missing.dll\" names no entry"}},
+        // An empty Polish value falls through to the English key, whose value counts.
+        {"nazwa=\nname=App\nplik-exe=\nexe-file=App.exe\nkopiuj=\ncopy-files=App.exe\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(c.warnings, CheckScript(ScriptSettings::Parse(c.script), names));
+        ExpectWarnings(c.warnings, CheckScript(ScriptSettings::Parse(c.script), kNames));
+    }
+}
+
+TEST(CheckScript, WarnsAboutMissingUninstallers)
+{
+    const std::vector<std::u16string> names = {u"install.script", u"_unsetup.exe", u"App.exe"};
+    ExpectWarnings({"0: \"_unsetupu.exe\" is missing: an installation for the current user"},
+                   CheckScript(ScriptSettings::Parse("name=App\nexe-file=App.exe\ncopy-files=*\n"), names));
+}
+
+TEST(IsProgramName, TakesOneValidFileNameOnly)
+{
+    const struct {
+        const char16_t* name;
+        bool valid;
+    } cases[] = {
+        {u"App", true},        {u"Ksi\u0119gowo\u015B\u0107 \u0141\u00F3d\u017A", true},
+        {u"My App 2.0", true}, {u"", false},
+        {u".", false},         {u"..", false},
+        {u"..\\x", false},     {u"a/b", false},
+        {u"a\\", false},       {u"C:x", false},
+        {u"a:stream", false},  {u"CON", false},
+        {u"nul.txt", false},   {u"COM1", false},
+        {u"App.", false},      {u"App ", false},
+        {u"a*b", false},       {u"a\tb", false},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(c.valid, IsProgramName(c.name, why)) << Utf16ToUtf8(c.name) << ": " << why;
+        EXPECT_EQ(c.valid, why.empty()) << Utf16ToUtf8(c.name);
+    }
+}
+
+TEST(CheckScriptEncoding, FindsWhatIsNotUtf8)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBFname=Zażółć\r\n", {}},
+        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12),
+         {"0: the script is UTF-16 (it has a UTF-16 byte-order mark)"}},
+        {std::string("n\0a\0m\0e\0", 8), {"0: the script is UTF-16 (it has zero bytes)"}},
+        {"name=App\ntitle=Za\xBF\xF3\xB3\xE6\nx=\xB3\n", {"2: the script is not UTF-8 from here on"}},
+        {"name=App\n\xEF\xBB\xBFtitle=x\n", {"2: a byte-order mark in the middle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ExpectWarnings(c.warnings, CheckScriptEncoding(c.bytes));
+    }
+}
+
+TEST(ScriptKeys, DescribesEveryKeyInBothSpellings)
+{
+    std::string text = DescribeScriptKeys();
+    for (const char* key :
+         {"nazwa, name", "plik-exe, exe-file", "tytul, title", "title-pl", "detect-lang", "prefer-shared",
+          "skrot-w-menu-wy\xC5\x9Blij-do, send-to-shortcut", "kasuj, delete-files",
+          "kasuj-pytajac, ask-delete-files", "katalogi, delete-directories", "licence-pl", "icon"})
+        EXPECT_NE(std::string::npos, text.find(std::string("\n") + key + "\n")) << key;
+    EXPECT_NE(std::string::npos, text.find("example: start-menu-shortcut=yes"));
+}
+
+TEST(ScriptKeys, AreAllInTheReferenceOfDocs)
+{
+    std::ifstream in(std::string(TARNWELL_SOURCE_DIR) + "/docs/script-keys.md", std::ios::binary);
+    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(doc.empty());
+    for (size_t i = 0; i < kScriptKeyCount; ++i) {
+        const ScriptKey& key = kScriptKeys[i];
+        std::string spellings = "`" + Utf16ToUtf8(key.key) + "`";
+        if (key.alternative)
+            spellings += " / `" + Utf16ToUtf8(key.alternative) + "`";
+        std::string example = key.example;
+        for (size_t at = example.find('|'); at != example.npos; at = example.find('|', at + 2))
+            example.replace(at, 1, "\\|");
+        std::string row = "| " + spellings + " | ";
+        EXPECT_NE(std::string::npos, doc.find(row)) << row;
+        EXPECT_NE(std::string::npos, doc.find("`" + example + "`")) << example;
     }
 }
 

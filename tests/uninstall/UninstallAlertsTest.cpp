@@ -3,6 +3,7 @@
 #include <string>
 #include "core/Language.h"
 #include "gui/AlertDriver.h"
+#include "gui/Mnemonics.h"
 #include "uninstall/UninstallAlerts.h"
 #include "uninstall/UninstallMain.h"
 #include "uninstall/UninstallTesting.h"
@@ -28,6 +29,7 @@ protected:
 
 }  // namespace
 
+// No is the safe answer, so Enter, Escape and the close box all give it.
 TEST_F(UninstallAlertsTest, UserFilesStayUnlessYesIsChosen)
 {
     struct Case {
@@ -36,14 +38,16 @@ TEST_F(UninstallAlertsTest, UserFilesStayUnlessYesIsChosen)
         bool removes;
     };
     for (const Case& c :
-         {Case{Input::Enter, 0, false}, Case{Input::Click, 1, false}, Case{Input::Click, 0, true}}) {
+         {Case{Input::Enter, 0, false}, Case{Input::Escape, 0, false}, Case{Input::CloseBox, 0, false},
+          Case{Input::Click, 1, false}, Case{Input::Click, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << "input " << int(c.input) << ", button " << c.button);
         UninstallAlerts alerts;
         AlertDriver driver({{c.input, c.button}});
         EXPECT_EQ(alerts.ConfirmUserFiles(Files(2)), c.removes);
         EXPECT_FALSE(driver.timedOut);
-        EXPECT_EQ(driver.seen.buttons, L"Yes|No");
-        EXPECT_EQ(driver.seen.focused, L"No");
-        EXPECT_TRUE(driver.seen.closeGreyed);
+        EXPECT_EQ(driver.seen.buttons, L"&Yes|&No");
+        EXPECT_EQ(driver.seen.focused, L"&No");
+        EXPECT_FALSE(driver.seen.closeGreyed);
         EXPECT_NE(driver.seen.message.find(L"saves\\game0.sav\nsaves\\game1.sav"), std::wstring::npos)
             << driver.seen.message.c_str();
     }
@@ -57,7 +61,7 @@ TEST_F(UninstallAlertsTest, QuestionsNameTheProgramAndTheFile)
         EXPECT_TRUE(alerts.ConfirmUninstall(S(L"Example")));
         EXPECT_EQ(driver.seen.title, L"Uninstall Example");
         EXPECT_EQ(driver.seen.message, L"Remove Example and all of its components?");
-        EXPECT_EQ(driver.seen.buttons, L"Yes|No");
+        EXPECT_EQ(driver.seen.buttons, L"&Yes|&No");
     }
     {
         AlertDriver driver({{Input::Escape}});
@@ -67,9 +71,46 @@ TEST_F(UninstallAlertsTest, QuestionsNameTheProgramAndTheFile)
         AlertDriver driver({{input}});
         EXPECT_EQ(alerts.RetryLocked(S(L"C:\\Apps\\Example\\app.exe")), input == Input::Enter);
         EXPECT_EQ(driver.seen.title, L"Uninstall Example");
-        EXPECT_EQ(driver.seen.buttons, L"Retry|Skip");
+        EXPECT_EQ(driver.seen.buttons, L"&Retry|&Skip");
         EXPECT_NE(driver.seen.message.find(L"\"C:\\Apps\\Example\\app.exe\""), std::wstring::npos);
     }
+}
+
+// Each button of the questions has a keyboard letter of its own, in both languages.
+TEST_F(UninstallAlertsTest, QuestionsHaveKeyboardLetters)
+{
+    for (int32_t language : {kPolish, kEnglish}) {
+        gUiLanguage = language;
+        UninstallAlerts alerts;
+        std::vector<std::wstring> seen;
+        {
+            AlertDriver driver({{Input::Escape}});
+            alerts.ConfirmUninstall(S(L"Example"));
+            seen.push_back(driver.seen.buttons);
+        }
+        {
+            AlertDriver driver({{Input::Escape}});
+            alerts.ConfirmUserFiles(Files(1));
+            seen.push_back(driver.seen.buttons);
+        }
+        {
+            AlertDriver driver({{Input::Escape}});
+            alerts.RetryLocked(S(L"C:\\Apps\\Example\\app.exe"));
+            seen.push_back(driver.seen.buttons);
+        }
+        for (const std::wstring& buttons : seen) {
+            std::vector<std::wstring> labels;
+            for (size_t start = 0, end = 0; end != std::wstring::npos; start = end + 1) {
+                end = buttons.find(L'|', start);
+                labels.push_back(buttons.substr(start, end == std::wstring::npos ? end : end - start));
+            }
+            EXPECT_EQ(2u, labels.size()) << buttons;
+            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels)) << buttons;
+            for (const std::wstring& label : labels)
+                EXPECT_NE(0, test::MnemonicOf(label)) << label;
+        }
+    }
+    gUiLanguage = kEnglish;
 }
 
 TEST_F(UninstallAlertsTest, ARefusalSaysWhyAndThatNothingWasRemoved)
@@ -84,6 +125,32 @@ TEST_F(UninstallAlertsTest, ARefusalSaysWhyAndThatNothingWasRemoved)
         driver.seen.message,
         L"The program cannot be uninstalled: its uninstall data file is not valid.\n"
         L"This item does not lie inside the installation folder: ..\\..\\boot.ini\n\nNothing was removed.");
+}
+
+// The closing message lists what could not be removed and, apart, the user's files that were kept
+// by the user's own answer.
+TEST_F(UninstallAlertsTest, TheResultNamesWhatStayedAndWhatWasKept)
+{
+    struct Case {
+        int remaining;
+        int kept;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {0, 0, L"Example has been removed."},
+        {0, 2,
+         L"Example has been removed.\n\nAs you chose, these were "
+         L"kept:\n\nsaves\\game0.sav\nsaves\\game1.sav"},
+        {1, 1,
+         L"Example has been removed, but these could not be removed:\n\nsaves\\game0.sav\n\n"
+         L"As you chose, these were kept:\n\nsaves\\game0.sav"},
+    };
+    for (const Case& c : cases) {
+        UninstallAlerts alerts;
+        AlertDriver driver({{Input::Enter}});
+        alerts.ReportResult(S(L"Example"), Files(c.remaining), Files(c.kept));
+        EXPECT_EQ(driver.seen.message, c.message);
+    }
 }
 
 TEST_F(UninstallAlertsTest, LongListsAreCut)
@@ -117,4 +184,40 @@ TEST(UninstallCommand, DataFileAndSilentSwitchInAnyOrder)
         EXPECT_EQ(W(command.dataFile), c.dataFile);
         EXPECT_EQ(command.silent, c.silent);
     }
+}
+
+// The file's long name decides, in any case, and its short name when it was started through that;
+// a name that is neither stays unelevated.
+TEST(UninstallerName, OnlyTheUninstallerForAllUsersElevates)
+{
+    const std::wstring folder = ScratchFolder(L"names");
+    for (const wchar_t* name : {L"_unsetup.exe", L"_unsetupu.exe"})
+        PutFile(folder + L"\\" + name);
+    auto shortName = [&](const wchar_t* name) {
+        wchar_t path[MAX_PATH] = {};
+        GetShortPathNameW((folder + L"\\" + name).c_str(), path, MAX_PATH);
+        return std::wstring(path);
+    };
+    struct Case {
+        std::wstring path;
+        bool elevates;
+    };
+    const Case cases[] = {
+        {folder + L"\\_unsetup.exe", true},
+        {folder + L"\\_UNSETUP.EXE", true},
+        {shortName(L"_unsetup.exe"), true},
+        {L"C:\\Missing\\_unsetup.exe", true},
+        {L"_unsetup.exe", true},
+        {folder + L"\\_unsetupu.exe", false},
+        {shortName(L"_unsetupu.exe"), false},
+        {L"C:\\Missing\\_unsetupu.exe", false},
+        {L"C:\\Apps\\_unsetup.exe.bak", false},
+        {L"C:\\_unsetup.exe\\other.exe", false},
+        {L"C:\\Apps\\uninstall.exe", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ElevatesAsNamed(S(c.path)), c.elevates) << std::string(c.path.begin(), c.path.end());
+    }
+    EXPECT_NE(shortName(L"_unsetupu.exe"), folder + L"\\_unsetupu.exe");
+    RemoveTree(folder);
 }

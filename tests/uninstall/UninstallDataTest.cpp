@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "core/Error.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 #include "uninstall/UninstallTesting.h"
 
 using namespace uninstalltest;

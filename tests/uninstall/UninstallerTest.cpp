@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "install/InstallJournal.h"
 #include "uninstall/Uninstaller.h"
 #include "uninstall/UninstallTesting.h"
 
@@ -125,6 +126,34 @@ TEST_P(UninstallerTest, RemovesWhatTheInstallationMadeAndKeepsWhatItDidNot)
          {L"bin\\user-note.txt", L"logs\\keep.txt", L"saves\\game.sav", L"_unsetupu.exe"})
         EXPECT_TRUE(Exists(In(kept))) << kept;
     EXPECT_TRUE(Exists(outside));
+}
+
+// An update killed half-way had replaced the data file by its own, which lists a file of the new
+// version only, and had made that file: the uninstaller first puts the earlier installation back,
+// and then removes what its data file lists.
+TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
+{
+    {
+        InstallJournal journal(S(folder));
+        journal.ClearForNewFile(S(dataFile));
+        PutFile(dataFile, "path=" + std::string(folder.begin(), folder.end()) +
+                              "\r\nauto-delete-files=fresh.txt|app.exe\r\nauto-delete-directories=\r\n"
+                              "exe-file=app.exe\r\nname=Tarnwell Uninstall Test");
+        journal.ClearForNewFile(S(In(L"fresh.txt")));
+        PutFile(In(L"fresh.txt"));
+    }
+
+    UninstallResult result = Run(self);
+
+    EXPECT_EQ(result.outcome, UninstallOutcome::Removed);
+    for (const wchar_t* gone :
+         {L"app.exe", L"readme.txt", L"bin\\a.dll", L"fresh.txt", L"Example.uns", L"_install.journal"})
+        EXPECT_FALSE(Exists(In(gone))) << gone;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(In(L"*$old").c_str(), &found);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "moved aside and left: " << found.cFileName;
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
 }
 
 TEST_P(UninstallerTest, UserFilesGoOnlyWhenTheUserSaysSoAndKeepTheirFolder)

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "gui/AlertDriver.h"
+#include "gui/GuiBase.h"
 #include "settings/InstallContext.h"
 #include "windows/MainForm.h"
 #include "windows/WindowsTesting.h"
@@ -9,6 +11,13 @@
 using test::MainWindowTest;
 
 namespace {
+
+Point CentreOf(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 std::wstring ExpectedLicence()
 {
@@ -25,7 +34,8 @@ std::wstring ExpectedLicence()
 TEST_F(MainWindowTest, LicenceCommandShowsTheEntry)
 {
     auto form = BuildForm();
-    std::wstring shown;
+    std::wstring shown, copied, boxTip, buttonTip;
+    bool readOnly = false;
     int visibleLines = 0;
     RunWith(*form, {[&] {
                         PostMessageW(form->Handle(), WM_COMMAND, kIdLicence, 0);
@@ -36,7 +46,18 @@ TEST_F(MainWindowTest, LicenceCommandShowsTheEntry)
                         if (!dialog)
                             return false;
                         HWND box = test::ChildOfClass(dialog, L"EDIT");
+                        // Typing into the box changes nothing; selecting and copying still works.
+                        readOnly = (GetWindowLongW(box, GWL_STYLE) & ES_READONLY) != 0;
+                        SendMessageW(box, WM_CHAR, L'X', 0);
+                        SendMessageW(box, EM_SETSEL, 0, -1);
+                        SendMessageW(box, WM_COPY, 0, 0);
+                        copied = ReadClipboardText();
                         shown = test::WindowText(box);
+                        // Only the button has a tooltip worth showing; the box would hide the text.
+                        auto* form = static_cast<Form*>(gWindowRegistry.Lookup(dialog));
+                        boxTip = form->TooltipTextAt(CentreOf(box)).Text();
+                        buttonTip =
+                            form->TooltipTextAt(CentreOf(test::ChildOfClass(dialog, L"BUTTON"))).Text();
                         RECT area;
                         SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
                         int first = int(SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0));
@@ -52,7 +73,33 @@ TEST_F(MainWindowTest, LicenceCommandShowsTheEntry)
                         return true;
                     }});
     EXPECT_EQ(ExpectedLicence(), shown);
+    EXPECT_EQ(ExpectedLicence(), copied);
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(L"", boxTip);
+    EXPECT_EQ(L"Closes the window.", buttonTip);
     EXPECT_EQ(20, visibleLines);
+}
+
+// A script that names no licence gets no Licence button, and the command does nothing.
+TEST_F(MainWindowTest, NoLicenceNoLicenceButton)
+{
+    gInstall.licenceEntry = Str();
+    auto form = BuildForm();
+    EXPECT_EQ(nullptr, GetDlgItem(form->Handle(), kIdLicence));
+    EXPECT_EQ(std::wstring::npos, test::ChildTexts(form->Handle()).find(L"Licence"));
+    bool alerted = false;
+    RunWith(*form, {[&] {
+                        PostMessageW(form->Handle(), WM_COMMAND, kIdLicence, 0);
+                        return true;
+                    },
+                    [&] {
+                        alerted = test::FindDialog(L"Error - Tarnwell") != nullptr;
+                        if (alerted)
+                            test::PostKey(test::FindDialog(L"Error - Tarnwell"), VK_RETURN);
+                        form->EndLoop();
+                        return true;
+                    }});
+    EXPECT_FALSE(alerted);
 }
 
 TEST_F(MainWindowTest, LicenceClosesByOkEnterEscapeAndTheCloseBox)

@@ -1,10 +1,17 @@
 #include "windows/MainForm.h"
+#include <commctrl.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "core/Error.h"
 #include "core/Language.h"
+#include "gui/AlertDialog.h"
+#include "gui/ElasticGroup.h"
+#include "gui/Mnemonics.h"
+#include "install/InstallTexts.h"
 #include "settings/InstallContext.h"
+#include "windows/WindowTexts.h"
 #include "windows/WindowsTesting.h"
 
 using test::MainWindowTest;
@@ -274,4 +281,317 @@ TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
     EXPECT_FALSE(gInstall.wantStartMenuShortcut);
     EXPECT_TRUE(gInstall.wantDesktopShortcut);
     EXPECT_FALSE(form->statusText.IsEmpty()) << "the install sequence reports through the status lines";
+}
+
+TEST(StatusLines, StandInTwoColumns)
+{
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* step;
+        const wchar_t* word;
+    };
+    const Case cases[] = {
+        {L"Copying files    SUCCESS", L"Copying files", L"SUCCESS"},
+        {L"Creating shortcuts  SUCCESS", L"Creating shortcuts", L"SUCCESS"},
+        {L"Kopiowanie plików\tWYKONANO", L"Kopiowanie plików", L"WYKONANO"},
+        {L"Initializing setup, please wait.", L"Initializing setup, please wait.", L""},
+        {L"Copying files...", L"Copying files...", L""},
+        {L"Trailing blanks  ", L"Trailing blanks  ", L""},
+        {L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        Str step, word;
+        SplitStatusLine(Str::FromText(c.line), step, word);
+        EXPECT_STREQ(c.step, step.Text()) << c.line;
+        EXPECT_STREQ(c.word, word.Text()) << c.line;
+    }
+}
+
+// A title too long for the usual width widens the window up to 800 units, within the work area;
+// the caption keeps the whole title.
+TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
+{
+    struct Case {
+        const wchar_t* name;
+        bool fitsTheScreen;
+    };
+    const Case cases[] = {
+        {L"Menedżer Księgozbioru Łódzkiego Towarzystwa", true},
+        {L"Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki, Prasy i Dawnych Druków "
+         L"Ziemi Łódzkiej oraz Okolic",
+         false},
+    };
+    for (const Case& c : cases) {
+        gInstall.programName = Str::FromText(c.name);
+        auto form = BuildForm();
+        Rect window = form->WindowRect();
+        Rect work = WorkAreaNear(window);
+        int32_t frame = window.Width() - form->ClientRect().Width();
+        EXPECT_LE(window.Width(), work.Width()) << c.name;
+        EXPECT_GE(window.left, work.left);
+        EXPECT_LE(window.right, work.right);
+        if (c.fitsTheScreen)
+            EXPECT_EQ(form->HeaderWidth() + frame, window.Width()) << c.name;
+        else
+            EXPECT_EQ(std::min(work.Width(), MulDiv(800, form->Dpi(), 96)), window.Width()) << c.name;
+        EXPECT_EQ(std::wstring(c.name) + L" Setup", test::WindowText(form->Handle()));
+    }
+}
+
+// The questions and the closing message of an installation open below the status lines.
+TEST_F(MainWindowTest, AlertsLeaveTheStatusLinesUncovered)
+{
+    auto form = BuildForm();
+    form->mainGroup->Hide();
+    form->SetStatus(L"Copying files    SUCCESS", L"Creating shortcuts  SUCCESS");
+    RECT alertRect = {};
+    test::Autopilot pilot({[&] {
+                              HWND alert = test::FindDialog(L"Done");
+                              if (!alert)
+                                  return false;
+                              GetWindowRect(alert, &alertRect);
+                              test::PostKey(alert, VK_RETURN);
+                              return true;
+                          }},
+                          [] {});
+    form->ShowAlert(L"Installation completed successfully.", L"Done", L"+OK", AlertIcon::Information);
+    EXPECT_TRUE(pilot.Finished());
+    POINT below = {0, form->statusBottom};
+    ClientToScreen(form->Handle(), &below);
+    EXPECT_GT(form->statusBottom, 0);
+    EXPECT_GE(alertRect.top, below.y);
+}
+
+namespace {
+
+HWND FindTopWindow(const wchar_t* title)
+{
+    HWND window = FindWindowW(nullptr, title);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+BOOL CALLBACK FindNameField(HWND window, LPARAM found) noexcept
+{
+    wchar_t name[16];
+    if (!IsWindowVisible(window) || !GetClassNameW(window, name, 16) || lstrcmpiW(name, L"Edit") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The picker's field for a name, relative to the folder that it shows.
+HWND NameFieldOf(HWND picker)
+{
+    HWND field = nullptr;
+    EnumChildWindows(picker, FindNameField, reinterpret_cast<LPARAM>(&field));
+    return field;
+}
+
+}  // namespace
+
+// Browse opens the system's folder picker in the folder of the field: a name typed there is taken
+// in that folder, and the folder chosen goes into the field with the program's name.
+TEST_F(MainWindowTest, BrowseStartsAtTheFolderOfTheField)
+{
+    struct Case {
+        const wchar_t* field;
+        const wchar_t* result;
+    };
+    const Case cases[] = {
+        {L"C:\\windows\\P", L"C:\\windows\\system32\\P"},
+        // A folder that does not exist yet: the picker starts at the nearest one that does.
+        {L"C:\\windows\\No Such Folder\\Deeper\\P", L"C:\\windows\\system32\\P"},
+    };
+    for (const Case& c : cases) {
+        auto form = BuildForm();
+        SetWindowTextW(Item(*form, kIdDirectoryEdit), c.field);
+        const wchar_t* title = L"Select the installation destination directory";
+        RunWith(*form, {[&] {
+                            PostMessageW(form->Handle(), WM_COMMAND, kIdBrowse, 0);
+                            return true;
+                        },
+                        [&] { return FindTopWindow(title) != nullptr; },
+                        // Until it goes: the picker may still be filling its view at first.
+                        [&] {
+                            HWND picker = FindTopWindow(title);
+                            if (!picker) {
+                                form->EndLoop();
+                                return true;
+                            }
+                            if (HWND field = NameFieldOf(picker)) {
+                                SetWindowTextW(field, L"system32");
+                                PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                            }
+                            return false;
+                        }});
+        EXPECT_EQ(c.result, test::WindowText(Item(*form, kIdDirectoryEdit))) << c.field;
+    }
+}
+
+// The folder field and Browse stand 8 units apart; the window can be minimized but not maximized.
+TEST_F(MainWindowTest, KeepsBrowseApartAndOffersAMinimizeBox)
+{
+    auto form = BuildForm();
+    Rect field = ScreenRectOf(Item(*form, kIdDirectoryEdit));
+    Rect browse = ScreenRectOf(Item(*form, kIdBrowse));
+    EXPECT_EQ(MulDiv(8, form->Dpi(), 96), browse.left - field.right);
+    LONG style = GetWindowLongW(form->Handle(), GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+}
+
+namespace {
+
+std::vector<std::wstring> Labels(const std::wstring& lines)
+{
+    std::vector<std::wstring> labels;
+    size_t start = 0;
+    for (size_t end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+        labels.push_back(lines.substr(start, end - start));
+    return labels;
+}
+
+std::vector<std::wstring> SpecLabels(const wchar_t* spec)
+{
+    std::vector<std::wstring> labels;
+    std::wstring text = spec;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(L'|', start);
+        std::wstring item = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        labels.push_back(item.substr(item.find_first_not_of(L"+-")));
+        if (end == std::wstring::npos)
+            return labels;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+// Every keyboard letter leads to one control only, in every window and alert of the installer, in
+// both languages; every button of a question has one.
+TEST_F(MainWindowTest, KeyboardLettersAreUniqueInEveryWindow)
+{
+    gInstall.offerAllUsers = true;
+    gInstall.sendToShortcut = Str::FromText(L"yes");
+    for (int32_t language : {kPolish, kEnglish}) {
+        SCOPED_TRACE(language);
+        gUiLanguage = language;
+        auto form = BuildForm();
+        std::vector<std::wstring> labels = Labels(test::ChildTexts(form->Handle()));
+        EXPECT_GE(labels.size(), 8u);
+        EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels));
+        for (const UiText* buttons : {&kYesNoButtons, &kRetryButtons, &kContinueButtons}) {
+            std::vector<std::wstring> items = SpecLabels(buttons->Text());
+            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(items)) << buttons->Text();
+            for (const std::wstring& item : items)
+                EXPECT_NE(0, test::MnemonicOf(item)) << item;
+        }
+    }
+}
+
+namespace {
+
+// Reports a copy that stands at done of total until the window asks to stop or the pilot is done;
+// true when it asked. reports counts the reports that went on.
+bool CopyUntilStopped(MainForm& form, test::Autopilot& pilot, uint64_t done, uint64_t total, int& reports)
+{
+    while (!pilot.Finished()) {
+        if (form.Copying(L"data\\large.bin", done, total))
+            return true;
+        reports++;
+        Sleep(5);
+    }
+    return form.Copying(L"data\\large.bin", done, total);
+}
+
+BOOL CALLBACK CountShownDialog(HWND window, LPARAM count) noexcept
+{
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && lstrcmpW(name, L"Tarnwell Dialog") == 0 && IsWindowVisible(window))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int ShownDialogs()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountShownDialog, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+}  // namespace
+
+// During the copy the bar stands under the status lines with the file's name above it. The close
+// box and Escape ask the cancel question: No goes on, Yes stops the copy at its next report and
+// leaves the window's loop to the installation; the other commands wait.
+TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
+{
+    auto form = BuildForm();
+    HWND window = form->Handle();
+    form->installing = true;
+    form->mainGroup->Hide();
+    form->SetStatus(L"Copying files...", L"");
+    EXPECT_EQ(test::ChildOfClass(window, PROGRESS_CLASSW), nullptr) << "a bar before the copy";
+
+    EXPECT_FALSE(form->Copying(L"bin\\a.dll", 1, 4));
+    HWND bar = test::ChildOfClass(window, PROGRESS_CLASSW);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 4);
+    EXPECT_STREQ(form->statusDetail.Text(), L"bin\\a.dll");
+    EXPECT_STREQ(form->statusText.Text(), L"Copying files...");
+    RECT placed;
+    GetWindowRect(bar, &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    const Rect detail = form->DetailLineBounds();
+    EXPECT_GT(placed.top, detail.bottom) << "the bar covers the detail line";
+    EXPECT_EQ(placed.left, detail.left);
+    EXPECT_EQ(form->ClientRect().right - placed.right, detail.left);
+
+    int questions = 0;
+    int reports = 0;
+    int reportsAtNo = 0;
+    auto answer = [&](UINT key) {
+        return [&, key] {
+            HWND alert = test::FindDialog(L"Tarnwell");
+            if (!alert)
+                return false;
+            questions++;
+            EXPECT_EQ(ShownDialogs(), 1) << "the licence opened during the copy";
+            test::PostKey(alert, key);
+            return true;
+        };
+    };
+    test::Autopilot pilot({[&] {
+                               PostMessageW(window, WM_COMMAND, kIdInstall, 0);
+                               PostMessageW(window, WM_COMMAND, kIdLicence, 0);
+                               PostMessageW(window, WM_CLOSE, 0, 0);
+                               return true;
+                           },
+                           answer(VK_ESCAPE),
+                           [&] {
+                               if (test::FindDialog(L"Tarnwell"))
+                                   return false;
+                               reportsAtNo = reports;
+                               return true;
+                           },
+                           // No goes on: the copy reports again before Escape asks once more.
+                           [&] {
+                               if (reports == reportsAtNo)
+                                   return false;
+                               test::PostKey(window, VK_ESCAPE);
+                               return true;
+                           },
+                           answer(VK_RETURN)},
+                          [&] {});
+    EXPECT_TRUE(CopyUntilStopped(*form, pilot, 2, 4, reports));
+    EXPECT_FALSE(pilot.TimedOut()) << "a command other than the question ran during the copy";
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(form->loopExit, 0) << "Yes during the copy ended the window's loop itself";
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 2);
+
+    form->CopyEnded();
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_FALSE(form->copyProgress.IsRunning());
 }

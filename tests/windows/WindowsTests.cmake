@@ -6,9 +6,11 @@ file(CONFIGURE OUTPUT ${WINDOWS_TEST_RC} CONTENT "#include <windows.h>
 CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${WINDOWS_TEST_RESOURCES}/app.manifest\"
 101 ICON \"${WINDOWS_TEST_RESOURCES}/tarnwell.ico\"
 102 BITMAP \"${WINDOWS_TEST_RESOURCES}/logo.bmp\"
+106 BITMAP \"${WINDOWS_TEST_RESOURCES}/logo-48.bmp\"
+107 BITMAP \"${WINDOWS_TEST_RESOURCES}/logo-64.bmp\"
 ")
 set_source_files_properties(${WINDOWS_TEST_RC} PROPERTIES OBJECT_DEPENDS
-    "${WINDOWS_TEST_RESOURCES}/app.manifest;${WINDOWS_TEST_RESOURCES}/tarnwell.ico;${WINDOWS_TEST_RESOURCES}/logo.bmp")
+    "${WINDOWS_TEST_RESOURCES}/app.manifest;${WINDOWS_TEST_RESOURCES}/tarnwell.ico;${WINDOWS_TEST_RESOURCES}/logo.bmp;${WINDOWS_TEST_RESOURCES}/logo-48.bmp;${WINDOWS_TEST_RESOURCES}/logo-64.bmp")
 
 tarnwell_subsystem_tests(windows_tests windows LIBRARIES tw_windows RESOURCES ${WINDOWS_TEST_RC})
 # The X display is shared: the tests that show windows and move the keyboard focus take turns.
@@ -20,7 +22,7 @@ endif()
 # The main and licence windows of a made-up program, for the screenshots.
 add_executable(window_gallery WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/windows/gallery/WindowGallery.cpp ${WINDOWS_TEST_RC})
 target_include_directories(window_gallery PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(window_gallery PRIVATE tw_windows)
+target_link_libraries(window_gallery PRIVATE tw_windows ZLIB::ZLIB)
 target_link_options(window_gallery PRIVATE -municode)
 
 # DLLs named like those that the installer loads at run time, and a loader that takes them the

@@ -124,6 +124,7 @@ private:
     void Work()
     {
         ArchiveFormat::RunEncoder runs;
+        Compressors compressors;
         for (;;) {
             size_t index;
             {
@@ -138,7 +139,7 @@ private:
             }
             PieceResult result;
             try {
-                Encode(pieces[index], result, runs);
+                Encode(pieces[index], result, runs, compressors);
             } catch (...) {
                 result.error = std::current_exception();
             }
@@ -153,7 +154,7 @@ private:
         }
     }
 
-    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs)
+    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs, Compressors& compressors)
     {
         const SourceFile& file = files[piece.file];
         if (piece.inBlocks) {
@@ -162,7 +163,7 @@ private:
         }
         std::vector<uint8_t> data;
         ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
-        result.entry = EncodeEntry(std::move(data), settings.method, settings.level, runs);
+        result.entry = EncodeEntry(std::move(data), settings.method, settings.level, runs, compressors);
     }
 
     const std::vector<SourceFile>& files;

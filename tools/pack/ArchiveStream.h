@@ -8,7 +8,7 @@
 
 struct EncodeSettings {
     Method method = Method::Auto;
-    int level = 9;
+    int level = 12;
     unsigned jobs = 1;
     uint64_t maxArchiveSize = 0xFFFFFFFFull;
 };

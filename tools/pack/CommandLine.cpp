@@ -1,5 +1,7 @@
 #include "pack/CommandLine.h"
+#include <stdio.h>
 #include <stdlib.h>
+#include "pack/EntryEncoder.h"
 
 const char kHelpText[] =
     "Usage: tarnwell-pack SOURCE_DIR -o OUTPUT [options]\n"
@@ -11,9 +13,15 @@ const char kHelpText[] =
     "its modification time. The folder must hold an \"install.script\" (any letter case), which\n"
     "comes first; the other entries follow sorted by name, so that the same folder always gives\n"
     "the same bytes. The installer is written under a temporary name beside OUTPUT and moved into\n"
-    "place when complete: a failed run leaves no half-written file. The uninstallers\n"
+    "place when complete: a failed run leaves no half-written file. OUTPUT must be a file or not\n"
+    "exist yet; a link to a file is written through; a folder, a device, \"-\" (standard output)\n"
+    "or a link to any of them is refused. An OUTPUT inside SOURCE_DIR is left out of the payload.\n"
+    "A symbolic link in SOURCE_DIR to a file of the folder is packed as that file; one that leads\n"
+    "out of the folder is refused (see --follow-links). The uninstallers\n"
     "\"_unsetup.exe\" and \"_unsetupu.exe\" are added from beside this tool, each one that the\n"
-    "folder does not bring itself.\n"
+    "folder does not bring itself. The installer's version resource (its file properties) is made\n"
+    "from the script: the name, \"<name> Setup\" as the description, version, publisher and\n"
+    "copyright, in Polish and in English.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE     the installer to write\n"
@@ -21,33 +29,50 @@ const char kHelpText[] =
     "                        default): the stub's resource section is rebuilt in place, or, for a\n"
     "                        stub laid out otherwise, added anew as its last section. This form\n"
     "                        survives code signing.\n"
-    "  --form append         the stub, then the payload, then a 16-byte trailer. A signature\n"
-    "                        added later lands behind the trailer and hides the payload.\n"
+    "  --form append         the stub, then the payload, then a 16-byte trailer; it can be\n"
+    "                        signed too: the installer finds the trailer in front of the\n"
+    "                        certificate table, and the signature covers the payload\n"
     "  --form archive        the bare payload archive, for builds that link it as RCDATA 103\n"
     "                        themselves (see cmake/Payload.cmake)\n"
     "  --stub FILE           the installer stub; default: tarnwell-stub.exe beside this tool\n"
+    "  --icon FILE.ico       the installer's icon, every size of the file, in place of the stub's\n"
+    "                        (icon group 101); the script's key \"icon\" names one of the folder\n"
     "  --method auto         each entry in the smallest of raw, run coding (tried up to 256 KiB,\n"
     "                        where it can win) and zlib (default); a file over 1 MiB is deflated\n"
     "                        in 1 MiB blocks on all threads, which make one zlib stream\n"
     "  --method store|run|zlib\n"
     "                        every entry in that method (empty files are always raw)\n"
-    "  --level N             zlib level 1 to 9 (default 9)\n"
+    "  --level N             compression level 1 to 12 (default 12): libdeflate's for files up\n"
+    "                        to 1 MiB, zlib's (9 at most) for the blocks of larger files\n"
     "  -j, --jobs N          entries and blocks compressed on N threads (default: one per\n"
     "                        processor); the output is the same whatever N is\n"
     "  -q, --quiet           no progress line (shown only on a terminal)\n"
+    "  --mtime TIME          no stored file time is later than TIME: seconds since 1970 or a\n"
+    "                        UTC time YYYY-MM-DDTHH:MM:SS; without it SOURCE_DATE_EPOCH, when\n"
+    "                        set, does the same, so that a fresh checkout packs the same bytes\n"
+    "  --follow-links        a symbolic link that leads out of the source folder is packed as\n"
+    "                        the file it names instead of refused\n"
+    "  --strict              every warning is an error: the run fails and writes nothing, as a\n"
+    "                        build server wants it\n"
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
     "                        archive): size, stored size, method, time (UTC) and name\n"
-    "  --verify INSTALLER    checks every entry's CRC and decodes it; exits with 1 at the first\n"
-    "                        bad entry and names it\n"
+    "  --verify INSTALLER    checks every entry's CRC, decodes it and checks a zlib stream's own\n"
+    "                        Adler-32; exits with 1 at the first bad entry and names it\n"
     "  -h, --help            this text\n"
+    "  --help-keys           every key of install.script: its spellings, default, an example and\n"
+    "                        what it changes (the same as docs/script-keys.md)\n"
     "\n"
     "Refused, with a message naming the file: a folder without \"install.script\"; an entry name\n"
     "that could not be installed safely (empty, absolute, with a colon, a control character or\n"
     "one of * ? \" < > |, with a \".\" or \"..\" component, a component ending in a dot or a blank,\n"
     "or a device name such as CON, NUL, COM1 or LPT1 with any extension); a file or an archive\n"
-    "of 4 GiB or more. Warned about: copy items of \"kopiuj\" / \"copy-files\" that match no\n"
-    "entry, a missing \"_unsetup.exe\" or \"_unsetupu.exe\", a licence named by the script that is\n"
-    "not there, names that differ only in letter case.\n"
+    "of 4 GiB or more. Warned about, with the script's line: a missing or empty \"name\" or\n"
+    "\"exe-file\", unknown keys (with the nearest known one), blanks around \"=\", keys given\n"
+    "twice, yes/no values that mean something else than they seem to, a program name that is no\n"
+    "single file name, a program file that is not packed or that the copy list leaves out, copy\n"
+    "items that match no entry, a licence that is not there, a script that is not UTF-8 or has a\n"
+    "byte-order mark in the middle; a missing \"_unsetup.exe\" or \"_unsetupu.exe\", names that\n"
+    "differ only in letter case.\n"
     "\n"
     "Memory and disk: the payload is written as it is compressed to a scratch file beside OUTPUT\n"
     "(OUTPUT.payload1, removed at the end), then copied into the installer, so the disk needs\n"
@@ -61,6 +86,17 @@ const char kHelpText[] =
     "Exit codes: 0 success, 1 failure, 2 a command line not understood.\n";
 
 namespace {
+
+// Days since 1970-01-01 of a civil date, by 400-year eras.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day)
+{
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    unsigned yearOfEra = unsigned(year - era * 400);
+    unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + int64_t(dayOfEra) - 719468;
+}
 
 int ParseInteger(const std::string& option, const std::string& text, int low, int high)
 {
@@ -100,6 +136,43 @@ void SetCommand(Options& options, Command command, const std::filesystem::path& 
 
 }  // namespace
 
+std::optional<uint64_t> ParseTime(const std::string& text)
+{
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    int64_t seconds;
+    char* end = nullptr;
+    long long number = strtoll(text.c_str(), &end, 10);
+    if (!text.empty() && *end == '\0') {
+        seconds = number;
+    } else {
+        int year, month, day, hour = 0, minute = 0, second = 0, used = 0;
+        int fields = sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used);
+        if (fields != 3)
+            return std::nullopt;
+        if (text[used] == 'T' || text[used] == ' ') {
+            int more = 0;
+            if (sscanf(text.c_str() + used + 1, "%2d:%2d%n", &hour, &minute, &more) != 2)
+                return std::nullopt;
+            used += 1 + more;
+            if (text[used] == ':') {
+                if (sscanf(text.c_str() + used + 1, "%2d%n", &second, &more) != 1)
+                    return std::nullopt;
+                used += 1 + more;
+            }
+        }
+        if (text[used] == 'Z')
+            ++used;
+        if (size_t(used) != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+            minute > 59 || second > 60)
+            return std::nullopt;
+        seconds =
+            DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
+    }
+    if (seconds < -kSecondsFrom1601To1970 || seconds > 900000000000)
+        return std::nullopt;
+    return uint64_t(seconds + kSecondsFrom1601To1970) * 10000000;
+}
+
 Options ParseCommandLine(const std::vector<std::string>& arguments)
 {
     Options options;
@@ -126,14 +199,27 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
             options.output = std::filesystem::u8path(takeValue());
         } else if (option == "--form") {
             options.form = ParseChoice(option, takeValue(), kForms);
+        } else if (option == "--icon") {
+            options.icon = std::filesystem::u8path(takeValue());
         } else if (option == "--stub") {
             options.stub = std::filesystem::u8path(takeValue());
         } else if (option == "--method") {
             options.method = ParseChoice(option, takeValue(), kMethods);
         } else if (option == "--level") {
-            options.level = ParseInteger(option, takeValue(), 1, 9);
+            options.level = ParseInteger(option, takeValue(), 1, kHighestLevel);
         } else if (option == "-j" || option == "--jobs") {
             options.jobs = unsigned(ParseInteger(option, takeValue(), 1, 1024));
+        } else if (option == "--help-keys") {
+            options.command = Command::HelpKeys;
+            return options;
+        } else if (option == "--mtime") {
+            options.latestTime = ParseTime(takeValue());
+            if (!options.latestTime)
+                throw UsageError("--mtime takes seconds since 1970 or a UTC time YYYY-MM-DDTHH:MM:SS");
+        } else if (option == "--follow-links") {
+            options.followLinks = true;
+        } else if (option == "--strict") {
+            options.strict = true;
         } else if (option == "-q" || option == "--quiet") {
             options.quiet = true;
         } else if (option == "--list") {

@@ -4,28 +4,21 @@
 #include "pack/PackError.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveFormat.h"
+#include <libdeflate.h>
 #include <algorithm>
 #include <zlib.h>
 
 namespace {
 
-// Deflates into at most limit bytes; false when the stream does not fit.
-bool Deflate(const std::vector<uint8_t>& data, int level, size_t limit, std::vector<uint8_t>& out)
+// A zlib stream from libdeflate in at most limit bytes; false when it does not fit.
+bool Deflate(const std::vector<uint8_t>& data, libdeflate_compressor* compressor, size_t limit,
+             std::vector<uint8_t>& out)
 {
     if (limit == 0)
         return false;
-    z_stream stream = {};
-    if (deflateInit(&stream, level) != Z_OK)
-        throw PackError("zlib cannot start at level " + std::to_string(level));
     out.resize(limit);
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = uInt(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(limit);
-    int result = deflate(&stream, Z_FINISH);
-    size_t produced = stream.total_out;
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
+    size_t produced = libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), limit);
+    if (produced == 0)
         return false;
     out.resize(produced);
     return true;
@@ -44,16 +37,34 @@ size_t RunCodingBound(size_t size)
 
 }  // namespace
 
-StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs)
+Compressors::~Compressors()
+{
+    for (libdeflate_compressor* compressor : byLevel)
+        libdeflate_free_compressor(compressor);
+}
+
+libdeflate_compressor* Compressors::At(int level)
+{
+    libdeflate_compressor*& compressor = byLevel[level];
+    if (!compressor)
+        compressor = libdeflate_alloc_compressor(level);
+    if (!compressor)
+        throw PackError("libdeflate cannot start at level " + std::to_string(level));
+    return compressor;
+}
+
+StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
+                        Compressors& compressors)
 {
     StoredEntry entry;
     entry.size = uint32_t(data.size());
     std::vector<uint8_t> coded;
     if (!data.empty()) {
         if (method == Method::Zlib || method == Method::Auto) {
+            libdeflate_compressor* compressor = compressors.At(level);
             size_t limit =
-                method == Method::Zlib ? deflateBound(nullptr, uLong(data.size())) : data.size() - 1;
-            if (Deflate(data, level, limit, coded)) {
+                method == Method::Zlib ? libdeflate_zlib_compress_bound(compressor, data.size()) : data.size() - 1;
+            if (Deflate(data, compressor, limit, coded)) {
                 entry.method = ArchiveFormat::kMethodZlib;
                 entry.stored = std::move(coded);
             }
@@ -105,7 +116,8 @@ StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, i
         if (!runs.Encode(data, size, block.stored, RunCodingBound(size)))
             throw PackError(file.displayName + ": run coding grew beyond its bound");
     } else {
-        BlockDeflate::DeflateBlock(input.data(), dictionary, data, size, level, last, block.stored);
+        BlockDeflate::DeflateBlock(input.data(), dictionary, data, size, std::min(level, kZlibLevels), last,
+                                   block.stored);
     }
     block.storedCrc = uint32_t(crc32(0, block.stored.data(), uInt(block.stored.size())));
     return block;

@@ -4,6 +4,8 @@
 #include "pack/SourceTree.h"
 #include "payload/format/RunEncoder.h"
 
+struct libdeflate_compressor;
+
 enum class Method { Auto, Store, Run, Zlib };
 
 // One entry's stored form. It is raw when stored holds as many bytes as the file; the reader
@@ -18,11 +20,31 @@ struct StoredEntry {
     bool IsRaw() const { return stored.size() == size; }
 };
 
-// Auto keeps the smallest of raw, run coding and zlib at the level, run coding tried only up to
+// Levels 1 to 12: libdeflate's for an entry encoded whole, zlib's, of which 9 is the highest, for the
+// blocks of a larger file.
+constexpr int kHighestLevel = 12;
+constexpr int kZlibLevels = 9;
+
+// libdeflate's compressors of one thread, one per level, each made when it is first needed: making
+// one at level 12 costs more than compressing a small file.
+class Compressors {
+public:
+    Compressors() = default;
+    Compressors(const Compressors&) = delete;
+    Compressors& operator=(const Compressors&) = delete;
+    ~Compressors();
+    libdeflate_compressor* At(int level);
+
+private:
+    libdeflate_compressor* byLevel[kHighestLevel + 1] = {};
+};
+
+// Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only up to
 // 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty
 // file and a coding that comes out exactly as large as the file, which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
 // header and check included there), so comparing those compares whole records.
-StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs);
+StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
+                        Compressors& compressors);
 
 // A file larger than the block size is encoded in blocks (see BlockDeflate.h), each on its own
 // thread.

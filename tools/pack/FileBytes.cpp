@@ -5,6 +5,11 @@
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, const std::string& displayName,
                                    uint64_t maxSize)
 {
+    std::error_code error;
+    // A folder or a device would open and then report any size at all.
+    if (!std::filesystem::is_regular_file(path, error))
+        throw PackError(displayName +
+                        (std::filesystem::exists(path, error) ? ": not a file" : ": no such file"));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw PackError(displayName + ": cannot open the file");

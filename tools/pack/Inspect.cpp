@@ -53,6 +53,22 @@ std::string FormatFileTime(uint64_t fileTime)
     return text;
 }
 
+// DecodeEntry, and a zlib stream's own check value must match as well: the installer leaves that
+// to the CRC of the stored bytes, which a faulty packer could have computed over a wrong stream.
+ArchiveFormat::DecodeResult DecodeAndCheckStream(const ArchiveFormat::EntryView& entry, uint8_t* output)
+{
+    using ArchiveFormat::DecodeResult;
+    bool zlib = entry.storedSize != entry.size && entry.method == ArchiveFormat::kMethodZlib;
+    if (!zlib || ArchiveFormat::Crc32(entry.data, entry.storedSize) != entry.crc)
+        return ArchiveFormat::DecodeEntry(entry, output);
+    if (ArchiveFormat::DecodeZlibChecked(entry.data, entry.storedSize, output, entry.size))
+        return DecodeResult::Ok;
+    if (ArchiveFormat::DecodeZlib(entry.data, entry.storedSize, output, entry.size))
+        throw PackError(EntryName(entry) +
+                        ": the zlib stream's own check value (Adler-32) does not match its data");
+    return DecodeResult::Corrupt;
+}
+
 }  // namespace
 
 void ListInstaller(const fs::path& installer, std::ostream& out)
@@ -86,7 +102,7 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out)
     std::vector<uint8_t> output;
     while (reader.Next(entry)) {
         output.assign(entry.size, 0);
-        switch (ArchiveFormat::DecodeEntry(entry, output.data())) {
+        switch (DecodeAndCheckStream(entry, output.data())) {
             case ArchiveFormat::DecodeResult::Ok:
                 break;
             case ArchiveFormat::DecodeResult::CrcMismatch:

@@ -1,4 +1,5 @@
 #include "pack/InstallerForms.h"
+#include "pack/InstallerResources.h"
 #include "pack/PackError.h"
 #include "pack/PeImage.h"
 #include "pack/ResourceInPlace.h"
@@ -14,15 +15,25 @@ using ArchiveFormat::WriteU32;
 namespace {
 
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
+constexpr uint64_t kCertificateAlignment = ArchiveFormat::kCertificateTableAlignment;
 constexpr uint32_t kPayloadSectionFlags = 0x40000040u;  // initialised data, readable
 constexpr char kPayloadSectionName[8] = {'.', 'r', 's', 'r', 'c', '2', 0, 0};
 
-// A stub fit to carry a payload: no certificate and nothing behind its sections.
+// A stub fit to carry a payload: no certificate, nothing behind its sections, and no payload of
+// either form already (an old RCDATA 103 would shadow an appended payload, and a packed installer
+// is no stub).
 PeImage OpenStub(const std::vector<uint8_t>& stub, const std::string& stubName)
 {
     PeImage image(stub.data(), stub.size(), stubName);
     if (image.DirectorySize(PeImage::kSecurityDirectory) != 0)
         throw PackError(stubName + ": the stub is signed; sign the installer after packing, not the stub");
+    uint32_t offset, size;
+    if (ArchiveFormat::ParseTrailer(stub.data(), uint32_t(stub.size()), offset, size))
+        throw PackError(stubName + ": the stub already carries a payload behind a trailer; use a plain stub");
+    ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
+    const ResourceNode* payload = FindResourceData(tree, kRcdataType, ArchiveFormat::kResourceId);
+    if (payload && payload->contentSize != 0)
+        throw PackError(stubName + ": the stub already carries a payload as RCDATA 103; use a plain stub");
     uint64_t end = image.EndOfSectionData();
     if (stub.size() > end) {
         throw PackError(
@@ -37,7 +48,7 @@ void CheckRoomForSectionHeader(const PeImage& image, const std::vector<uint8_t>&
 {
     uint64_t tableEnd = image.SectionHeaderOffset(image.Sections().size());
     uint64_t needed = tableEnd + PeImage::kSectionHeaderSize;
-    bool room = needed <= image.SizeOfHeaders();
+    bool room = needed <= image.SizeOfHeaders() && needed <= stub.size();
     for (const PeSection& section : image.Sections()) {
         if (section.rawSize != 0 && needed > section.rawOffset)
             room = false;
@@ -110,33 +121,67 @@ void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& s
         CheckRoomForSectionHeader(image, stub, stubName);
 }
 
+namespace {
+
+// The stub with the tree as its resources: rebuilt in place where the layout allows, as a new last
+// section otherwise.
+void RebuildResources(ByteChain& out, std::vector<uint8_t>& stub, const PeImage& image,
+                      const ResourceNode& tree, const std::string& stubName)
+{
+    if (std::optional<size_t> section = FindRebuildableResourceSection(image, stub.data()))
+        RebuildResourceSection(out, stub, image, *section, tree);
+    else
+        AddResourceSection(out, stub, image, tree, stubName);
+}
+
+bool Rewrites(const InstallerResources* resources)
+{
+    return resources && !resources->Empty();
+}
+
+}  // namespace
+
 void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName)
+                       const std::string& stubName, InstallerResources* resources)
 {
     CheckStub(stub, Form::Resource, stubName);
     PeImage image(stub.data(), stub.size(), stubName);
     ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
     SetResource(tree, kRcdataType, ArchiveFormat::kResourceId, 0, archive);
-    if (std::optional<size_t> section = FindRebuildableResourceSection(image, stub.data()))
-        RebuildResourceSection(out, stub, image, *section, tree);
-    else
-        AddResourceSection(out, stub, image, tree, stubName);
+    if (Rewrites(resources))
+        ApplyInstallerResources(tree, *resources);
+    RebuildResources(out, stub, image, tree, stubName);
     WriteChecksum(out, stub, image);
 }
 
 void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName)
+                       const std::string& stubName, InstallerResources* resources)
 {
-    CheckStub(stub, Form::Append, stubName);
+    CheckStub(stub, Rewrites(resources) ? Form::Resource : Form::Append, stubName);
     PeImage image(stub.data(), stub.size(), stubName);
-    uint64_t trailerOffset = stub.size() + archive.Size();
+    // The stub goes into out first: a chain only borrows from another.
+    uint64_t start = out.Size();
+    if (Rewrites(resources)) {
+        ResourceNode tree = ReadResourceTree(image, stub.data(), stubName);
+        ApplyInstallerResources(tree, *resources);
+        RebuildResources(out, stub, image, tree, stubName);
+    } else {
+        out.AddBorrowed(stub.data(), stub.size());
+    }
+    uint64_t stubSize = out.Size() - start;
+    // Zeros in front of the trailer end the file on 8 bytes, where a certificate table starts: a
+    // signing tool then adds nothing between the trailer and the table.
+    uint64_t padding = (kCertificateAlignment -
+                        (stubSize + archive.Size() + ArchiveFormat::kTrailerSize) % kCertificateAlignment) %
+                       kCertificateAlignment;
+    uint64_t trailerOffset = stubSize + archive.Size() + padding;
     if (trailerOffset + ArchiveFormat::kTrailerSize > kMaxFileSize)
         throw PackError("the installer would be 4 GiB or larger");
     std::vector<uint8_t> trailer;
-    ArchiveFormat::AppendTrailer(trailer, uint32_t(stub.size()), uint32_t(archive.Size()),
+    ArchiveFormat::AppendTrailer(trailer, uint32_t(stubSize), uint32_t(archive.Size()),
                                  uint32_t(trailerOffset));
-    out.AddBorrowed(stub.data(), stub.size());
     out.Add(archive);
+    out.AddZeros(size_t(padding));
     out.AddOwned(std::move(trailer));
     WriteChecksum(out, stub, image);
 }
@@ -151,7 +196,7 @@ LocatedArchive LocateArchive(const std::vector<uint8_t>& file, const std::string
         try {
             PeImage image(file.data(), file.size(), displayName);
             ResourceNode tree = ReadResourceTree(image, file.data(), displayName);
-            const ResourceNode* payload = FindResource(tree, kRcdataType, ArchiveFormat::kResourceId);
+            const ResourceNode* payload = FindResourceData(tree, kRcdataType, ArchiveFormat::kResourceId);
             if (payload && payload->contentSize != 0)
                 return {payload->content[0].data, uint32_t(payload->contentSize), "resource"};
         } catch (const PackError&) {

@@ -4,6 +4,8 @@
 #include <vector>
 #include "pack/ByteChain.h"
 
+struct InstallerResources;
+
 // The two ways an installer carries its payload, built from a copy of the stub, and the search
 // for the payload of a finished installer.
 enum class Form {
@@ -19,10 +21,12 @@ enum class Form {
 // or that needs a new section and has no room for its header, is refused.
 // CheckStub refuses an unfit stub before any work is done; the builders check the same again.
 void CheckStub(const std::vector<uint8_t>& stub, Form form, const std::string& stubName);
+// Given resources (a version resource, an icon), both forms write them into the stub's resources,
+// the appended form then rebuilding them as the resource form does; they must outlive out.
 void BuildResourceForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName);
+                       const std::string& stubName, InstallerResources* resources = nullptr);
 void BuildAppendedForm(ByteChain& out, std::vector<uint8_t>& stub, const ByteChain& archive,
-                       const std::string& stubName);
+                       const std::string& stubName, InstallerResources* resources = nullptr);
 
 struct LocatedArchive {
     const uint8_t* data;

@@ -1,4 +1,5 @@
 #include "pack/PackTool.h"
+#include <stdlib.h>
 #include <iostream>
 #ifdef _WIN32
 #include <io.h>
@@ -35,15 +36,44 @@ bool IsTerminal()
 #endif
 }
 
-}  // namespace
+#ifdef _WIN32
+std::string ToUtf8(const wchar_t* text)
+{
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(size > 0 ? size_t(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    utf8.resize(utf8.size() - 1);
+    return utf8;
+}
+#endif
 
-int main(int argc, char** argv)
+int Run(const std::vector<std::string>& arguments, const char* argv0)
 {
     ToolEnvironment environment;
-    environment.programFolder = ProgramFolder(argc > 0 ? argv[0] : "");
+    environment.programFolder = ProgramFolder(argv0);
     environment.terminal = IsTerminal();
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (const char* epoch = getenv("SOURCE_DATE_EPOCH"))
+        environment.sourceDateEpoch = epoch;
     int code = RunTool(arguments, std::cout, std::cerr, environment);
     std::cout.flush();
     return std::cout ? code : 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments as the system holds them, in UTF-16, so that every name survives; the tool takes
+// them in UTF-8, as on every other system.
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(ToUtf8(argv[i]));
+    return Run(arguments, "");
+}
+#else
+int main(int argc, char** argv)
+{
+    return Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), argc > 0 ? argv[0] : "");
+}
+#endif

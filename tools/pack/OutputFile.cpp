@@ -1,6 +1,12 @@
 #include "pack/OutputFile.h"
 #include "pack/PackError.h"
+#include "payload/format/EntryName.h"
 #include <errno.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
 #include <string.h>
 #include <string>
 #include <system_error>
@@ -12,15 +18,64 @@ namespace {
 FILE* CreateExclusive(const fs::path& path)
 {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
+    // The C runtime of Windows knows no "x" mode.
+    int descriptor = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* file = _fdopen(descriptor, "wb");
+    if (!file)
+        _close(descriptor);
+    return file;
 #else
     return fopen(path.c_str(), "wbx");
 #endif
 }
 
+[[noreturn]] void RefuseOutput(const fs::path& output, const std::string& why)
+{
+    throw PackError(output.u8string() + ": " + why + "; the installer is written to files only");
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const fs::path& destination) : destination(destination)
+fs::path ResolveOutput(const fs::path& output)
+{
+    if (output == "-")
+        RefuseOutput(output, "standard output carries the summary");
+#ifdef _WIN32
+    // Windows opens the device for such a name, in any folder and with any extension.
+    std::u16string name = output.filename().u16string();
+    if (ArchiveFormat::CheckEntryName(name.data(), uint32_t(name.size())) ==
+        ArchiveFormat::EntryNameCheck::DeviceName)
+        RefuseOutput(output, "it names a device");
+#endif
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(output, error);
+    if (status.type() == fs::file_type::not_found)
+        return output;
+    if (error)
+        throw PackError(output.u8string() + ": " + error.message());
+    fs::path target = output;
+    if (fs::is_symlink(status)) {
+        // Written through: the new installer replaces the file that the link names, and the link stays.
+        target = fs::canonical(output, error);
+        if (error)
+            RefuseOutput(output, "the link leads nowhere");
+        status = fs::status(target, error);
+    }
+    const char* what = fs::is_symlink(output, error) ? "a link to " : "";
+    switch (status.type()) {
+        case fs::file_type::regular:
+            return target;
+        case fs::file_type::directory:
+            RefuseOutput(output, std::string("it is ") + what + "a folder");
+        default:
+            RefuseOutput(output,
+                         std::string("it is ") + what + "no regular file (a device, a pipe or a socket)");
+    }
+}
+
+OutputFile::OutputFile(const fs::path& output) : destination(ResolveOutput(output))
 {
     for (int attempt = 1; attempt <= 100 && !file; ++attempt) {
         temporary = destination;

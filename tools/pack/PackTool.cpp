@@ -1,5 +1,6 @@
 #include "pack/PackTool.h"
 #include "pack/Inspect.h"
+#include "pack/ScriptKeys.h"
 #include <stdio.h>
 
 namespace {
@@ -35,6 +36,9 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
             case Command::Help:
                 out << kHelpText;
                 break;
+            case Command::HelpKeys:
+                out << DescribeScriptKeys();
+                break;
             case Command::List:
                 ListInstaller(options.installer, out);
                 break;
@@ -42,6 +46,12 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                 VerifyInstaller(options.installer, out);
                 break;
             case Command::Pack: {
+                if (!options.latestTime && !environment.sourceDateEpoch.empty()) {
+                    options.latestTime = ParseTime(environment.sourceDateEpoch);
+                    if (!options.latestTime)
+                        throw PackError("SOURCE_DATE_EPOCH=" + environment.sourceDateEpoch +
+                                        " is no number of seconds since 1970");
+                }
                 bool progress = environment.terminal && !options.quiet;
                 PackReport report = Pack(options, environment.programFolder / kStubName, progress, messages,
                                          environment.limits);

@@ -8,6 +8,7 @@
 struct ToolEnvironment {
     std::filesystem::path programFolder;  // where the default stub is looked for
     bool terminal = false;                // messages go to a terminal: show progress
+    std::string sourceDateEpoch;          // the variable SOURCE_DATE_EPOCH, empty when unset
     PackLimits limits;
 };
 

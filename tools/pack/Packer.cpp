@@ -3,12 +3,14 @@
 #include "pack/ByteChain.h"
 #include "pack/EntryEncoder.h"
 #include "pack/FileBytes.h"
+#include "pack/InstallerResources.h"
 #include "pack/OutputFile.h"
 #include "pack/PackError.h"
 #include "pack/ScriptCheck.h"
 #include "pack/SourceTree.h"
 #include "pack/SpillFile.h"
 #include "pack/Text.h"
+#include "pack/Warnings.h"
 #include "payload/format/ArchiveWriter.h"
 #include <stdio.h>
 #include <algorithm>
@@ -19,23 +21,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Warn(std::ostream& messages, const std::string& text)
-{
-    messages << "tarnwell-pack: warning: " << text << "\n";
-}
-
-void WarnAboutPayload(const std::vector<SourceFile>& files, std::ostream& messages)
+void WarnAboutPayload(const std::vector<SourceFile>& files, Warnings& warnings)
 {
     for (const std::string& warning : FindCaseCollisions(files))
-        Warn(messages, warning);
+        warnings.Warn(warning);
     std::vector<uint8_t> script = ReadWholeFile(files[0]);
     std::vector<std::u16string> names;
     for (const SourceFile& file : files)
         names.push_back(file.name);
-    ScriptSettings settings =
-        ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(script.data()), script.size()));
-    for (const std::string& warning : CheckScript(settings, names))
-        Warn(messages, files[0].displayName + ": " + warning);
+    std::string_view bytes(reinterpret_cast<const char*>(script.data()), script.size());
+    std::vector<ScriptWarning> found = CheckScriptEncoding(bytes);
+    std::vector<ScriptWarning> checks = CheckScript(ScriptSettings::Parse(bytes), names);
+    found.insert(found.end(), checks.begin(), checks.end());
+    for (const ScriptWarning& warning : found)
+        warnings.Warn(files[0].displayName + (warning.line ? ":" + std::to_string(warning.line) : "") + ": " +
+                      warning.text);
 }
 
 // Each uninstaller goes in at its place in name order, as if the folder had brought it.
@@ -117,21 +117,38 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
                 const PackLimits& limits)
 {
     auto start = std::chrono::steady_clock::now();
-    std::vector<SourceFile> files = CollectSourceFiles(options.source);
+    fs::path destination = ResolveOutput(options.output);
+    Warnings warnings(messages);
+    SourceRules rules;
+    rules.followLinks = options.followLinks;
+    rules.output = destination;
+    std::vector<SourceFile> files = CollectSourceFiles(options.source, rules, &warnings);
     CheckSourceFiles(files);
     fs::path uninstallerFolder = defaultStub.parent_path();
     std::vector<std::string> addedUninstallers = AddUninstallers(files, uninstallerFolder);
+    if (options.latestTime) {
+        for (SourceFile& file : files)
+            file.modified = std::min(file.modified, *options.latestTime);
+    }
 
     std::vector<uint8_t> stub;
     fs::path stubPath = options.stub.empty() ? defaultStub : options.stub;
     if (options.form != Form::Archive) {
         std::error_code ignored;
-        if (fs::equivalent(stubPath, options.output, ignored))
+        if (fs::equivalent(stubPath, destination, ignored))
             throw PackError(options.output.u8string() + ": the output would replace the stub");
         stub = ReadFileBytes(stubPath, stubPath.u8string());
-        CheckStub(stub, options.form, stubPath.u8string());
     }
-    WarnAboutPayload(files, messages);
+    std::vector<uint8_t> script = ReadWholeFile(files[0]);
+    InstallerResources resources = MakeInstallerResources(
+        ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(script.data()), script.size())),
+        options.source, options.icon);
+    if (options.form != Form::Archive)
+        CheckStub(stub, resources.Empty() ? options.form : Form::Resource, stubPath.u8string());
+    WarnAboutPayload(files, warnings);
+    if (options.strict && warnings.Count() != 0)
+        throw PackError(std::to_string(warnings.Count()) + " warning" + (warnings.Count() == 1 ? "" : "s") +
+                        ", which --strict makes errors");
 
     PackReport report;
     report.entries = files.size();
@@ -155,20 +172,24 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
         throw;
     }
     line.Clear();
-    if (options.form == Form::Resource && archiveSize > limits.largestMappedPayload)
-        Warn(messages, "the payload is " + FormatSize(archiveSize) +
-                           "; the installer maps its resources whole into 32-bit memory, where " +
-                           FormatSize(limits.largestMappedPayload) +
-                           " is the most that is safe to find free in one piece: use --form append, "
-                           "which reads the payload in pieces");
+    if (options.form == Form::Resource && archiveSize > limits.largestMappedPayload) {
+        warnings.Warn("the payload is " + FormatSize(archiveSize) +
+                      "; the installer maps its resources whole into 32-bit memory, where " +
+                      FormatSize(limits.largestMappedPayload) +
+                      " is the most that is safe to find free in one piece: use --form append, "
+                      "which reads the payload in pieces");
+        // Only the archive's size tells this, so --strict can refuse it only now; nothing is written.
+        if (options.strict)
+            throw PackError("1 warning, which --strict makes an error");
+    }
 
     ByteChain archive;
     archive.AddFileRange(archiveFile, 0, size_t(archiveSize));
     ByteChain installer;
     if (options.form == Form::Resource)
-        BuildResourceForm(installer, stub, archive, stubPath.u8string());
+        BuildResourceForm(installer, stub, archive, stubPath.u8string(), &resources);
     else if (options.form == Form::Append)
-        BuildAppendedForm(installer, stub, archive, stubPath.u8string());
+        BuildAppendedForm(installer, stub, archive, stubPath.u8string(), &resources);
     else
         installer.Add(archive);
 

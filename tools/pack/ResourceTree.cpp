@@ -159,7 +159,7 @@ ResourceNode ReadResourceTree(const PeImage& image, const uint8_t* bytes, const 
     return reader.ReadDirectory(0, 0);
 }
 
-const ResourceNode* FindResource(const ResourceNode& root, uint32_t type, uint32_t id)
+const ResourceNode* FindResourceData(const ResourceNode& root, uint32_t type, uint32_t id)
 {
     ResourceEntry* typeEntry = FindEntry(const_cast<ResourceNode&>(root), type);
     if (!typeEntry || !typeEntry->node.isDirectory)

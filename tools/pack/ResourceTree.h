@@ -36,7 +36,7 @@ constexpr uint32_t kRcdataType = 10;
 ResourceNode ReadResourceTree(const PeImage& image, const uint8_t* bytes, const std::string& displayName);
 
 // The first language of the resource type/id, or null.
-const ResourceNode* FindResource(const ResourceNode& root, uint32_t type, uint32_t id);
+const ResourceNode* FindResourceData(const ResourceNode& root, uint32_t type, uint32_t id);
 
 // Makes the content the only language of type/id, replacing whatever the id held.
 void SetResource(ResourceNode& root, uint32_t type, uint32_t id, uint16_t language, const ByteChain& content);

@@ -1,6 +1,9 @@
 #include "pack/ScriptCheck.h"
+#include "pack/ScriptKeys.h"
 #include "pack/Text.h"
+#include "payload/format/EntryName.h"
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -14,6 +17,11 @@ bool IsPathSeparator(char16_t c)
     return c == u'\\' || c == u'/' || c == u':';
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 bool HasName(const std::vector<std::u16string>& names, std::u16string_view wanted)
 {
     return std::any_of(names.begin(), names.end(),
@@ -25,6 +33,255 @@ std::string Quoted(std::u16string_view text)
     return "\"" + Utf16ToUtf8(text) + "\"";
 }
 
+bool IsOneOf(std::u16string_view value, std::initializer_list<std::u16string_view> choices)
+{
+    return std::any_of(choices.begin(), choices.end(),
+                       [&](std::u16string_view choice) { return EqualsIgnoreCase(value, choice); });
+}
+
+// Calls line(begin, end, number) for every line of the text, numbered as editors number them: a
+// CR LF pair ends one line, a lone CR or LF one each.
+template <typename Text, typename Visit>
+void ForEachLine(const Text& text, Visit line)
+{
+    int number = 1;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = i;
+        while (end < text.size() && !IsLineEnd(char16_t(text[end])))
+            ++end;
+        line(i, end, number);
+        for (i = end; i < text.size() && IsLineEnd(char16_t(text[i])); ++i) {
+            if (text[i] == '\n' || i + 1 == text.size() || text[i + 1] != '\n')
+                ++number;
+        }
+    }
+}
+
+size_t EditDistance(std::u16string_view a, std::u16string_view b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            bool same = ToUpperUnit(a[i - 1]) == ToUpperUnit(b[j - 1]);
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key nearest to an unknown one, when it is near enough to be the one meant.
+const char16_t* NearestKey(std::u16string_view key)
+{
+    const char16_t* nearest = nullptr;
+    size_t best = std::max<size_t>(2, key.size() / 3) + 1;
+    for (size_t i = 0; i < kScriptKeyCount; ++i) {
+        // The English spelling first: on a tie it is the likelier one meant.
+        for (const char16_t* spelling : {kScriptKeys[i].alternative, kScriptKeys[i].key}) {
+            if (!spelling)
+                continue;
+            size_t distance = EditDistance(key, spelling);
+            if (distance < best)
+                best = distance, nearest = spelling;
+        }
+    }
+    return nearest;
+}
+
+std::u16string_view Trimmed(std::u16string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::vector<std::u16string_view> CopyItems(std::u16string_view list)
+{
+    std::vector<std::u16string_view> items;
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(u'|', start), list.size());
+        if (end > start)
+            items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+bool Selects(std::u16string_view item, const std::u16string& name)
+{
+    return item.find(u'*') != item.npos ? MatchPattern(name, item) : EqualsIgnoreCase(name, item);
+}
+
+class Checker {
+public:
+    Checker(const ScriptSettings& script, const std::vector<std::u16string>& names)
+        : script(script), names(names)
+    {
+    }
+
+    std::vector<ScriptWarning> Run();
+
+private:
+    void Warn(int line, std::string text) { warnings.push_back({line, std::move(text)}); }
+    void CheckKeyOf(const ScriptLine& line);
+    void CheckValueOf(const ScriptLine& line, const ScriptKey& key);
+    void CheckProgramFile(const ScriptLine& line);
+    void CheckCopyList(const ScriptLine& line);
+
+    const ScriptSettings& script;
+    const std::vector<std::u16string>& names;
+    std::vector<ScriptWarning> warnings;
+};
+
+void Checker::CheckKeyOf(const ScriptLine& line)
+{
+    std::u16string_view trimmed = Trimmed(line.key);
+    if (line.key.empty()) {
+        Warn(line.number, "the line starts with \"=\": it gives no key");
+    } else if (trimmed.size() != line.key.size() && FindScriptKey(trimmed)) {
+        Warn(line.number, "blanks around \"=\" belong to the key: " + Quoted(line.key) + " is not " +
+                              Quoted(trimmed) + ", and the installer ignores it; write " +
+                              Utf16ToUtf8(trimmed) + "=" + Utf16ToUtf8(Trimmed(line.value)));
+    } else if (!FindScriptKey(line.key)) {
+        const char16_t* nearest = NearestKey(trimmed);
+        Warn(line.number, "unknown key " + Quoted(line.key) +
+                              (nearest ? " (did you mean " + Quoted(nearest) + "?)" : std::string()) +
+                              ": nothing reads it");
+    }
+}
+
+void Checker::CheckProgramFile(const ScriptLine& line)
+{
+    if (!HasName(names, line.value)) {
+        Warn(line.number, "the program file " + Quoted(line.value) +
+                              " names no entry: the shortcuts would point at nothing");
+        return;
+    }
+    std::u16string copyList = script.FirstValue({u"kopiuj", u"copy-files"});
+    std::u16string name = *std::find_if(
+        names.begin(), names.end(), [&](const std::u16string& n) { return EqualsIgnoreCase(n, line.value); });
+    std::vector<std::u16string_view> items = CopyItems(copyList);
+    if (std::none_of(items.begin(), items.end(),
+                     [&](std::u16string_view item) { return Selects(item, name); }))
+        Warn(line.number, "the program file " + Quoted(line.value) +
+                              " is not installed: no item of the copy list selects it");
+}
+
+void Checker::CheckCopyList(const ScriptLine& line)
+{
+    for (std::u16string_view item : CopyItems(line.value)) {
+        bool isPattern = item.find(u'*') != item.npos;
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::u16string& name) { return Selects(item, name); }))
+            Warn(line.number,
+                 "copy item " + Quoted(item) + (isPattern ? " matches no entry" : " names no entry"));
+    }
+}
+
+void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
+{
+    const std::u16string& value = line.value;
+    std::string setting = Utf16ToUtf8(line.key) + "=" + Utf16ToUtf8(value);
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back())))
+        Warn(line.number, "the value of " + Quoted(line.key) + " " +
+                              (IsBlank(value.front()) ? "starts" : "ends") +
+                              " with a blank, which is part of it: nothing is trimmed");
+    std::string why;
+    switch (key.kind) {
+        case KeyKind::ProgramName:
+            if (!IsProgramName(value, why))
+                Warn(line.number, "the program name " + Quoted(value) +
+                                      " is no single file name, which the installer needs for the folder, "
+                                      "the shortcuts and the data file: " +
+                                      why);
+            break;
+        case KeyKind::ProgramFile:
+            CheckProgramFile(line);
+            break;
+        case KeyKind::PayloadFile:
+            if (!HasName(names, value))
+                Warn(line.number, "licence " + Quoted(value) + " names no entry");
+            break;
+        case KeyKind::YesNo:
+            if (!IsOneOf(value, {u"yes", u"tak", u"no", u"nie"}))
+                Warn(line.number,
+                     "\"" + setting +
+                         "\" means no: only \"yes\" or \"tak\" (any case) mean yes; write yes or no");
+            break;
+        case KeyKind::PreferShared:
+            if (!IsOneOf(value, {u"yes", u"tak", u"no"}))
+                Warn(
+                    line.number,
+                    "\"" + setting + "\" leaves it on: only \"no\" (any case) turns it off; write yes or no");
+            break;
+        case KeyKind::DetectLang:
+            if (IsOneOf(value, {u"no", u"nie", u"false", u"0", u"off", u"n"}))
+                Warn(line.number,
+                     "\"" + setting +
+                         "\" turns detection on, as any value does; leave the key out to keep Polish");
+            break;
+        case KeyKind::CopyList:
+            CheckCopyList(line);
+            break;
+        case KeyKind::Text:
+        case KeyKind::List:
+        case KeyKind::Icon:
+            break;
+    }
+}
+
+std::vector<ScriptWarning> Checker::Run()
+{
+    if (script.FirstValue({u"nazwa", u"name"}).empty())
+        Warn(0,
+             "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
+             "start without it");
+    if (script.FirstValue({u"plik-exe", u"exe-file"}).empty())
+        Warn(0,
+             "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
+             "refuses to start without it");
+    static const struct {
+        std::u16string_view name;
+        const char* installation;
+    } kUninstallers[] = {{u"_unsetup.exe", "for all users"}, {u"_unsetupu.exe", "for the current user"}};
+    for (const auto& uninstaller : kUninstallers) {
+        if (!HasName(names, uninstaller.name))
+            Warn(0, Quoted(uninstaller.name) + " is missing: an installation " + uninstaller.installation +
+                        " copies it first and fails without it");
+    }
+
+    std::map<std::u16string, int> seen;
+    for (const ScriptLine& line : script.Lines()) {
+        CheckKeyOf(line);
+        std::u16string folded;
+        for (char16_t c : line.key)
+            folded.push_back(ToUpperUnit(c));
+        auto first = seen.emplace(folded, line.number);
+        if (!first.second)
+            Warn(line.number, Quoted(line.key) + " is given again (first on line " +
+                                  std::to_string(first.first->second) + "): the last line wins");
+    }
+    // The values that the installer reads: of each pair of spellings the line that wins.
+    for (size_t i = 0; i < kScriptKeyCount; ++i) {
+        const ScriptKey& key = kScriptKeys[i];
+        const ScriptLine* line =
+            key.alternative ? script.FirstLine({key.key, key.alternative}) : script.FirstLine({key.key});
+        if (line)
+            CheckValueOf(*line, key);
+    }
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const ScriptWarning& a, const ScriptWarning& b) { return a.line < b.line; });
+    return warnings;
+}
+
 }  // namespace
 
 ScriptSettings ScriptSettings::Parse(std::string_view bytes)
@@ -33,39 +290,43 @@ ScriptSettings ScriptSettings::Parse(std::string_view bytes)
         bytes.remove_prefix(3);
     std::u16string text = Utf8ToUtf16Lenient(bytes);
     ScriptSettings settings;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t end = i;
-        while (end < text.size() && !IsLineEnd(text[end]))
-            ++end;
-        std::u16string_view line(text.data() + i, end - i);
+    ForEachLine(text, [&](size_t begin, size_t end, int number) {
+        std::u16string_view line(text.data() + begin, end - begin);
         size_t equals = line.find(u'=');
         if (!line.empty() && line[0] != u'#' && equals != line.npos)
-            settings.pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-        i = end;
-        while (i < text.size() && IsLineEnd(text[i]))
-            ++i;
-    }
+            settings.lines.push_back(
+                {std::u16string(line.substr(0, equals)), std::u16string(line.substr(equals + 1)), number});
+    });
     return settings;
 }
 
 const std::u16string* ScriptSettings::Lookup(std::u16string_view key) const
 {
-    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
-        if (EqualsIgnoreCase(pair->first, key))
-            return &pair->second;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (EqualsIgnoreCase(line->key, key))
+            return &line->value;
+    }
+    return nullptr;
+}
+
+const ScriptLine* ScriptSettings::FirstLine(std::initializer_list<std::u16string_view> keys) const
+{
+    for (std::u16string_view key : keys) {
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            if (EqualsIgnoreCase(line->key, key)) {
+                if (!line->value.empty())
+                    return &*line;
+                break;
+            }
+        }
     }
     return nullptr;
 }
 
 std::u16string ScriptSettings::FirstValue(std::initializer_list<std::u16string_view> keys) const
 {
-    for (std::u16string_view key : keys) {
-        const std::u16string* value = Lookup(key);
-        if (value && !value->empty())
-            return *value;
-    }
-    return std::u16string();
+    const ScriptLine* line = FirstLine(keys);
+    return line ? line->value : std::u16string();
 }
 
 bool MatchPattern(std::u16string_view name, std::u16string_view pattern)
@@ -90,40 +351,69 @@ bool MatchPattern(std::u16string_view name, std::u16string_view pattern)
     }
 }
 
-std::vector<std::string> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names)
+std::vector<ScriptWarning> CheckScriptEncoding(std::string_view bytes)
 {
-    std::vector<std::string> warnings;
-    std::u16string copyList = script.FirstValue({u"kopiuj", u"copy-files"});
-    for (size_t start = 0; start <= copyList.size();) {
-        size_t end = std::min(copyList.find(u'|', start), copyList.size());
-        std::u16string_view item(copyList.data() + start, end - start);
-        start = end + 1;
-        if (item.empty())
-            continue;
-        bool isPattern = item.find(u'*') != item.npos;
-        bool found = isPattern
-                         ? std::any_of(names.begin(), names.end(),
-                                       [&](const std::u16string& name) { return MatchPattern(name, item); })
-                         : HasName(names, item);
-        if (!found)
-            warnings.push_back("copy item " + Quoted(item) +
-                               (isPattern ? " matches no entry" : " names no entry"));
-    }
-    static const struct {
-        std::u16string_view name;
-        const char* installation;
-    } kUninstallers[] = {{u"_unsetup.exe", "for all users"}, {u"_unsetupu.exe", "for the current user"}};
-    for (const auto& uninstaller : kUninstallers) {
-        if (!HasName(names, uninstaller.name)) {
-            warnings.push_back(Quoted(uninstaller.name) + " is missing: an installation " +
-                               uninstaller.installation + " copies it first and fails without it");
+    bool utf16Mark = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                                           (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
+    if (utf16Mark || bytes.find('\0') != bytes.npos)
+        return {{0, std::string("the script is UTF-16 (it has ") +
+                        (utf16Mark ? "a UTF-16 byte-order mark" : "zero bytes") +
+                        "), and the installer reads UTF-8 only: it would find no key; save it as UTF-8"}};
+    std::vector<ScriptWarning> warnings;
+    bool invalid = false;
+    ForEachLine(bytes, [&](size_t begin, size_t end, int number) {
+        std::string_view line = bytes.substr(begin, end - begin);
+        std::u16string decoded;
+        if (!invalid && !Utf8ToUtf16(line, decoded)) {
+            invalid = true;
+            warnings.push_back({number,
+                                "the script is not UTF-8 from here on (ANSI or another code page?): "
+                                "the installer shows such letters as \"?\"; save it as UTF-8"});
         }
-    }
-    std::u16string licences[] = {script.FirstValue({u"licencja", u"licence"}),
-                                 script.FirstValue({u"licence-pl"})};
-    for (const std::u16string& licence : licences) {
-        if (!licence.empty() && !HasName(names, licence))
-            warnings.push_back("licence " + Quoted(licence) + " names no entry");
-    }
+        for (size_t at = line.find("\xEF\xBB\xBF"); at != line.npos; at = line.find("\xEF\xBB\xBF", at + 3)) {
+            if (begin + at != 0)
+                warnings.push_back({number,
+                                    "a byte-order mark in the middle of the script (two files joined?): "
+                                    "it becomes a part of the key or the value"});
+        }
+    });
     return warnings;
+}
+
+std::vector<ScriptWarning> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names)
+{
+    return Checker(script, names).Run();
+}
+
+bool IsProgramName(std::u16string_view name, std::string& why)
+{
+    using ArchiveFormat::EntryNameCheck;
+    if (std::any_of(name.begin(), name.end(), [](char16_t c) { return c == u'\\' || c == u'/'; })) {
+        why = "it holds a \"\\\" or \"/\"";
+        return false;
+    }
+    switch (ArchiveFormat::CheckEntryName(name.data(), uint32_t(name.size()))) {
+        case EntryNameCheck::Ok:
+            return true;
+        case EntryNameCheck::Empty:
+            why = "it is empty";
+            break;
+        case EntryNameCheck::BadCharacter:
+            why = "it holds a colon, a control character or one of * ? \" < > |";
+            break;
+        case EntryNameCheck::DotComponent:
+            why = "it is \".\" or \"..\"";
+            break;
+        case EntryNameCheck::TrailingDotOrBlank:
+            why = "it ends in a dot or a blank, which Windows drops";
+            break;
+        case EntryNameCheck::DeviceName:
+            why = "it is a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9)";
+            break;
+        case EntryNameCheck::Absolute:
+        case EntryNameCheck::EmptyComponent:
+            why = "it holds a \"\\\" or \"/\"";
+            break;
+    }
+    return false;
 }

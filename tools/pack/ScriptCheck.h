@@ -1,12 +1,17 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // What the packer knows of "install.script": the key=value reading of the installer, its pattern
-// matching of copy items, and the checks that warn about a script that names entries the
-// payload lacks.
+// matching of copy items, and the checks that warn, with the line, about a script that the
+// installer would read otherwise than its author meant.
+
+struct ScriptLine {
+    std::u16string key;
+    std::u16string value;
+    int number;  // counted from 1, as editors count
+};
 
 class ScriptSettings {
 public:
@@ -18,15 +23,38 @@ public:
     const std::u16string* Lookup(std::u16string_view key) const;
     // The first of the keys with a non-empty value, or an empty text.
     std::u16string FirstValue(std::initializer_list<std::u16string_view> keys) const;
+    // The last line of the first of the keys that has a non-empty value, or null.
+    const ScriptLine* FirstLine(std::initializer_list<std::u16string_view> keys) const;
+
+    const std::vector<ScriptLine>& Lines() const { return lines; }
 
 private:
-    std::vector<std::pair<std::u16string, std::u16string>> pairs;
+    std::vector<ScriptLine> lines;
 };
 
 // The installer's match of a copy item against an entry name: "*" never spans "\", "/" or ":",
 // a pattern that is used up accepts the rest of the name, letters compare ignoring case.
 bool MatchPattern(std::u16string_view name, std::u16string_view pattern);
 
-// Warnings (one line each, naming the item or entry) for the payload that the names make up
-// with this script: copy items that select nothing, a missing uninstaller, a missing licence.
-std::vector<std::string> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names);
+struct ScriptWarning {
+    int line;  // 0: the script as a whole
+    std::string text;
+
+    bool operator==(const ScriptWarning& other) const { return line == other.line && text == other.text; }
+};
+
+// The warnings about the script's bytes: not UTF-8 (UTF-16 named as such), a byte-order mark
+// anywhere but at the start.
+std::vector<ScriptWarning> CheckScriptEncoding(std::string_view bytes);
+
+// The warnings about what the script says, for the payload that the names make up: required keys
+// missing, unknown keys (with the nearest known one), blanks around "=", keys given twice, yes/no
+// values that mean something else than they seem to, a program name that is no single file name,
+// files that the script names and the payload lacks or the copy list leaves out, copy items that
+// select nothing, a missing uninstaller. In line order, the script-wide ones first.
+std::vector<ScriptWarning> CheckScript(const ScriptSettings& script,
+                                       const std::vector<std::u16string>& names);
+
+// Whether the text can name a program: one valid file name, as the entry names' rule has it for one
+// component; the reason otherwise.
+bool IsProgramName(std::u16string_view name, std::string& why);

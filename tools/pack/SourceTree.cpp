@@ -1,6 +1,7 @@
 #include "pack/SourceTree.h"
 #include "pack/PackError.h"
 #include "pack/Text.h"
+#include "pack/Warnings.h"
 #include "payload/format/EntryName.h"
 #include <algorithm>
 #include <system_error>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::u16string_view kScriptName = u"install.script";
 constexpr uint64_t kMaxEntrySize = 0xFFFFFFFFull;
+// Deeper than any real tree; followed links that lead in a circle reach it.
+constexpr int kMaxDepth = 64;
 
 const char* DescribeNameCheck(ArchiveFormat::EntryNameCheck check)
 {
@@ -66,6 +69,17 @@ void NameEntry(SourceFile& file, const fs::path& relative)
     }
 }
 
+// Whether the path lies in the folder or below it; both are canonical.
+bool IsWithin(const fs::path& folder, const fs::path& path)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (p == path.end() || *f != *p)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint64_t FileModificationTime(const fs::path& path)
@@ -90,7 +104,8 @@ uint64_t FileModificationTime(const fs::path& path)
 #endif
 }
 
-std::vector<SourceFile> CollectSourceFiles(const fs::path& folder)
+std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceRules& rules,
+                                           Warnings* warnings)
 {
     std::error_code error;
     if (!fs::is_directory(folder, error))
@@ -98,12 +113,59 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& folder)
     fs::path root = fs::absolute(folder).lexically_normal();
     if (!root.has_filename())
         root = root.parent_path();
+    fs::path real = fs::canonical(root, error);
+    if (error)
+        throw PackError(folder.u8string() + ": " + error.message());
+    fs::path output;
+    if (!rules.output.empty()) {
+        output = fs::weakly_canonical(fs::absolute(rules.output), error);
+        if (!error && IsWithin(real, output) && warnings)
+            warnings->Warn(rules.output.u8string() +
+                           ": the output lies inside the source folder; it is left out "
+                           "of the payload");
+    }
+    std::string refused;
     std::vector<SourceFile> files;
-    fs::recursive_directory_iterator walk(root, error), end;
-    for (; !error && walk != end; walk.increment(error)) {
+    fs::recursive_directory_iterator walk(
+        root,
+        rules.followLinks ? fs::directory_options::follow_directory_symlink : fs::directory_options::none,
+        error);
+    for (fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
+        if (walk.depth() > kMaxDepth)
+            throw PackError(entry.path().u8string() +
+                            ": folders nested too deeply, or links that lead in a circle");
+        std::string shown = entry.path().lexically_relative(root).u8string();
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError))
+        if (entry.is_symlink(typeError)) {
+            fs::path target = fs::canonical(entry.path(), typeError);
+            if (typeError) {
+                refused += "\n" + shown + ": a link that leads nowhere";
+                continue;
+            }
+            bool inside = IsWithin(real, target);
+            if (!inside && !rules.followLinks) {
+                refused += "\n" + shown + ": a link to " + target.u8string() +
+                           ", outside the source folder (--follow-links packs what it names)";
+                continue;
+            }
+            if (fs::is_directory(target, typeError)) {
+                if (!rules.followLinks && warnings)
+                    warnings->Note(shown +
+                                   ": a link to a folder of the source folder, whose files are packed "
+                                   "where they are");
+                continue;
+            }
+            if (!fs::is_regular_file(target, typeError))
+                continue;
+            if (warnings)
+                warnings->Note(shown + ": a link, packed as the file it names (" +
+                               (inside ? target.lexically_relative(real).u8string() : target.u8string()) +
+                               ")");
+        } else if (!entry.is_regular_file(typeError)) {
+            continue;
+        }
+        if (!output.empty() && fs::canonical(entry.path(), typeError) == output)
             continue;
         SourceFile file;
         file.path = entry.path();
@@ -116,6 +178,8 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& folder)
     }
     if (error)
         throw PackError(folder.u8string() + ": " + error.message());
+    if (!refused.empty())
+        throw PackError(refused.substr(1));
     std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) {
         if (IsScript(a) != IsScript(b))
             return IsScript(a);

@@ -18,12 +18,16 @@
 //
 // The appended form puts the archive behind the executable and ends the file with a trailer:
 //   u32 kTrailerMagic, u32 archiveOffset, u32 archiveSize, u32 trailerOffset (file length - 16).
+// A signed installer of that form carries its certificate table behind the trailer: the trailer
+// then ends where the table starts, or a few zero bytes before it (the table's alignment).
 namespace ArchiveFormat {
 
 constexpr uint32_t kEndMarker = 0xE1D2C3B4u;
 constexpr uint32_t kTrailerMagic = 0x5C9F3A6Eu;
 constexpr uint32_t kRecordHeaderSize = 28;
 constexpr uint32_t kTrailerSize = 16;
+// An Authenticode certificate table starts on a multiple of 8 bytes.
+constexpr uint32_t kCertificateTableAlignment = 8;
 constexpr uint32_t kMethodRun = 0;
 constexpr uint32_t kMethodZlib = 1;
 constexpr int kResourceId = 103;  // RCDATA resource of the embedded form

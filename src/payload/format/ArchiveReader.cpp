@@ -1,5 +1,6 @@
 #include "payload/format/ArchiveReader.h"
 #include <string.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace ArchiveFormat {
@@ -52,7 +53,12 @@ uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept
 {
     if (size == 0)
         return 0;
-    return uint32_t(crc32(0L, data, size));
+    return libdeflate_crc32(0, data, size);
+}
+
+uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, uint32_t size) noexcept
+{
+    return size == 0 ? crc : libdeflate_crc32(crc, data, size);
 }
 
 DecodeResult DecodeEntry(const EntryView& entry, uint8_t* output) noexcept
@@ -107,18 +113,94 @@ bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     return produced == outputSize;
 }
 
+namespace {
+
+// Skips a zero-terminated field of a gzip header; false when the stream ends inside it.
+bool SkipTerminated(const uint8_t* input, uint32_t inputSize, uint32_t& at)
+{
+    const void* zero = at < inputSize ? memchr(input + at, 0, inputSize - at) : nullptr;
+    if (!zero)
+        return false;
+    at = uint32_t(static_cast<const uint8_t*>(zero) - input) + 1;
+    return true;
+}
+
+// The header of a gzip stream as zlib's inflate reads it without checking check values.
+bool ReadGzipHeader(const uint8_t* input, uint32_t inputSize, uint32_t& header)
+{
+    constexpr uint32_t kFixed = 10;
+    if (inputSize < kFixed || input[2] != 8 || (input[3] & 0xE0) != 0)
+        return false;
+    uint8_t flags = input[3];
+    uint32_t at = kFixed;
+    if (flags & 0x04) {
+        if (inputSize - at < 2)
+            return false;
+        uint32_t extra = uint32_t(input[at]) | uint32_t(input[at + 1]) << 8;
+        at += 2;
+        if (inputSize - at < extra)
+            return false;
+        at += extra;
+    }
+    if ((flags & 0x08) && !SkipTerminated(input, inputSize, at))
+        return false;
+    if ((flags & 0x10) && !SkipTerminated(input, inputSize, at))
+        return false;
+    if (flags & 0x02) {
+        if (inputSize - at < 2)
+            return false;
+        at += 2;
+    }
+    header = at;
+    return true;
+}
+
+// The two-byte header of a zlib stream: deflate, a window of at most 32 KiB, no preset dictionary.
+bool ReadZlibHeader(const uint8_t* input, uint32_t inputSize)
+{
+    if (inputSize < 2 || (uint32_t(input[0]) << 8 | input[1]) % 31 != 0)
+        return false;
+    return (input[0] & 0x0F) == 8 && (input[0] >> 4) <= 7 && (input[1] & 0x20) == 0;
+}
+
+}  // namespace
+
 bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
 {
-    // zlib refuses a null output even when there is no room to fill.
+    // The wrapper is read here and only the deflate data handed to libdeflate: the stream's own
+    // Adler-32 (or a gzip stream's CRC and size) would only check again what the CRC-32 of the
+    // stored bytes has checked before decoding, since a changed byte never reaches the decoder. Its
+    // bytes must still be there for the stream to be complete.
+    uint32_t header = 2;
+    uint32_t trailer = 4;
+    if (inputSize >= 2 && input[0] == 0x1F && input[1] == 0x8B) {
+        if (!ReadGzipHeader(input, inputSize, header))
+            return false;
+        trailer = 8;
+    } else if (!ReadZlibHeader(input, inputSize)) {
+        return false;
+    }
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor)
+        return false;
+    // libdeflate takes no null output even when there is no room to fill.
+    uint8_t none;
+    size_t used = 0;
+    libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor, input + header, inputSize - header, output ? output : &none, outputSize, &used, nullptr);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS && trailer <= inputSize - header - used;
+}
+
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                       uint32_t outputSize) noexcept
+{
+    // zlib's inflate, which compares the check value; the installer never calls this.
     uint8_t none;
     z_stream stream;
     memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, 15 + 32) != Z_OK)
         return false;
-    // The stream's own Adler-32 (or a gzip stream's CRC) would only check again what the CRC-32 of
-    // the stored bytes has checked before decoding: a changed byte never reaches inflate. Its four
-    // bytes must still be there for the stream to end.
-    inflateValidate(&stream, 0);
     stream.next_in = const_cast<Bytef*>(input);
     stream.avail_in = inputSize;
     stream.next_out = output ? output : &none;
@@ -129,20 +211,48 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     return complete;
 }
 
-bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
-                  uint32_t& archiveSize) noexcept
+namespace {
+
+uint32_t ReadU16(const uint8_t* p)
 {
-    if (!file || fileSize <= kTrailerSize)
-        return false;
-    return ParseTrailerAt(file + fileSize - kTrailerSize, fileSize, archiveOffset, archiveSize);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 }
 
-bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archiveOffset,
+}  // namespace
+
+// The PE header's security directory holds a file offset, not an address; Authenticode puts the
+// table behind everything else and hashes what stands before it, an appended payload included.
+uint32_t CertificateTableStart(const uint8_t* headers, uint32_t headersSize, uint32_t fileSize) noexcept
+{
+    constexpr uint32_t kSecurityDirectory = 4;
+    if (!headers || headersSize < 64 || headersSize > fileSize || headers[0] != 'M' || headers[1] != 'Z')
+        return fileSize;
+    uint32_t pe = ReadU32(headers + 0x3C);
+    if (pe > headersSize - 24 || memcmp(headers + pe, "PE\0\0", 4) != 0)
+        return fileSize;
+    uint32_t optional = pe + 24;
+    uint32_t optionalSize = ReadU16(headers + pe + 20);
+    if (optionalSize < 2 || optionalSize > headersSize - optional)
+        return fileSize;
+    uint32_t magic = ReadU16(headers + optional);
+    uint32_t directories = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    uint32_t entry = directories + 8 * kSecurityDirectory;
+    if (directories == 0 || entry + 8 > optionalSize ||
+        ReadU32(headers + optional + directories - 4) <= kSecurityDirectory)
+        return fileSize;
+    uint32_t offset = ReadU32(headers + optional + entry);
+    uint32_t size = ReadU32(headers + optional + entry + 4);
+    if (size == 0 || offset > fileSize || size != fileSize - offset)
+        return fileSize;
+    return offset;
+}
+
+bool ParseTrailerAt(const uint8_t* trailer, uint32_t end, uint32_t& archiveOffset,
                     uint32_t& archiveSize) noexcept
 {
-    if (!trailer || fileSize <= kTrailerSize)
+    if (!trailer || end <= kTrailerSize)
         return false;
-    uint32_t trailerOffset = fileSize - kTrailerSize;
+    uint32_t trailerOffset = end - kTrailerSize;
     if (ReadU32(trailer) != kTrailerMagic || ReadU32(trailer + 12) != trailerOffset)
         return false;
     uint32_t offset = ReadU32(trailer + 4);
@@ -152,6 +262,30 @@ bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archive
     archiveOffset = offset;
     archiveSize = size;
     return true;
+}
+
+bool ParseTrailerBeforeTable(const uint8_t* tableStart, uint32_t table, uint32_t& archiveOffset,
+                             uint32_t& archiveSize) noexcept
+{
+    // The table starts on 8 bytes; a signing tool pads the file with zeros up to there.
+    for (uint32_t pad = 0; pad < kCertificateTableAlignment && pad < table; pad++) {
+        if (ParseTrailerAt(tableStart - pad - kTrailerSize, table - pad, archiveOffset, archiveSize))
+            return true;
+        if (tableStart[-int32_t(pad) - 1] != 0)
+            return false;
+    }
+    return false;
+}
+
+bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
+                  uint32_t& archiveSize) noexcept
+{
+    if (!file || fileSize <= kTrailerSize)
+        return false;
+    if (ParseTrailerAt(file + fileSize - kTrailerSize, fileSize, archiveOffset, archiveSize))
+        return true;
+    uint32_t table = CertificateTableStart(file, fileSize, fileSize);
+    return table != fileSize && ParseTrailerBeforeTable(file + table, table, archiveOffset, archiveSize);
 }
 
 }  // namespace ArchiveFormat

@@ -12,11 +12,11 @@ struct EntryView {
     uint32_t storedSize;
     uint32_t size;
     uint32_t crc;
-    uint64_t modified;     // FILETIME
-    uint32_t nameLength;   // UTF-16 code units
-    const uint8_t* name;   // UTF-16LE, nameLength units, not aligned, no terminator
-    const uint8_t* data;   // storedSize bytes
-    uint32_t offset;       // of the record within the block
+    uint64_t modified;    // FILETIME
+    uint32_t nameLength;  // UTF-16 code units
+    const uint8_t* name;  // UTF-16LE, nameLength units, not aligned, no terminator
+    const uint8_t* data;  // storedSize bytes
+    uint32_t offset;      // of the record within the block
 };
 
 // What stands where a walk has come, with left bytes to the end of the block: an entry record (of
@@ -45,8 +45,9 @@ private:
     bool endRecord;
 };
 
-// The standard CRC-32 (zlib's crc32).
+// The standard CRC-32 (zlib's crc32), and the same carried on from the CRC of the bytes before.
 uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept;
+uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, uint32_t size) noexcept;
 
 enum class DecodeResult { Ok, CrcMismatch, BadMethod, Corrupt };
 
@@ -61,17 +62,32 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept;
 
 // The run decoder: succeeds exactly when outputSize bytes were produced.
 bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
-// One inflate call with Z_FINISH, zlib or gzip header detected; succeeds only at the stream's end
-// with exactly outputSize bytes. The stream's own check value is not compared: callers check the
-// stored bytes' CRC-32 first (DecodeEntry does).
+// A zlib or gzip stream (the header detected) decoded whole, as zlib's inflate with Z_FINISH would:
+// succeeds only at the stream's end with exactly outputSize bytes. The stream's own check value is
+// not compared: callers check the stored bytes' CRC-32 first (DecodeEntry does).
 bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
+// The same, and the stream's own check value must match what it decoded to: what a faulty packer
+// could get wrong with the stored bytes' CRC-32 still right.
+bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                       uint32_t outputSize) noexcept;
 
 // Finds the archive of the appended form from the whole file: false when the file is 16 bytes or
 // fewer, the trailer's magic or trailerOffset is wrong, or the archive it names does not lie within
-// the file before the trailer.
-bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset, uint32_t& archiveSize) noexcept;
-// The same from the file's last 16 bytes alone, for a reader that does not hold the whole file.
-bool ParseTrailerAt(const uint8_t* trailer, uint32_t fileSize, uint32_t& archiveOffset,
+// the file before the trailer. The trailer ends the file, or, when the PE header's security
+// directory names a certificate table that ends the file, stands right before that table (up to 7
+// zero bytes of the table's alignment between them).
+bool ParseTrailer(const uint8_t* file, uint32_t fileSize, uint32_t& archiveOffset,
+                  uint32_t& archiveSize) noexcept;
+// The pieces of ParseTrailer, for a reader that does not hold the whole file. Where the certificate
+// table starts when the file's first headersSize bytes name one that ends the file, else fileSize.
+uint32_t CertificateTableStart(const uint8_t* headers, uint32_t headersSize, uint32_t fileSize) noexcept;
+// The trailer given as the 16 bytes that end at file offset end.
+bool ParseTrailerAt(const uint8_t* trailer, uint32_t end, uint32_t& archiveOffset,
                     uint32_t& archiveSize) noexcept;
+// The trailer right before a certificate table that starts at file offset table; tableStart points
+// at the table, behind the kTrailerSize + kCertificateTableAlignment - 1 bytes before it, which
+// must be readable as far as the file reaches.
+bool ParseTrailerBeforeTable(const uint8_t* tableStart, uint32_t table, uint32_t& archiveOffset,
+                             uint32_t& archiveSize) noexcept;
 
 }  // namespace ArchiveFormat

@@ -1,7 +1,9 @@
 #include "payload/format/PieceDecoder.h"
 #include <stdlib.h>
 #include <string.h>
+#include <zlib.h>
 #include "payload/format/ArchiveFormat.h"
+#include "payload/format/ArchiveReader.h"
 
 namespace ArchiveFormat {
 
@@ -30,16 +32,17 @@ PieceDecoder::PieceDecoder(PieceSink& sink) noexcept
       runState(RunState::Control),
       runLength(0),
       distance(0),
-      stream(),
-      inflating(false),
+      stream(nullptr),
       streamEnded(false)
 {
 }
 
 PieceDecoder::~PieceDecoder()
 {
-    if (inflating)
-        inflateEnd(&stream);
+    if (stream) {
+        inflateEnd(stream);
+        free(stream);
+    }
     free(window);
 }
 
@@ -63,12 +66,16 @@ PieceStatus PieceDecoder::Begin(uint32_t method, uint32_t storedSize, uint32_t e
     if (!window)
         return PieceStatus::NoMemory;
     if (mode == Mode::Zlib) {
-        memset(&stream, 0, sizeof stream);
-        if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        z_stream* created = static_cast<z_stream*>(calloc(1, sizeof(z_stream)));
+        if (!created)
             return PieceStatus::NoMemory;
-        inflating = true;
+        if (inflateInit2(created, 15 + 32) != Z_OK) {
+            free(created);
+            return PieceStatus::NoMemory;
+        }
+        stream = created;
         // As for the whole-entry decoder: the CRC-32 of the stored bytes is the check.
-        inflateValidate(&stream, 0);
+        inflateValidate(stream, 0);
     }
     return PieceStatus::Going;
 }
@@ -77,7 +84,7 @@ PieceStatus PieceDecoder::Feed(const uint8_t* input, uint32_t count)
 {
     if (count == 0)
         return PieceStatus::Going;
-    crc = uint32_t(crc32(crc, input, count));
+    crc = UpdateCrc32(crc, input, count);
     switch (mode) {
         case Mode::Raw:
             return FeedRaw(input, count);
@@ -165,20 +172,20 @@ PieceStatus PieceDecoder::FeedRuns(const uint8_t* input, uint32_t count)
 
 PieceStatus PieceDecoder::FeedZlib(const uint8_t* input, uint32_t count)
 {
-    stream.next_in = const_cast<Bytef*>(input);
-    stream.avail_in = count;
+    stream->next_in = const_cast<Bytef*>(input);
+    stream->avail_in = count;
     while (!streamEnded) {
         if (filled == windowSize)
             Flush();
         uint32_t room = Smaller(windowSize - filled, size - produced);
         // With the whole size produced, one spare byte shows whether the stream would give more.
         uint8_t spare;
-        stream.next_out = room ? window + filled : &spare;
-        stream.avail_out = room ? room : 1;
-        uInt roomBefore = stream.avail_out;
-        uInt inputBefore = stream.avail_in;
-        int result = inflate(&stream, Z_NO_FLUSH);
-        uint32_t wrote = roomBefore - stream.avail_out;
+        stream->next_out = room ? window + filled : &spare;
+        stream->avail_out = room ? room : 1;
+        uInt roomBefore = stream->avail_out;
+        uInt inputBefore = stream->avail_in;
+        int result = inflate(stream, Z_NO_FLUSH);
+        uint32_t wrote = roomBefore - stream->avail_out;
         if (room == 0 && wrote != 0)
             return PieceStatus::Corrupt;
         filled += wrote;
@@ -189,9 +196,9 @@ PieceStatus PieceDecoder::FeedZlib(const uint8_t* input, uint32_t count)
         }
         if (result != Z_OK && result != Z_BUF_ERROR)
             return PieceStatus::Corrupt;
-        if (wrote == 0 && stream.avail_in == inputBefore) {
+        if (wrote == 0 && stream->avail_in == inputBefore) {
             // No progress: inflate wants more input, or the stream is broken if it has some.
-            if (stream.avail_in != 0)
+            if (stream->avail_in != 0)
                 return PieceStatus::Corrupt;
             break;
         }

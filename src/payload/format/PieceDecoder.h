@@ -1,6 +1,7 @@
 #pragma once
 #include <stdint.h>
-#include <zlib.h>
+
+struct z_stream_s;
 
 // Decoding an entry of any size in pieces. Plain portable C++, beside the whole-entry decoders of
 // ArchiveReader.h, whose results it gives for the same bytes.
@@ -64,8 +65,7 @@ private:
     RunState runState;
     uint32_t runLength;
     uint32_t distance;
-    z_stream stream;
-    bool inflating;
+    z_stream_s* stream;  // while inflating
     bool streamEnded;
 };
 

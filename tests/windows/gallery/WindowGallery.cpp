@@ -1,5 +1,8 @@
-// Shows the installer's main window (and on request its licence window) for a made-up program, so
-// that the screenshots can show every variant: WindowGallery pl|en admin|user main|licence FILE.
+// Shows the installer's main window (and on request its licence window, a copy that stands
+// half-way, or the end of an installation: its status lines and closing message) for a made-up
+// program, so that the screenshots can show every variant:
+// WindowGallery pl|en admin|user main|licence|copying|done FILE [long].
+// "long" gives the program a name and a copyright line longer than the window.
 // FILE receives the main window's client area in screen pixels, "left top width height", once the
 // windows asked for are shown and painted: the pictures are taken when it appears.
 #include "core/Win32.h"
@@ -12,9 +15,13 @@
 #include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
+#include "gui/ElasticGroup.h"
+#include "install/InstallTexts.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
+#include "gui/ElasticGroup.h"
+#include "install/InstallTexts.h"
 #include "windows/MainForm.h"
 
 namespace {
@@ -91,6 +98,16 @@ void AnnounceWhenPainted()
     WriteClientArea(*gShowing.form, gShowing.areaPath);
 }
 
+// The closing message of an installation, from inside the main window's loop.
+void CALLBACK OnDoneTimer(HWND, UINT, UINT_PTR timer, DWORD) noexcept
+{
+    KillTimer(nullptr, timer);
+    try {
+        gShowing.form->Tell(kInstalled.Text(), MainTitle().Text(), AlertIcon::Information);
+    } catch (...) {
+    }
+}
+
 void CALLBACK OnShowingTimer(HWND, UINT, UINT_PTR, DWORD) noexcept
 {
     try {
@@ -105,7 +122,7 @@ bool Is(const wchar_t* argument, const wchar_t* value)
     return argument && wcscmp(argument, value) == 0;
 }
 
-void Fill(bool polish, bool admin)
+void Fill(bool polish, bool admin, bool longName)
 {
     gUiLanguage = polish ? kPolish : kEnglish;
     gInstall.isAdmin = admin;
@@ -115,6 +132,15 @@ void Fill(bool polish, bool admin)
     gInstall.copyright =
         Str::FromText(polish ? L"Copyright \u00a9 2024 Pracownia \u017b\u00f3\u0142tego Notesu"
                              : L"Copyright \u00a9 2024 Yellow Notebook Works");
+    if (longName) {
+        gInstall.programName = Str::FromText(
+            L"Mened\u017cer Ksi\u0119gozbioru \u0141\u00f3dzkiego Towarzystwa Mi\u0142o\u015bnik\u00f3w "
+            L"Ksi\u0105\u017cki, Prasy i Dawnych Druk\u00f3w");
+        gInstall.copyright = Str::FromText(
+            L"Copyright \u00a9 2024 \u0141\u00f3dzkie Towarzystwo Mi\u0142o\u015bnik\u00f3w "
+            L"Ksi\u0105\u017cki "
+            L"i Us\u0142ug Informatycznych, Oddzia\u0142 Zamiejscowy w Zgierzu");
+    }
     gInstall.licenceEntry = Str::FromText(L"licence.txt");
     gInstall.startMenuShortcut = Str::FromText(L"tak");
     gInstall.wantStartMenuShortcut = true;
@@ -124,13 +150,25 @@ void Fill(bool polish, bool admin)
     gInstall.installDir = Str::Concat(base, gInstall.programName);
 }
 
+// The window as it shows a copy at 45 %, until the cancel question is answered Yes.
+void ShowCopying(MainForm& form)
+{
+    form.installing = true;
+    form.mainGroup->Hide();
+    form.SetStatus(kCopying.text.Text(), kCopying.detail.Text());
+    const wchar_t* file = UsesPolish() ? L"dane\\s\u0142ownik.dat" : L"data\\dictionary.dat";
+    while (!form.Copying(file, 45, 100))
+        Sleep(20);
+    form.CopyEnded();
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (count != 5)
+    if (count != 5 && count != 6)
         return 2;
     static const test::Bytes archive = test::ArchiveBuilder().Raw(L"licence.txt", kLicence).End().bytes;
     PayloadArchive::OpenBlock(archive.data(), uint32_t(archive.size()), L"gallery");
@@ -138,16 +176,26 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     AppContext context = {};
     AppContext::Build(context, instance);
     CoInitialize(nullptr);
-    Fill(Is(arguments[1], L"pl"), Is(arguments[2], L"admin"));
+    Fill(Is(arguments[1], L"pl"), Is(arguments[2], L"admin"), count == 6 && Is(arguments[5], L"long"));
     int result = 0;
     try {
         MainForm form;
         form.Build();
-        gShowing = {&form, Is(arguments[3], L"licence"), arguments[4], 0};
+        const bool done = Is(arguments[3], L"done");
+        // The closing message is a dialog of the toolkit too: the pictures wait for it likewise.
+        gShowing = {&form, Is(arguments[3], L"licence") || done, arguments[4], 0};
         gShowing.timer = SetTimer(nullptr, 0, 50, OnShowingTimer);
-        if (gShowing.licence)
+        if (done) {
+            form.mainGroup->Hide();
+            form.SetStatus(kDone.text.Text(), kDone.detail.Text());
+            SetTimer(nullptr, 0, 10, OnDoneTimer);
+        } else if (gShowing.licence) {
             PostMessageW(form.Handle(), WM_COMMAND, kIdLicence, 0);
-        form.RunLoop();
+        }
+        if (Is(arguments[3], L"copying"))
+            ShowCopying(form);
+        else
+            form.RunLoop();
     } catch (...) {
         result = 3;
     }

@@ -1,5 +1,5 @@
 #include "core/Win32.h"
-#include "uninstall/UninstallData.h"
+#include "install/UninstallData.h"
 #include <string.h>
 #include <wchar.h>
 #include "core/Error.h"

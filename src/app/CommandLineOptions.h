@@ -1,0 +1,37 @@
+#pragma once
+#include <stdint.h>
+#include "core/Array.h"
+#include "core/Str.h"
+
+// The kind of installation that the command line asks for.
+enum class InstallScope {
+    Script,       // as the script and the user's rights decide
+    AllUsers,     // /ALLUSERS
+    CurrentUser,  // /CURRENTUSER
+};
+
+// The installer's command line, switches in any case, as deployment tools write them for other
+// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /?, and /D=folder last, taking the rest of
+// the line, blanks and all. The update form ("--UPDATE" and a folder) ignores everything after it.
+struct CommandLineOptions {
+    // The arguments after the program's name and the marker of an elevated copy, split as usual:
+    // what the update form is recognised from.
+    StrArray arguments;
+    // The same, unsplit: what an elevated copy is given, so that it sees the same switches.
+    Str switches;
+    bool elevatedCopy = false;
+    bool silent = false;
+    bool help = false;
+    InstallScope scope = InstallScope::Script;
+    Str folder;   // /D=, a full path; empty without one
+    Str logFile;  // /LOG=; empty without one
+    // The first argument that is none of the switches, or a switch with a bad value; empty when
+    // the line is good. The update form is never bad.
+    Str badArgument;
+};
+
+// Reads a whole command line as GetCommandLineW gives it, the program's own name first.
+CommandLineOptions ParseCommandLine(const wchar_t* line);
+
+// The text of /?: the switches and the exit codes.
+Str UsageText();

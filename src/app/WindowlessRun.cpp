@@ -1,0 +1,78 @@
+#include "core/Win32.h"
+#include "app/WindowlessRun.h"
+#include <wchar.h>
+#include "core/AppContext.h"
+#include "core/Error.h"
+#include "gui/AlertDialog.h"
+#include "gui/ErrorReport.h"
+#include "install/InstallLog.h"
+#include "install/InstallSequence.h"
+#include "install/InstallTexts.h"
+#include "windows/WindowTexts.h"
+
+void SilentProgress::SetStatus(const wchar_t*, const wchar_t*) {}
+
+int SilentProgress::Ask(const wchar_t*, const wchar_t*, const wchar_t* buttons, AlertIcon)
+{
+    // Retrying would ask again and again; Cancel is the retry question's second button.
+    return wcscmp(buttons, kRetryButtons.Text()) == 0 ? 1 : 0;
+}
+
+void SilentProgress::Tell(const wchar_t*, const wchar_t*, AlertIcon) {}
+
+HWND SilentProgress::OwnerWindow()
+{
+    return nullptr;
+}
+
+// Nobody can ask to stop, and nothing shows the bytes.
+bool SilentProgress::Copying(const wchar_t*, uint64_t, uint64_t)
+{
+    return false;
+}
+
+void SilentProgress::CopyEnded() noexcept {}
+
+void OwnerlessProgress::SetStatus(const wchar_t*, const wchar_t*) {}
+
+int OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
+                           AlertIcon icon)
+{
+    return AlertDialog::Run(nullptr, message, title, buttons, icon);
+}
+
+void OwnerlessProgress::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)
+{
+    AlertDialog::Run(nullptr, message, title, L"+OK", icon);
+}
+
+HWND OwnerlessProgress::OwnerWindow()
+{
+    return nullptr;
+}
+
+bool OwnerlessProgress::Copying(const wchar_t*, uint64_t, uint64_t)
+{
+    return false;
+}
+
+void OwnerlessProgress::CopyEnded() noexcept {}
+
+void RunWithoutWindow(bool silent)
+{
+    SilentProgress silentProgress;
+    OwnerlessProgress ownerlessProgress;
+    InstallProgress& progress = silent ? static_cast<InstallProgress&>(silentProgress) : ownerlessProgress;
+    try {
+        RunInstall(progress);
+    } catch (const Abort&) {
+    } catch (const Error& error) {
+        InstallLog::WriteError(error);
+        if (!silent)
+            ShowError(kInstallFailed.Text(), nullptr, error);
+    }
+    // Nobody answered the silent run's questions: its own Cancel is a failure, not the user's choice.
+    AppContext& context = AppContext::Current();
+    if (silent && context.exitCode == kExitOther)
+        context.exitCode = kExitFailed;
+}

@@ -1,0 +1,566 @@
+#include "install/InstallJournal.h"
+#include <wchar.h>
+#include <initializer_list>
+#include <shlobj.h>
+#include "core/Error.h"
+#include "core/Format.h"
+#include "files/Path.h"
+#include "payload/FilePlacement.h"
+#include "payload/FileReplacement.h"
+
+// The journal is UTF-8 text, one record a line, its fields parted by tabs (no path or key name
+// holds one); a line without its line end was torn by a crash and its step never began:
+//   folder <path>            the run makes this folder
+//   new <path>               the run makes this file, where there was none
+//   kept <path> <aside>      the run moves the file at path aside, to make room for a new one
+//   key <hive> <path> -      the run writes this key, which did not exist
+//   key <hive> <path> +<v>   ... which existed with the values v: type,name,data in hexadecimal,
+//                            parted by semicolons
+//   done                     the run completed; only what was moved aside is left to delete
+namespace {
+
+const wchar_t kJournalName[] = L"_install.journal";
+const wchar_t kAsideEnding[] = L"$old";
+constexpr int kAsideNameTries = 8;
+
+const wchar_t kFolder[] = L"folder";
+const wchar_t kNew[] = L"new";
+const wchar_t kKept[] = L"kept";
+const wchar_t kKey[] = L"key";
+const wchar_t kDone[] = L"done";
+
+bool IsMissing(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+bool Exists(const Str& path)
+{
+    return GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES;
+}
+
+StrArray Fields(const Str& line)
+{
+    StrArray fields;
+    fields.Create();
+    const wchar_t* text = line.Text();
+    int32_t start = 0;
+    for (int32_t i = 0; i <= line.Length(); i++) {
+        if (i == line.Length() || text[i] == L'\t') {
+            fields.Append(Str::FromText(text + start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+// The kind and the fields of a record, parted by tabs.
+Str Record(const wchar_t* kind, std::initializer_list<Str> fields)
+{
+    Str record = Str::FromText(kind);
+    for (const Str& field : fields) {
+        record.Append(L"\t", 1);
+        record.Append(field);
+    }
+    return record;
+}
+
+// The first failure of an undo: its code and the file or key it concerns.
+struct Failure {
+    DWORD code = 0;
+    Str subject;
+
+    void Note(DWORD failed, const Str& name)
+    {
+        if (code == 0) {
+            code = failed;
+            subject = name;
+        }
+    }
+};
+
+// Deletes a file of this run's, read-only or not.
+bool DeleteOwnFile(const Str& path)
+{
+    SetFileAttributesW(path.Text(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(path.Text()) || IsMissing(GetLastError());
+}
+
+HKEY HiveNamed(const Str& name)
+{
+    return name.Equals(L"HKLM") ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+const wchar_t* HiveName(HKEY hive)
+{
+    return hive == HKEY_LOCAL_MACHINE ? L"HKLM" : L"HKCU";
+}
+
+void AppendHex(Str& text, const uint8_t* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        wchar_t pair[2] = {L"0123456789abcdef"[bytes[i] >> 4], L"0123456789abcdef"[bytes[i] & 15]};
+        text.Append(pair, 2);
+    }
+}
+
+int HexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
+ByteArray FromHex(const wchar_t* text, int32_t length)
+{
+    ByteArray bytes;
+    bytes.Resize(length / 2);
+    for (int32_t i = 0; i + 1 < length; i += 2) {
+        int high = HexDigit(text[i]);
+        int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            throw InternalError();
+        bytes.Data()[i / 2] = uint8_t(high * 16 + low);
+    }
+    return bytes;
+}
+
+// "-" for a missing key, else "+" and its values.
+Str KeyContent(HKEY hive, const Str& keyPath)
+{
+    KeyOwner key;
+    LONG opened = RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive());
+    if (IsMissing(DWORD(opened)))
+        return Str::FromText(L"-");
+    if (opened != ERROR_SUCCESS)
+        ThrowWinError(DWORD(opened), keyPath.Text());
+    DWORD count = 0, longestName = 0, longestData = 0;
+    LONG asked = RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                  &longestName, &longestData, nullptr, nullptr);
+    if (asked != ERROR_SUCCESS)
+        ThrowWinError(DWORD(asked), keyPath.Text());
+    Str name = Str::Allocate(int32_t(longestName) + 1);
+    ByteArray data;
+    data.Resize(int32_t(longestData) + 1);
+    Str content = Str::FromText(L"+");
+    for (DWORD i = 0; i < count; i++) {
+        DWORD nameLength = longestName + 1;
+        DWORD bytes = longestData + 1;
+        DWORD type = 0;
+        LONG read =
+            RegEnumValueW(key.Get(), i, name.Buffer(), &nameLength, nullptr, &type, data.Data(), &bytes);
+        if (read != ERROR_SUCCESS)
+            ThrowWinError(DWORD(read), keyPath.Text());
+        if (i > 0)
+            content.Append(L";", 1);
+        uint8_t typeBytes[4] = {uint8_t(type), uint8_t(type >> 8), uint8_t(type >> 16), uint8_t(type >> 24)};
+        AppendHex(content, typeBytes, 4);
+        content.Append(L",", 1);
+        AppendHex(content, reinterpret_cast<const uint8_t*>(name.Text()), nameLength * sizeof(wchar_t));
+        content.Append(L",", 1);
+        AppendHex(content, data.Data(), bytes);
+    }
+    return content;
+}
+
+// The value names that the key holds now.
+StrArray ValueNames(HKEY key)
+{
+    StrArray names;
+    names.Create();
+    for (DWORD i = 0;; i++) {
+        wchar_t name[16384];
+        DWORD length = 16384;
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return names;
+        names.Append(Str::FromText(name, int32_t(length)));
+    }
+}
+
+bool RestoreKey(HKEY hive, const Str& keyPath, const Str& content)
+{
+    if (content.Text()[0] == L'-') {
+        LONG deleted = RegDeleteKeyW(hive, keyPath.Text());
+        return deleted == ERROR_SUCCESS || IsMissing(DWORD(deleted));
+    }
+    KeyOwner key;
+    wchar_t noClass[] = L"";
+    if (RegCreateKeyExW(hive, keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    // Every value goes, then the saved ones come back: the key holds exactly what it held.
+    StrArray present = ValueNames(key.Get());
+    for (int32_t i = 0; i < present.Count(); i++)
+        RegDeleteValueW(key.Get(), present.At(i).Text());
+    bool restored = true;
+    const wchar_t* text = content.Text() + 1;
+    while (*text) {
+        const wchar_t* end = wcschr(text, L';');
+        if (!end)
+            end = text + wcslen(text);
+        const wchar_t* firstComma = wmemchr(text, L',', size_t(end - text));
+        const wchar_t* secondComma =
+            firstComma ? wmemchr(firstComma + 1, L',', size_t(end - firstComma - 1)) : nullptr;
+        if (!secondComma)
+            throw InternalError();
+        ByteArray type = FromHex(text, int32_t(firstComma - text));
+        ByteArray name = FromHex(firstComma + 1, int32_t(secondComma - firstComma - 1));
+        ByteArray data = FromHex(secondComma + 1, int32_t(end - secondComma - 1));
+        if (type.Count() != 4)
+            throw InternalError();
+        DWORD typeValue = DWORD(type.Data()[0]) | DWORD(type.Data()[1]) << 8 | DWORD(type.Data()[2]) << 16 |
+                          DWORD(type.Data()[3]) << 24;
+        Str valueName = Str::FromText(reinterpret_cast<const wchar_t*>(name.Data()),
+                                      int32_t(name.Count() / sizeof(wchar_t)));
+        restored &= RegSetValueExW(key.Get(), valueName.Text(), 0, typeValue, data.Data(),
+                                   DWORD(data.Count())) == ERROR_SUCCESS;
+        text = *end ? end + 1 : end;
+    }
+    return restored;
+}
+
+// Undoes the records newest first. Each step may already have been undone, or never taken.
+void UndoRecords(const StrArray& records, Failure& failure)
+{
+    for (int32_t i = records.Count() - 1; i >= 0; i--) {
+        StrArray fields = Fields(records.At(i));
+        Str kind = fields.At(0);
+        if (kind.Equals(kFolder) && fields.Count() >= 2) {
+            // A folder that holds something of someone else's stays.
+            RemoveDirectoryW(fields.At(1).Text());
+        } else if (kind.Equals(kNew) && fields.Count() >= 2) {
+            if (!DeleteOwnFile(fields.At(1)))
+                failure.Note(GetLastError(), fields.At(1));
+        } else if (kind.Equals(kKept) && fields.Count() >= 3) {
+            Str path = fields.At(1);
+            Str aside = fields.At(2);
+            // No file aside: it was never moved, or it is back already.
+            if (!Exists(aside))
+                continue;
+            if (!MoveFileExW(aside.Text(), path.Text(), MOVEFILE_REPLACE_EXISTING))
+                failure.Note(GetLastError(), path);
+        } else if (kind.Equals(kKey) && fields.Count() >= 4) {
+            bool restored = false;
+            try {
+                restored = RestoreKey(HiveNamed(fields.At(1)), fields.At(2), fields.At(3));
+            } catch (...) {
+            }
+            if (!restored)
+                failure.Note(ERROR_CANTWRITE, fields.At(2));
+        }
+    }
+}
+
+// After success: the files moved aside go. One that cannot be deleted now goes at the next start
+// of the system.
+void DeleteAside(const StrArray& records) noexcept
+{
+    for (int32_t i = 0; i < records.Count(); i++) {
+        try {
+            StrArray fields = Fields(records.At(i));
+            if (!fields.At(0).Equals(kKept) || fields.Count() < 3)
+                continue;
+            Str aside = fields.At(2);
+            if (!DeleteOwnFile(aside))
+                MoveFileExW(aside.Text(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        } catch (...) {
+        }
+    }
+}
+
+// The folders again, once the journal is gone from the installation folder.
+void RemoveFolders(const StrArray& records) noexcept
+{
+    for (int32_t i = records.Count() - 1; i >= 0; i--) {
+        try {
+            StrArray fields = Fields(records.At(i));
+            if (fields.At(0).Equals(kFolder) && fields.Count() >= 2)
+                RemoveDirectoryW(fields.At(1).Text());
+        } catch (...) {
+        }
+    }
+}
+
+bool Completed(const StrArray& records)
+{
+    for (int32_t i = 0; i < records.Count(); i++) {
+        if (records.At(i).Equals(kDone))
+            return true;
+    }
+    return false;
+}
+
+// The whole lines of a journal; a last line without its line end is left out. The journal of a run
+// that is still going is open for writing and cannot be opened here: sharing violation, 32.
+StrArray ReadRecords(const Str& path, bool& found)
+{
+    StrArray records;
+    records.Create();
+    HandleOwner file(
+        CreateFileW(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    found = file.IsValid();
+    // A folder that does not exist, or whose name cannot be a folder's, holds no journal.
+    if (!found) {
+        DWORD code = GetLastError();
+        if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
+            return records;
+        ThrowWinError(code, path.Text());
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.Get(), &size))
+        ThrowLastError(path.Text());
+    if (size.QuadPart > 0x7FFFFFF0)
+        ThrowWinError(ERROR_FILE_TOO_LARGE, path.Text());
+    ByteArray bytes;
+    bytes.Resize(int32_t(size.QuadPart));
+    DWORD got = 0;
+    if (bytes.Count() > 0 && (!ReadFile(file.Get(), bytes.Data(), DWORD(bytes.Count()), &got, nullptr) ||
+                              got != DWORD(bytes.Count())))
+        ThrowLastError(path.Text());
+    const uint8_t* data = bytes.Data();
+    int32_t start = 0;
+    for (int32_t i = 0; i < bytes.Count(); i++) {
+        if (data[i] != '\n')
+            continue;
+        int32_t end = i > start && data[i - 1] == '\r' ? i - 1 : i;
+        records.Append(Str::FromUtf8(data + start, end - start));
+        start = i + 1;
+    }
+    return records;
+}
+
+Str ComparableFolder(const wchar_t* folder)
+{
+    return WithTrailingSeparator(NormalizePath(folder));
+}
+
+// path lies below folder, lexically; directly in it when direct is set.
+bool IsInside(const Str& path, const Str& folder, bool direct = false)
+{
+    Str inner = NormalizePath(path.Text());
+    Str outer = ComparableFolder(folder.Text());
+    return inner.Length() > outer.Length() &&
+           TextEqualsIgnoreCase(inner.Text(), outer.Length(), outer.Text(), outer.Length()) &&
+           (!direct || !wcschr(inner.Text() + outer.Length(), L'\\'));
+}
+
+bool IsSameFolder(const Str& a, const Str& b)
+{
+    Str first = ComparableFolder(a.Text());
+    Str second = ComparableFolder(b.Text());
+    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+}
+
+// A shortcut file directly in one of the folders where an installation puts its shortcuts.
+bool IsShortcut(const Str& path)
+{
+    if (!EndsWithIgnoreCase(path.Text(), L".lnk"))
+        return false;
+    for (int folderId :
+         {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_DESKTOPDIRECTORY}) {
+        wchar_t folder[MAX_PATH + 1];
+        if (SHGetSpecialFolderPathW(nullptr, folder, folderId, FALSE) &&
+            IsInside(path, Str::FromText(folder), true))
+            return true;
+    }
+    return false;
+}
+
+// The name that ClearForNewFile gives a file it moves aside: path, a dot, 16 digits, the ending.
+bool IsAsideName(const Str& aside, const Str& path)
+{
+    const int32_t kSuffix = 1 + 16 + 4;
+    if (aside.Length() != path.Length() + kSuffix ||
+        wcsncmp(aside.Text(), path.Text(), size_t(path.Length())))
+        return false;
+    const wchar_t* suffix = aside.Text() + path.Length();
+    return suffix[0] == L'.' && wcscmp(suffix + 17, kAsideEnding) == 0;
+}
+
+// What a journal may ask of whoever runs it, possibly with more rights than its writer: files and
+// folders inside its own folder, shortcuts in the shortcut folders, the program's uninstall entry.
+// A journal that asks anything else was not written by an installation and is refused whole.
+bool IsAllowed(const StrArray& records, const Str& folder)
+{
+    const wchar_t kUninstallList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const int32_t kListLength = int32_t(wcslen(kUninstallList));
+    for (int32_t i = 0; i < records.Count(); i++) {
+        StrArray fields = Fields(records.At(i));
+        Str kind = fields.At(0);
+        bool allowed = false;
+        if (kind.Equals(kDone)) {
+            allowed = fields.Count() == 1;
+        } else if (kind.Equals(kFolder)) {
+            // The folders on the way to the installation folder that the run made are its own too.
+            allowed =
+                fields.Count() == 2 && (IsInside(fields.At(1), folder) ||
+                                        IsSameFolder(fields.At(1), folder) || IsInside(folder, fields.At(1)));
+        } else if (kind.Equals(kNew) || kind.Equals(kKept)) {
+            Str path = fields.Count() >= 2 ? fields.At(1) : Str();
+            allowed = fields.Count() == (kind.Equals(kNew) ? 2 : 3) &&
+                      (IsInside(path, folder) || IsShortcut(path)) &&
+                      (kind.Equals(kNew) || IsAsideName(fields.At(2), path));
+        } else if (kind.Equals(kKey)) {
+            Str key = fields.Count() == 4 ? fields.At(2) : Str();
+            allowed = fields.Count() == 4 && (fields.At(1).Equals(L"HKLM") || fields.At(1).Equals(L"HKCU")) &&
+                      key.Length() > kListLength &&
+                      TextEqualsIgnoreCase(key.Text(), kListLength, kUninstallList, kListLength) &&
+                      !wcschr(key.Text() + kListLength, L'\\');
+        }
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Str InstallJournal::PathIn(const Str& folder)
+{
+    Str withSeparator = WithTrailingSeparator(folder);
+    return Str::Concat(withSeparator.Text(), withSeparator.Length(), kJournalName,
+                       int32_t(wcslen(kJournalName)));
+}
+
+void InstallJournal::Recover(const Str& folder)
+{
+    Str path = PathIn(folder);
+    bool found = false;
+    StrArray records = ReadRecords(path, found);
+    if (!found)
+        return;
+    if (!IsAllowed(records, folder))
+        ThrowWinError(ERROR_INVALID_DATA, path.Text());
+    if (Completed(records)) {
+        DeleteAside(records);
+    } else {
+        Failure failure;
+        UndoRecords(records, failure);
+        if (failure.code != 0)
+            ThrowWinError(failure.code, failure.subject.Text());
+    }
+    if (!DeleteOwnFile(path))
+        ThrowLastError(path.Text());
+    RemoveFolders(records);
+}
+
+InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
+    : folder(folder), path(PathIn(folder))
+{
+    records.Create();
+    *file.Receive() = CreateFileW(path.Text(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!file.IsValid())
+        ThrowLastError(path.Text());
+    for (int32_t i = 0; i < madeFolders.Count(); i++)
+        Append(Record(kFolder, {madeFolders.At(i)}), false);
+}
+
+// One write per record, before its step: a killed process leaves what it wrote with the system.
+// A record whose loss in a power cut would lose an earlier file or the earlier key is flushed to the
+// disk as well; one that only announces something new is not, as a flush per file of thousands
+// costs seconds, and losing it could only leave a new file behind.
+void InstallJournal::Append(const Str& record, bool durable)
+{
+    Str line = Str::Concat(record.Text(), record.Length(), L"\r\n", 2);
+    int needed = WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), nullptr, 0, nullptr, nullptr);
+    ByteArray bytes;
+    bytes.Resize(needed);
+    WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), reinterpret_cast<char*>(bytes.Data()), needed,
+                        nullptr, nullptr);
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), bytes.Data(), DWORD(needed), &written, nullptr))
+        ThrowLastError(path.Text());
+    if (written != DWORD(needed))
+        ThrowWinError(ERROR_DISK_FULL, path.Text());
+    if (durable && !FlushFileBuffers(file.Get()))
+        ThrowLastError(path.Text());
+    records.Append(record);
+}
+
+bool InstallJournal::MakeFolder(const Str& folderPath)
+{
+    if (Exists(folderPath))
+        return true;
+    Append(Record(kFolder, {folderPath}), false);
+    return EnsureDirectory(folderPath);
+}
+
+void InstallJournal::ClearForNewFile(const Str& target)
+{
+    DWORD attributes = GetFileAttributesW(target.Text());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD code = GetLastError();
+        if (!IsMissing(code))
+            ThrowWinError(code, target.Text());
+        Append(Record(kNew, {target}), false);
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return;
+    // The move keeps the file whole, with its times and attributes, as a read-only one too.
+    for (int attempt = 1;; attempt++) {
+        Str aside = UnforeseeableName(target, kAsideEnding);
+        Append(Record(kKept, {target, aside}), true);
+        if (MoveFileExW(target.Text(), aside.Text(), 0))
+            return;
+        DWORD code = GetLastError();
+        if ((code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) || attempt == kAsideNameTries)
+            ThrowWinError(code, target.Text());
+    }
+}
+
+void InstallJournal::RestoreFile(const Str& target) noexcept
+{
+    for (int32_t i = records.Count() - 1; i >= 0; i--) {
+        try {
+            StrArray fields = Fields(records.At(i));
+            if (fields.Count() < 2 || !fields.At(1).EqualsIgnoreCase(target.Text()))
+                continue;
+            if (fields.At(0).Equals(kNew)) {
+                DeleteOwnFile(target);
+                return;
+            }
+            if (fields.At(0).Equals(kKept) && Exists(fields.At(2))) {
+                MoveFileExW(fields.At(2).Text(), target.Text(), MOVEFILE_REPLACE_EXISTING);
+                return;
+            }
+        } catch (...) {
+            return;
+        }
+    }
+}
+
+void InstallJournal::SaveKey(HKEY hive, const Str& keyPath)
+{
+    Append(Record(kKey, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
+}
+
+void InstallJournal::Commit() noexcept
+{
+    // Should the mark not fit on the disk, what was moved aside still goes: the run has completed.
+    try {
+        Append(Record(kDone, {}), true);
+    } catch (...) {
+    }
+    file.Close();
+    DeleteAside(records);
+    DeleteOwnFile(path);
+}
+
+bool InstallJournal::RollBack() noexcept
+{
+    file.Close();
+    Failure failure;
+    try {
+        UndoRecords(records, failure);
+    } catch (...) {
+        return false;
+    }
+    if (failure.code != 0 || !DeleteOwnFile(path))
+        return false;
+    RemoveFolders(records);
+    return true;
+}

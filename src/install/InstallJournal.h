@@ -1,0 +1,58 @@
+#pragma once
+#include "core/Win32.h"
+#include "core/Array.h"
+#include "core/Handles.h"
+#include "core/Str.h"
+
+// What one installation attempt has changed, kept on disk in the installation folder so that the
+// change can be undone exactly, by this run when it fails or by the next run when this one was
+// killed. Every step is recorded before it is taken (and flushed to the disk when losing the record
+// could lose an earlier file or key); each record is one line, and undoing it is safe whether its
+// step was taken, half taken or not taken at all.
+//
+// A file that the run replaces is first moved aside to an unforeseeable name beside it (the same
+// folder, so the same volume: a rename, never a copy, and no space needed), with its bytes, times
+// and attributes; the rollback moves it back, success deletes it. The registry key of the
+// installation is saved with all its values before it is written, and put back as it was.
+class InstallJournal {
+public:
+    // The journal's path in an installation folder.
+    static Str PathIn(const Str& folder);
+    // Finishes what a journal left in folder describes: the rollback of a run that was killed, or the
+    // clean-up of one that had completed. Does nothing when there is none. WinError naming the file
+    // when a step cannot be undone; the journal then stays for a later run.
+    static void Recover(const Str& folder);
+
+    // Starts the journal of a run in folder, which exists; madeFolders are the folders on the way to
+    // it and the folder itself that the run made, outermost first. The errors of creating the file.
+    explicit InstallJournal(const Str& folder, const StrArray& madeFolders = StrArray());
+    InstallJournal(const InstallJournal&) = delete;
+    InstallJournal& operator=(const InstallJournal&) = delete;
+
+    // Makes the folder unless it exists (the parent must); false when it cannot be made.
+    bool MakeFolder(const Str& path);
+    // Clears the way for a new file at path: an existing file is moved aside, a missing one is
+    // recorded as this run's. A folder of that name is left alone. The move's WinError (32 for a
+    // file in use) names path.
+    void ClearForNewFile(const Str& path);
+    // Puts back what ClearForNewFile moved aside, at once: for a new file that could not be made
+    // after all, when the run goes on without it.
+    void RestoreFile(const Str& path) noexcept;
+    // Saves the key with all its values, or that it did not exist, before the run writes it.
+    void SaveKey(HKEY hive, const Str& keyPath);
+
+    // The run completed: what was moved aside is deleted and the journal with it.
+    void Commit() noexcept;
+    // Undoes every step, newest first, and deletes the journal; false when a step could not be
+    // undone, and the journal then stays for a later run.
+    bool RollBack() noexcept;
+
+private:
+    void Append(const Str& record, bool durable);
+    Str Kept(const Str& path) const;
+
+    Str folder;
+    Str path;
+    HandleOwner file;
+    StrArray records;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include "core/Win32.h"
+#include "core/Error.h"
+#include "core/Str.h"
+#include "install/InstallProgress.h"
+
+// The record of a run that the user asked for with /LOG=: every status line, every question with
+// its answer, every message and every error, one entry a line in UTF-8, each with its local time;
+// the further lines of a text are indented. One log per process; while none is open, writing does
+// nothing. Once open, a failure to write is dropped: the log never stops an installation.
+class InstallLog {
+public:
+    // Creates the file anew, or appends to it (an elevated copy continues its parent's log). Others
+    // may read and append while it is open. WinError with the file's name when it cannot be opened.
+    static void Open(const Str& path, bool append);
+    static void Close() noexcept;
+    static bool IsOpen() noexcept;
+    // One entry: the kind ("status", "question", "answer", "message", "error", ...), a colon and
+    // the text.
+    static void Write(const wchar_t* kind, const wchar_t* text) noexcept;
+    static void WriteError(const Error& error) noexcept;
+};
+
+// Passes everything on to another view of the user and writes it to the log.
+class LoggedProgress : public InstallProgress {
+public:
+    explicit LoggedProgress(InstallProgress& inner) : inner(inner) {}
+
+    void SetStatus(const wchar_t* text, const wchar_t* detail) override;
+    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
+    HWND OwnerWindow() override;
+    bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
+    void CopyEnded() noexcept override;
+
+private:
+    InstallProgress& inner;
+};
+
+// The label of the button at position in a button specification ("+Retry|-Cancel": 1 is
+// "Cancel"); "(none)" for a position that names none.
+Str ButtonLabel(const wchar_t* buttons, int position);

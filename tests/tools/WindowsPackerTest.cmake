@@ -1,0 +1,35 @@
+# Packs one folder with tarnwell-pack on the build machine and with tarnwell-pack.exe under wine, in
+# each form, and requires the same bytes; the Windows packer then lists and verifies its own.
+#   PACK, WINDOWS_PACK, SOURCE (the folder), WORK, WINE_RUN
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+        message(FATAL_ERROR "${ARGN}\nexit ${code}\n${out}\n${err}")
+    endif()
+    set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+# A copy with times of its own: the same times for both packers, whatever the checkout gave.
+file(COPY ${SOURCE}/ DESTINATION ${WORK}/source)
+file(GLOB_RECURSE files LIST_DIRECTORIES true ${WORK}/source/*)
+execute_process(COMMAND touch -d "2024-05-06 07:08:09.1234567 UTC" ${files} ${WORK}/source COMMAND_ERROR_IS_FATAL ANY)
+
+foreach(form resource append archive)
+    run(${PACK} ${WORK}/source -o ${WORK}/linux-${form}.exe --form ${form} --quiet)
+    run(${WINE_RUN} ${WINDOWS_PACK} Z:${WORK}/source -o Z:${WORK}/windows-${form}.exe --form ${form} --quiet)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/linux-${form}.exe ${WORK}/windows-${form}.exe
+        RESULT_VARIABLE differs)
+    if(differs)
+        message(FATAL_ERROR "${form} form: tarnwell-pack.exe under wine packed other bytes than tarnwell-pack")
+    endif()
+    run(${WINE_RUN} ${WINDOWS_PACK} --verify Z:${WORK}/windows-${form}.exe)
+    run(${WINE_RUN} ${WINDOWS_PACK} --list Z:${WORK}/windows-${form}.exe)
+    if(NOT out MATCHES "2024-05-06 07:08:09  zażółć\\\\gęślą jaźń.txt")
+        message(FATAL_ERROR "${form} form: the Windows packer lists\n${out}")
+    endif()
+endforeach()
+message(STATUS "the same bytes from both packers, in every form")
