@@ -454,8 +454,10 @@ InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (!file.IsValid())
         ThrowLastError(path.Text());
-    for (int32_t i = 0; i < madeFolders.Count(); i++)
+    for (int32_t i = 0; i < madeFolders.Count(); i++) {
         Append(Record(kFolder, {madeFolders.At(i)}), false);
+        madeHere.Add(WithTrailingSeparator(madeFolders.At(i)), 0);
+    }
 }
 
 // One write per record, before its step: a killed process leaves what it wrote with the system.
@@ -485,11 +487,20 @@ bool InstallJournal::MakeFolder(const Str& folderPath)
     if (Exists(folderPath))
         return true;
     Append(Record(kFolder, {folderPath}), false);
-    return EnsureDirectory(folderPath);
+    if (!EnsureDirectory(folderPath))
+        return false;
+    madeHere.Add(WithTrailingSeparator(folderPath), 0);
+    return true;
 }
 
 void InstallJournal::ClearForNewFile(const Str& target)
 {
+    // A file in a folder that this run made is new without a look: under wine the look for a name
+    // that is not there is most of what a small file costs.
+    if (madeHere.Contains(FolderOf(target))) {
+        Append(Record(kNew, {target}), false);
+        return;
+    }
     DWORD attributes = GetFileAttributesW(target.Text());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD code = GetLastError();

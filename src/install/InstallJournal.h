@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Win32.h"
 #include "core/Array.h"
+#include "core/NameIndex.h"
 #include "core/Handles.h"
 #include "core/Str.h"
 
@@ -55,4 +56,7 @@ private:
     Str path;
     HandleOwner file;
     StrArray records;
+    // The folders that this run made, each with its separator: nothing of an earlier installation
+    // stands in them.
+    NameIndex madeHere;
 };
