@@ -10,7 +10,19 @@
 #include "install/InstallTexts.h"
 #include "windows/WindowTexts.h"
 
-void SilentProgress::SetStatus(const wchar_t*, const wchar_t*) {}
+void WindowlessProgress::SetStatus(const wchar_t*, const wchar_t*) {}
+
+HWND WindowlessProgress::OwnerWindow()
+{
+    return nullptr;
+}
+
+bool WindowlessProgress::Copying(const wchar_t*, uint64_t, uint64_t)
+{
+    return false;
+}
+
+void WindowlessProgress::CopyEnded() noexcept {}
 
 int SilentProgress::Ask(const wchar_t*, const wchar_t*, const wchar_t* buttons, AlertIcon)
 {
@@ -19,21 +31,6 @@ int SilentProgress::Ask(const wchar_t*, const wchar_t*, const wchar_t* buttons, 
 }
 
 void SilentProgress::Tell(const wchar_t*, const wchar_t*, AlertIcon) {}
-
-HWND SilentProgress::OwnerWindow()
-{
-    return nullptr;
-}
-
-// Nobody can ask to stop, and nothing shows the bytes.
-bool SilentProgress::Copying(const wchar_t*, uint64_t, uint64_t)
-{
-    return false;
-}
-
-void SilentProgress::CopyEnded() noexcept {}
-
-void OwnerlessProgress::SetStatus(const wchar_t*, const wchar_t*) {}
 
 int OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
                            AlertIcon icon)
@@ -45,18 +42,6 @@ void OwnerlessProgress::Tell(const wchar_t* message, const wchar_t* title, Alert
 {
     AlertDialog::Run(nullptr, message, title, L"+OK", icon);
 }
-
-HWND OwnerlessProgress::OwnerWindow()
-{
-    return nullptr;
-}
-
-bool OwnerlessProgress::Copying(const wchar_t*, uint64_t, uint64_t)
-{
-    return false;
-}
-
-void OwnerlessProgress::CopyEnded() noexcept {}
 
 void RunWithoutWindow(bool silent)
 {
