@@ -7,6 +7,7 @@
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "payload/FilePlacement.h"
+#include "payload/BackgroundWriter.h"
 #include "payload/FileReplacement.h"
 #include "payload/format/EntryName.h"
 #include "payload/PayloadArchive.h"
@@ -144,5 +145,19 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
     // The code decides, not the class: any Error with one of the asked-about codes gets the question.
     // Every retry writes the same bytes again.
     RetryWhileAsked(progress, destination, [&] { WriteFileReplacing(destination, buffer); });
+    buffer.Resize(0);
+}
+
+void CopyEntryBehind(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
+                     CopyMeter& meter, BackgroundWriter& writer, int32_t tag)
+{
+    PayloadEntry entry;
+    if (!IsInstallableName(entryName) || !PayloadArchive::Find(entryName.Text(), entryName.Length(), entry) ||
+        IsLarge(entry)) {
+        CopyEntry(progress, entryName, destination, buffer, &meter);
+        return;
+    }
+    PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);
+    writer.Write(destination, buffer.Data(), uint32_t(buffer.Count()), PayloadArchive::lastEntryTime, tag);
     buffer.Resize(0);
 }

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include "core/Str.h"
 
+class BackgroundWriter;
 class CopyMeter;
 class InstallProgress;
 
@@ -26,6 +27,11 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
 // A large entry, written in pieces, counts every piece on meter, if one is given.
 void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
                CopyMeter* meter = nullptr);
+// The same for a destination that does not exist, in a copy that goes on meanwhile: a small
+// entry is decoded here and handed to writer under tag; its failure, if any, shows up there and
+// the caller writes it again with CopyEntry. A large entry is copied as CopyEntry copies it.
+void CopyEntryBehind(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
+                     CopyMeter& meter, BackgroundWriter& writer, int32_t tag);
 // Runs attempt until it succeeds. A failure that the user can mend (a full disk, a destination in
 // use or not writable) asks, naming destination, to retry or cancel; Cancel raises Cancelled. Every
 // other failure is raised unchanged.

@@ -20,6 +20,7 @@
 #include "install/Shortcuts.h"
 #include "install/UninstallData.h"
 #include "install/UninstallRegistration.h"
+#include "payload/BackgroundWriter.h"
 #include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
@@ -230,13 +231,31 @@ uint64_t EntrySize(const Str& name)
 
 // Every file, the data file too, is new where it is written: what stood there is moved aside
 // first, for the rollback to put back. A file in use cannot be moved: its question is the copy's.
+// Once cleared, the target no longer exists, and its file can be written while the next ones are
+// decoded.
 void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str& name, const Str& target,
-                  ByteArray& buffer, CopyMeter& meter)
+                  ByteArray& buffer, CopyMeter& meter, BackgroundWriter& writer, int32_t tag)
 {
     if (!IsInstallableName(name))
         throw CrcError(name.Text());
     RetryWhileAsked(progress, target, [&] { journal.ClearForNewFile(target); });
-    CopyEntry(progress, name, target, buffer, &meter);
+    CopyEntryBehind(progress, name, target, buffer, meter, writer, tag);
+}
+
+constexpr int32_t kUninstallerTag = -1;
+
+// What the writer could not write is written again here, where the user can be asked about it.
+// Its bytes were counted when it was handed over.
+void WriteAgain(InstallProgress& progress, const InstallPlan& plan, BackgroundWriter& writer, ByteArray& buffer)
+{
+    InlineArray<int32_t> failed = writer.Finish();
+    for (int32_t i = 0; i < failed.Count(); i++) {
+        int32_t tag = failed.At(i);
+        if (tag == kUninstallerTag)
+            CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
+        else
+            CopyEntry(progress, plan.sources.At(tag), plan.targets.At(tag), buffer);
+    }
 }
 
 void InstallFiles(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
@@ -256,15 +275,21 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     CopyMeter meter(progress, total);
     // One decode buffer for every file: it grows to the largest entry instead of a block per file.
     ByteArray buffer;
+    // A failure or a Cancel stops the writer before the rollback begins.
+    BackgroundWriter writer;
     meter.Next(plan.uninstallerName, uninstallerSize);
-    InstallEntry(progress, journal, plan.uninstallerName, plan.uninstallerPath, buffer, meter);
+    InstallEntry(progress, journal, plan.uninstallerName, plan.uninstallerPath, buffer, meter, writer,
+                 kUninstallerTag);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         journal.MakeFolder(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++) {
         meter.Next(plan.sources.At(i), sizes.At(i));
-        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer, meter);
+        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer, meter, writer, i);
+        if (writer.Failed())
+            WriteAgain(progress, plan, writer, buffer);
     }
+    WriteAgain(progress, plan, writer, buffer);
     meter.Finish();
 }
 

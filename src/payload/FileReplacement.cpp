@@ -15,8 +15,9 @@ bool NameExists(const Error& error)
     return error.Code() == ERROR_FILE_EXISTS || error.Code() == ERROR_ALREADY_EXISTS;
 }
 
-// The last-write time and plain attributes, set on the handle that wrote the bytes: the file
-// system keeps a time set this way when the handle is closed, and the move keeps it too, so the
+}  // namespace
+
+// Set on the handle that wrote the bytes: the file system keeps a time set this way when the handle is closed, and the move keeps it too, so the
 // destination needs no second open. Creation and access times stay as the system set them (zero
 // means "leave it"). A failure is ignored, as a time that could not be set always was: the bytes
 // are complete either way, and the close is still checked.
@@ -28,8 +29,6 @@ void StampWrittenFile(HANDLE file, const FILETIME& time)
     info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
 }
-
-}  // namespace
 
 Str UnforeseeableName(const Str& path, const wchar_t* ending)
 {

@@ -4,6 +4,10 @@
 #include "core/Str.h"
 #include "files/File.h"
 
+// Sets the last-write time and plain attributes of a file on the handle that wrote it; a failure
+// is ignored.
+void StampWrittenFile(HANDLE file, const FILETIME& time);
+
 // path, a dot, 16 hexadecimal digits from the system's random source, and ending: a name beside
 // path that nobody can foresee.
 Str UnforeseeableName(const Str& path, const wchar_t* ending);

@@ -15,14 +15,6 @@ Str S(const std::wstring& text)
     return Str::FromText(text.c_str(), int32_t(text.size()));
 }
 
-uint64_t LastWriteTime(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return 0;
-    return uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-}
-
 ByteArray ReadPayloadEntry(const wchar_t* name)
 {
     ByteArray bytes;
@@ -77,23 +69,6 @@ TEST(FilePlacement, NewFileThatCannotBeMadeLeavesNothing)
     EXPECT_FALSE(Exists(folder / L"missing"));
 }
 
-// The names in a folder, to show that nothing but what was meant is there.
-std::vector<std::wstring> Listing(const TempFolder& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder / L"*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A file planted under the temporary name that earlier versions used (a link would be written
 // through) is neither written nor removed: the temporary name cannot be foreseen.
@@ -109,7 +84,7 @@ TEST(FilePlacement, TextIsUtf8WithCrLfAndNothingElse)
     WriteTextFileReplacing(S(destination), S(L"\u0105\U0001F600"));
     EXPECT_EQ(ReadBytes(destination), (Bytes{0xC4, 0x85, 0xF0, 0x9F, 0x98, 0x80}));
     EXPECT_EQ(ReadBytes(destination + L"$$"), BytesOf("planted"));
-    EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"setup.uns", L"setup.uns$$"}));
+    EXPECT_EQ(Listing(folder.path), (std::vector<std::wstring>{L"setup.uns", L"setup.uns$$"}));
 }
 
 // What a replacement wrote goes with it when it is given up before Complete (a failed or cancelled
@@ -128,7 +103,7 @@ TEST(FileReplacement, GivenUpLeavesNothingWritten)
         EXPECT_EQ(replacement.Replaces(), destination == existing);
         replacement.Write(reinterpret_cast<const uint8_t*>(piece.data()), uint32_t(piece.size()));
     }
-    EXPECT_EQ(Listing(folder), std::vector<std::wstring>{L"existing.bin"});
+    EXPECT_EQ(Listing(folder.path), std::vector<std::wstring>{L"existing.bin"});
     EXPECT_EQ(ReadBytes(existing), BytesOf("old"));
 
     for (const std::wstring& destination : {fresh, existing}) {
@@ -137,7 +112,7 @@ TEST(FileReplacement, GivenUpLeavesNothingWritten)
         replacement.Complete(nullptr);
         EXPECT_EQ(ReadBytes(destination), BytesOf(piece));
     }
-    EXPECT_EQ(Listing(folder), (std::vector<std::wstring>{L"existing.bin", L"fresh.bin"}));
+    EXPECT_EQ(Listing(folder.path), (std::vector<std::wstring>{L"existing.bin", L"fresh.bin"}));
 }
 
 TEST(EnsureDirectory, MakesTheLastLevelOnly)
