@@ -40,6 +40,16 @@ const FixedMessage kFixedMessages[] = {
     {{-3}, {L"Niespodziewany błąd wewnętrzny.", L"Internal error."}},
 };
 
+// Messages for a registry key, which the alert that shows one names itself.
+const FixedMessage kKeyMessages[] = {
+    {{5}, {L"Brak dostępu do klucza.", L"Access to the key is denied."}},
+    {{1018},
+     {L"Klucz został usunięty w trakcie zapisu.", L"The key was deleted while it was being written."}},
+    {{1021},
+     {L"Klucz nadrzędny jest tymczasowy i nie może zawierać trwałych kluczy.",
+      L"Its parent key is temporary and cannot hold lasting keys."}},
+};
+
 const UiText kErrorNumber = {L"Błąd numer ", L"Error number "};
 
 // No row lists code 0, so the zeros of unused places never match.
@@ -55,6 +65,24 @@ bool HasCode(const int32_t (&codes)[N], int32_t code)
         }
     }
     return false;
+}
+
+template <int32_t N>
+const FixedMessage* FindFixed(const FixedMessage (&messages)[N], int32_t code)
+{
+    for (const FixedMessage& message : messages) {
+        if (HasCode(message.codes, code)) {
+            return &message;
+        }
+    }
+    return nullptr;
+}
+
+Str ErrorNumber(int32_t code)
+{
+    Str number = Str::FromInt(code);
+    const wchar_t* pieces[] = {kErrorNumber.Text(), number.Text(), L".", nullptr};
+    return Str::Join(pieces);
 }
 
 }  // namespace
@@ -73,12 +101,12 @@ Str ErrorMessage(const Error& error)
             return Str::Join(pieces);
         }
     }
-    for (const FixedMessage& message : kFixedMessages) {
-        if (HasCode(message.codes, code)) {
-            return Str::FromText(message.text.Text());
-        }
-    }
-    Str number = Str::FromInt(code);
-    const wchar_t* pieces[] = {kErrorNumber.Text(), number.Text(), L".", nullptr};
-    return Str::Join(pieces);
+    const FixedMessage* fixed = FindFixed(kFixedMessages, code);
+    return fixed ? Str::FromText(fixed->text.Text()) : ErrorNumber(code);
+}
+
+Str KeyErrorMessage(int32_t code)
+{
+    const FixedMessage* fixed = FindFixed(kKeyMessages, code);
+    return fixed ? Str::FromText(fixed->text.Text()) : ErrorNumber(code);
 }

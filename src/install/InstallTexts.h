@@ -36,8 +36,9 @@ inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.
 // "[]" stands for the folder.
 inline constexpr UiText kFolderNotCreated = {L"Nieudane tworzenie katalogu\n[]",
                                              L"Failed to create directory\n[]"};
-inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deinstalatora.",
-                                               L"Failed to register the uninstall program."};
+// The first "[]" stands for the key, the second for the system's reason.
+inline constexpr UiText kRegistrationFailed = {L"Nieudane dołączenie deinstalatora.\n[]\n\n[]",
+                                               L"Failed to register the uninstall program.\n[]\n\n[]"};
 inline constexpr UiText kInstalled = {L"Instalacja wykonana prawidłowo.",
                                       L"Installation completed successfully."};
 // "[]" stands for the other installation's folder.

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
+#include "core/Format.h"
 #include "core/TextBuilder.h"
 #include "files/Path.h"
 #include "install/InstallProgress.h"
@@ -50,53 +52,82 @@ void AppendLine(TextBuilder& text, const wchar_t* key, const Str& value)
     text.Append(value);
 }
 
-bool SetText(HKEY key, const wchar_t* name, const Str& value)
-{
-    DWORD bytes = DWORD(value.Length() + 1) * sizeof(wchar_t);
-    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.Text()), bytes) ==
-           ERROR_SUCCESS;
-}
+// Writes the values of one key in turn; after the first failure it writes nothing more and keeps
+// that call's status.
+class ValueWriter {
+public:
+    explicit ValueWriter(HKEY key) : key(key) {}
 
-bool SetNumber(HKEY key, const wchar_t* name, uint32_t value)
-{
-    DWORD data = value;
-    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
-           ERROR_SUCCESS;
-}
+    void Text(const wchar_t* name, const Str& value)
+    {
+        DWORD bytes = DWORD(value.Length() + 1) * sizeof(wchar_t);
+        Set(name, REG_SZ, value.Text(), bytes);
+    }
+    void TextUnlessEmpty(const wchar_t* name, const Str& value)
+    {
+        if (!value.IsEmpty())
+            Text(name, value);
+    }
+    void Number(const wchar_t* name, uint32_t value)
+    {
+        DWORD data = value;
+        Set(name, REG_DWORD, &data, sizeof data);
+    }
+    LONG Status() const { return status; }
 
-bool SetTextUnlessEmpty(HKEY key, const wchar_t* name, const Str& value)
-{
-    return value.IsEmpty() || SetText(key, name, value);
-}
+private:
+    void Set(const wchar_t* name, DWORD type, const void* data, DWORD bytes)
+    {
+        if (status == ERROR_SUCCESS)
+            status = RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes);
+    }
 
-bool WriteDetails(HKEY key, const EntryDetails& details)
+    HKEY key;
+    LONG status = ERROR_SUCCESS;
+};
+
+void WriteDetails(ValueWriter& values, const EntryDetails& details)
 {
+    values.TextUnlessEmpty(kQuietUninstallString, details.quietUninstallCommand);
+    values.TextUnlessEmpty(kInstallLocation, details.installLocation);
+    values.Number(kEstimatedSize, details.estimatedSizeKiB);
     // The installer can neither change nor repair an installation: the list offers Uninstall only.
-    return SetTextUnlessEmpty(key, kQuietUninstallString, details.quietUninstallCommand) &&
-           SetTextUnlessEmpty(key, kInstallLocation, details.installLocation) &&
-           SetNumber(key, kEstimatedSize, details.estimatedSizeKiB) && SetNumber(key, kNoModify, 1) &&
-           SetNumber(key, kNoRepair, 1) && SetTextUnlessEmpty(key, kInstallDate, details.installDate) &&
-           SetTextUnlessEmpty(key, kUrlInfoAbout, details.aboutUrl) &&
-           SetTextUnlessEmpty(key, kHelpLink, details.helpUrl);
+    values.Number(kNoModify, 1);
+    values.Number(kNoRepair, 1);
+    values.TextUnlessEmpty(kInstallDate, details.installDate);
+    values.TextUnlessEmpty(kUrlInfoAbout, details.aboutUrl);
+    values.TextUnlessEmpty(kHelpLink, details.helpUrl);
 }
 
-bool WriteValues(HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher, const Str& version,
+// The status of the first registry call that failed, ERROR_SUCCESS when none did.
+LONG WriteValues(HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher, const Str& version,
                  const Str& uninstallCommand, const EntryDetails& details)
 {
     KeyOwner key;
     wchar_t noClass[] = L"";
-    if (RegCreateKeyExW(hive, keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    if (!SetText(key.Get(), kDisplayName, gInstall.programName) ||
-        !SetText(key.Get(), kUninstallString, uninstallCommand) || !SetText(key.Get(), kDisplayIcon, exePath))
-        return false;
-    if (!publisher.IsEmpty() && !SetText(key.Get(), kPublisher, publisher))
-        return false;
-    if (!version.IsEmpty() &&
-        (!SetText(key.Get(), kProductVersion, version) || !SetText(key.Get(), kDisplayVersion, version)))
-        return false;
-    return WriteDetails(key.Get(), details);
+    LONG created =
+        RegCreateKeyExW(hive, keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
+    if (created != ERROR_SUCCESS)
+        return created;
+    ValueWriter values(key.Get());
+    values.Text(kDisplayName, gInstall.programName);
+    values.Text(kUninstallString, uninstallCommand);
+    values.Text(kDisplayIcon, exePath);
+    values.TextUnlessEmpty(kPublisher, publisher);
+    if (!version.IsEmpty()) {
+        values.Text(kProductVersion, version);
+        values.Text(kDisplayVersion, version);
+    }
+    WriteDetails(values, details);
+    return values.Status();
+}
+
+// The key as the system's registry tools name it, hive first.
+Str FullKeyName(HKEY hive, const Str& keyPath)
+{
+    const wchar_t* pieces[] = {hive == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\",
+                               keyPath.Text(), nullptr};
+    return Str::Join(pieces);
 }
 
 // The data file that the entry's uninstall command names: its second part, after the uninstaller.
@@ -148,9 +179,13 @@ void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath,
                        const Str& publisher, const Str& version, const Str& uninstallCommand,
                        const EntryDetails& details)
 {
-    if (WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand, details))
+    LONG status = WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand, details);
+    if (status == ERROR_SUCCESS)
         return;
-    progress.Tell(kRegistrationFailed.Text(), gInstall.title.Text(), AlertIcon::Error);
+    Str reason = KeyErrorMessage(int32_t(status));
+    Str message = StrFormat(kRegistrationFailed.Text(), FormatArg::Text(FullKeyName(hive, keyPath)),
+                            FormatArg::Text(reason));
+    progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }
 
@@ -171,11 +206,12 @@ void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& ver
         } catch (...) {
             continue;
         }
+        ValueWriter values(key.Get());
         if (!version.IsEmpty()) {
-            SetText(key.Get(), kProductVersion, version);
-            SetText(key.Get(), kDisplayVersion, version);
+            values.Text(kProductVersion, version);
+            values.Text(kDisplayVersion, version);
         }
-        SetNumber(key.Get(), kEstimatedSize, estimatedSizeKiB);
+        values.Number(kEstimatedSize, estimatedSizeKiB);
     }
 }
 

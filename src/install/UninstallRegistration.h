@@ -24,8 +24,9 @@ struct EntryDetails {
     uint32_t estimatedSizeKiB = 0;
 };
 
-// Creates or opens the program's key in the system's list of installed programs and writes its
-// values; an empty publisher or version is not written. On failure tells the user through progress
+// Creates or opens the program's key in the system's list of installed programs (hive is
+// HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER) and writes its values; an empty publisher or version is
+// not written. On failure tells the user through progress, naming the key and the system's reason,
 // and raises Abort; values written by then stay for the rollback to remove.
 void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath, const Str& exePath,
                        const Str& publisher, const Str& version, const Str& uninstallCommand,

@@ -74,6 +74,33 @@ TEST(ErrorMessage, SpeaksBothLanguages)
     }
 }
 
+// A key is never worded as a file, and every code has a sentence, the memory codes too.
+TEST(KeyErrorMessage, SpeaksBothLanguages)
+{
+    const struct {
+        int32_t code;
+        const wchar_t* english;
+        const wchar_t* polish;
+    } cases[] = {
+        {5, L"Access to the key is denied.", L"Brak dostępu do klucza."},
+        {1018, L"The key was deleted while it was being written.",
+         L"Klucz został usunięty w trakcie zapisu."},
+        {1021, L"Its parent key is temporary and cannot hold lasting keys.",
+         L"Klucz nadrzędny jest tymczasowy i nie może zawierać trwałych kluczy."},
+        {2, L"Error number 2.", L"Błąd numer 2."},
+        {8, L"Error number 8.", L"Błąd numer 8."},
+        {1450, L"Error number 1450.", L"Błąd numer 1450."},
+    };
+    int32_t saved = gUiLanguage;
+    for (const auto& c : cases) {
+        gUiLanguage = kEnglish;
+        EXPECT_STREQ(c.english, KeyErrorMessage(c.code).Text()) << c.code;
+        gUiLanguage = kPolish;
+        EXPECT_STREQ(c.polish, KeyErrorMessage(c.code).Text()) << c.code;
+    }
+    gUiLanguage = saved;
+}
+
 TEST(Error, CopiesOwnTheirText)
 {
     Error* first = new WinError(2, L"C:\\x\\a.txt");

@@ -1,5 +1,5 @@
 # Installations that meet a fault: a full disk, a file held by another program, a damaged payload,
-# a damaged installer. Each ends by checking that nothing was lost and nothing left behind.
+# a damaged installer, a registry that refuses the uninstall entry. Each ends by checking that nothing was lost and nothing left behind.
 
 kFailed="The program could not be installed properly."
 kCancelled="The installation was cancelled. Everything that it had done has been undone."
@@ -182,6 +182,39 @@ case_corrupted_entry() {
 
 case_missing_entry() {
     rollback_case missing
+}
+
+# The list of installed programs made volatile: the registry refuses the lasting key of Hello's entry
+# below it. The alert and the log name the key and the registry's reason; the rollback leaves the
+# prefix as it was.
+case_registration_fails() {
+    local main alert failure log=$work/setup.log message entries
+    message="Failed to register the uninstall program.
+HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello
+
+Its parent key is temporary and cannot hold lasting keys."
+    pack "$build/examples/hello" "$work/setup.exe"
+    wine_run "$volatile_key" HKLM "${kUninstallKey#HKLM\\}" >>"$work/wine.log" 2>&1 ||
+        fail "the list of installed programs could not be made volatile"
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe" "/LOG=Z:${log//\//\\}"
+    main=$(wait_window "Hello Setup")
+    press "$main" Return
+    alert=$(wait_window "Hello Setup" "$main")
+    shot "$alert" registration-failed
+    expect_alert "$alert" "Hello Setup" "$message" OK
+    press "$alert" Return
+    wait_gone "$alert"
+    failure=$(wait_window "Hello Setup" "$main" "$alert")
+    expect_alert "$failure" "Hello Setup" "$kFailed" OK
+    press "$failure" Return
+    expect_exit 4
+    # The log indents the further lines of an entry, the empty one too.
+    entries=$(tr -d '\r' <"$log" | sed -E 's/^[0-9-]{10} [0-9:]{8} //')
+    [[ $entries == *$'\n'"message: ${message//$'\n'/$'\n'    }"$'\n'* ]] ||
+        fail "the log does not tell the failure:"$'\n'"$entries"
+    expect_same_snapshot "$work/before.txt"
+    expect_no_shortcuts Hello
 }
 
 # Installers whose payload cannot be found: the start-up failure, in Polish because no script was

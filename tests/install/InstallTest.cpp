@@ -978,6 +978,23 @@ bool MakeUninstallListVolatile()
     return true;
 }
 
+std::wstring WithPath(const wchar_t* message, const std::wstring& path)
+{
+    std::wstring text = message;
+    for (size_t at; (at = text.find(L"{path}")) != std::wstring::npos;)
+        text.replace(at, 6, path);
+    return text;
+}
+
+// The key that the registry refuses below the volatile list, named as the alert names it.
+const std::wstring kRefusedKey = L"HKEY_CURRENT_USER\\" + kProgramKey;
+const wchar_t kRegistrationRefused[] =
+    L"Failed to register the uninstall program.\n{path}\n\n"
+    L"Its parent key is temporary and cannot hold lasting keys.";
+const wchar_t kRegistrationRefusedPolish[] =
+    L"Nieudane dołączenie deinstalatora.\n{path}\n\n"
+    L"Klucz nadrzędny jest tymczasowy i nie może zawierać trwałych kluczy.";
+
 TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
 {
     ASSERT_TRUE(MakeUninstallListVolatile());
@@ -987,7 +1004,7 @@ TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
 
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
-    EXPECT_EQ(outcome.alerts[0].message, L"Failed to register the uninstall program.");
+    EXPECT_EQ(outcome.alerts[0].message, WithPath(kRegistrationRefused, kRefusedKey));
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[1].message, kFailed);
     ExpectNothingLeft();
@@ -1014,7 +1031,7 @@ bool FillDriveButTwoPages()
 
 enum class Fault { DiskFull, FileInUse, FailedShortcut, FailedRegistration, FailedFolder };
 
-// {path} stands for the file or folder that the message names.
+// {path} stands for the file, folder or key that the message names.
 struct FaultCase {
     Fault fault;
     int32_t language;
@@ -1061,23 +1078,15 @@ const FaultCase kFaultCases[] = {
     {Fault::FailedShortcut, kPolish, L"Nieudane dodanie skrótu do Menu Start.\nKontynuować?",
      L"+&Kontynuuj|-&Anuluj", AlertIcon::Error, L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...",
      kCancelledPolish, kCleaningPolish},
-    {Fault::FailedRegistration, kEnglish, L"Failed to register the uninstall program.", L"", AlertIcon::Error,
+    {Fault::FailedRegistration, kEnglish, kRegistrationRefused, L"", AlertIcon::Error,
      L"Copying files    SUCCESS", L"Creating shortcuts...", kFailed, kCleaning},
-    {Fault::FailedRegistration, kPolish, L"Nieudane dołączenie deinstalatora.", L"", AlertIcon::Error,
+    {Fault::FailedRegistration, kPolish, kRegistrationRefusedPolish, L"", AlertIcon::Error,
      L"Kopiowanie plików    WYKONANO", L"Tworzenie skrótów...", kFailedPolish, kCleaningPolish},
     {Fault::FailedFolder, kEnglish, L"Failed to create directory\n{path}\n\n\"{path}\" not found.", L"",
      AlertIcon::Warning, L"Creating directory    FAILED", L"", nullptr, nullptr},
     {Fault::FailedFolder, kPolish, L"Nieudane tworzenie katalogu\n{path}\n\nNie znalazłem \"{path}\".", L"",
      AlertIcon::Warning, L"Tworzenie katalogu    NIEUDANE", L"", nullptr, nullptr},
 };
-
-std::wstring WithPath(const wchar_t* message, const std::wstring& path)
-{
-    std::wstring text = message;
-    for (size_t at; (at = text.find(L"{path}")) != std::wstring::npos;)
-        text.replace(at, 6, path);
-    return text;
-}
 
 TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
 {
@@ -1107,6 +1116,7 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                 break;
             case Fault::FailedRegistration:
                 ASSERT_TRUE(MakeUninstallListVolatile());
+                named = kRefusedKey;
                 break;
             case Fault::FailedFolder:
                 // A file stands where a folder on the way would be made.
