@@ -1411,7 +1411,8 @@ TEST_F(OneUninstallerTest, InstallsTheOneRecordUnderTheNameOfTheKind)
         ASSERT_FALSE(progress.copies.empty());
         EXPECT_EQ(progress.copies.front().entry, c.installed);
         const std::wstring command = L"\"" + In(c.installed) + L"\" \"" + DataFile() + L"\"";
-        RegistryContent values = RegistryValues(c.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kProgramKey);
+        RegistryContent values =
+            RegistryValues(c.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kProgramKey);
         EXPECT_EQ(values[L"UninstallString"], Stored(command));
         EXPECT_EQ(values[L"QuietUninstallString"], Stored(command + L" /S"));
         const std::string data = ReadFileBytes(DataFile());

@@ -150,12 +150,15 @@ TEST_F(PackTool, AddsTheUninstallersThatTheFolderLacksInNameOrder)
         const char* added;
     } cases[] = {
         {{}, {"_t.txt", "_unsetup.exe=u", "_unsetupa.txt", "_v.txt"}, "added _unsetup.exe from "},
-        {{"_unsetup.exe"}, {"_t.txt", "_unsetup.exe=mine", "_unsetupa.txt", "_unsetupu.exe=uu", "_v.txt"},
+        {{"_unsetup.exe"},
+         {"_t.txt", "_unsetup.exe=mine", "_unsetupa.txt", "_unsetupu.exe=uu", "_v.txt"},
          "added _unsetupu.exe from "},
-        {{"_UNSETUPU.EXE"}, {"_t.txt", "_unsetup.exe=u", "_unsetupa.txt", "_UNSETUPU.EXE=mine", "_v.txt"},
+        {{"_UNSETUPU.EXE"},
+         {"_t.txt", "_unsetup.exe=u", "_unsetupa.txt", "_UNSETUPU.EXE=mine", "_v.txt"},
          "added _unsetup.exe from "},
         {{"_unsetup.exe", "_unsetupu.exe"},
-         {"_t.txt", "_unsetup.exe=mine", "_unsetupa.txt", "_unsetupu.exe=mine", "_v.txt"}, nullptr},
+         {"_t.txt", "_unsetup.exe=mine", "_unsetupa.txt", "_unsetupu.exe=mine", "_v.txt"},
+         nullptr},
     };
     fs::path tool = folder / "tool";
     WriteBytes(tool / "_unsetup.exe", "u");
@@ -171,13 +174,14 @@ TEST_F(PackTool, AddsTheUninstallersThatTheFolderLacksInNameOrder)
         for (const std::string& name : c.brought)
             WriteBytes(source() / name, "mine");
         std::ostringstream out, messages;
-        ASSERT_EQ(0, RunTool({source().string(), "-o", output().string(), "--stub", TestStub().string()},
-                             out, messages, environment))
+        ASSERT_EQ(0, RunTool({source().string(), "-o", output().string(), "--stub", TestStub().string()}, out,
+                             messages, environment))
             << messages.str();
         std::vector<std::string> entries;
         for (const DecodedEntry& entry : DecodeInstaller(output())) {
             const std::string ending = entry.name.substr(entry.name.size() - 4);
-            entries.push_back(ending == ".exe" || ending == ".EXE" ? entry.name + "=" + entry.bytes : entry.name);
+            entries.push_back(ending == ".exe" || ending == ".EXE" ? entry.name + "=" + entry.bytes
+                                                                   : entry.name);
         }
         std::vector<std::string> expected = {"INSTALL.SCRIPT", "a.txt", "zz.txt"};
         expected.insert(expected.end(), c.entries.begin(), c.entries.end());

@@ -171,12 +171,14 @@ TEST(CheckScript, WarnsAboutAPayloadWithoutUninstaller)
     } cases[] = {
         {{u"install.script", u"_unsetup.exe", u"App.exe"}, {}},
         {{u"install.script", u"_UNSETUPU.EXE", u"App.exe"}, {}},
-        {{u"install.script", u"_unsetup.exe.bak", u"App.exe"}, {"0: no uninstaller: neither \"_unsetup.exe\""}},
+        {{u"install.script", u"_unsetup.exe.bak", u"App.exe"},
+         {"0: no uninstaller: neither \"_unsetup.exe\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
-        ExpectWarnings(c.warnings,
-                       CheckScript(ScriptSettings::Parse("name=App\nexe-file=App.exe\ncopy-files=*\n"), c.names));
+        ExpectWarnings(
+            c.warnings,
+            CheckScript(ScriptSettings::Parse("name=App\nexe-file=App.exe\ncopy-files=*\n"), c.names));
     }
 }
 
