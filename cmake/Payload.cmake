@@ -7,7 +7,7 @@
 # folder, the packer or an uninstaller changes.
 #
 # The packer is TARNWELL_PACK: this project sets it to the one it builds; elsewhere it is looked
-# for on the PATH. The packer adds each uninstaller that the folder lacks from its own folder; in
+# for on the PATH. The packer adds the uninstaller that the folder lacks from its own folder; in
 # this project they are built there (bin/), so packing waits for them.
 function(tarnwell_add_payload target)
     cmake_parse_arguments(P "" "SOURCE_DIR" "OPTIONS" ${ARGN})

@@ -121,6 +121,18 @@ bool ReadEarlierData(const Str& dataFile, UninstallData& earlier)
     }
 }
 
+// One program serves both kinds of installation and tells them apart by the name that it is
+// installed under, so a payload with one uninstaller record installs it under either name.
+Str UninstallerEntry(const Str& wanted, bool perUser)
+{
+    const Str other = Str::FromText(perUser ? L"_unsetup.exe" : L"_unsetupu.exe");
+    PayloadEntry entry;
+    if (PayloadArchive::Find(wanted.Text(), wanted.Length(), entry) ||
+        !PayloadArchive::Find(other.Text(), other.Length(), entry))
+        return wanted;
+    return other;
+}
+
 // What an update no longer ships stays listed in the data file, so that uninstalling still removes
 // it.
 void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier, StrArray& directories)
@@ -185,6 +197,7 @@ InstallPlan PreparePlan()
     if (updatesEarlier)
         gInstall.perUser = earlier.privateInstall;
     plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
+    plan.uninstallerEntry = UninstallerEntry(plan.uninstallerName, gInstall.perUser);
     plan.uninstallerPath = InFolder(installDir, plan.uninstallerName);
     const wchar_t* command[] = {L"\"",  plan.uninstallerPath.Text(), L"\" \"", plan.dataFile.Text(), L"\"",
                                 nullptr};
@@ -252,7 +265,7 @@ void WriteAgain(InstallProgress& progress, const InstallPlan& plan, BackgroundWr
     for (int32_t i = 0; i < failed.Count(); i++) {
         int32_t tag = failed.At(i);
         if (tag == kUninstallerTag)
-            CopyEntry(progress, plan.uninstallerName, plan.uninstallerPath, buffer);
+            CopyEntry(progress, plan.uninstallerEntry, plan.uninstallerPath, buffer);
         else
             CopyEntry(progress, plan.sources.At(tag), plan.targets.At(tag), buffer);
     }
@@ -266,7 +279,7 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     // The bar runs by bytes, so the sizes are known before the first one is written.
     InlineArray<uint64_t> sizes;
     sizes.Create();
-    const uint64_t uninstallerSize = EntrySize(plan.uninstallerName);
+    const uint64_t uninstallerSize = EntrySize(plan.uninstallerEntry);
     uint64_t total = uninstallerSize;
     for (int32_t i = 0; i < plan.sources.Count(); i++) {
         sizes.Append(EntrySize(plan.sources.At(i)));
@@ -278,7 +291,7 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     // A failure or a Cancel stops the writer before the rollback begins.
     BackgroundWriter writer;
     meter.Next(plan.uninstallerName, uninstallerSize);
-    InstallEntry(progress, journal, plan.uninstallerName, plan.uninstallerPath, buffer, meter, writer,
+    InstallEntry(progress, journal, plan.uninstallerEntry, plan.uninstallerPath, buffer, meter, writer,
                  kUninstallerTag);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)

@@ -10,6 +10,9 @@ struct InstallPlan {
     Str keyPath;
     Str dataFile;
     Str uninstallerName;
+    // The payload entry installed as uninstallerName: that name's own, or the other uninstaller's
+    // when the payload carries only that one.
+    Str uninstallerEntry;
     Str uninstallerPath;
     Str uninstallCommand;
     Str exePath;

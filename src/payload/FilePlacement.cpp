@@ -21,6 +21,10 @@ void SetLastWriteTime(const Str& path, const FILETIME& time)
 
 }  // namespace
 
+// Defined with the placement that reads it rather than with the archive: a program that only places
+// files, the uninstaller, then links none of the archive's reader and decoders.
+FILETIME PayloadArchive::lastEntryTime = {0, 0};
+
 void WriteFileReplacing(const Str& destination, const ByteArray& bytes)
 {
     FileReplacement replacement(destination, 0);

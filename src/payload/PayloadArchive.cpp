@@ -7,8 +7,6 @@
 #include "files/File.h"
 #include "payload/format/ArchiveReader.h"
 
-FILETIME PayloadArchive::lastEntryTime = {0, 0};
-
 namespace {
 
 using ArchiveFormat::PieceDecoder;

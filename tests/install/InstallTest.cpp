@@ -19,6 +19,7 @@
 #include "install/InstallSequence.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
+#include "payload/ArchiveBuilder.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
@@ -1350,6 +1351,84 @@ TEST_F(InstallTest, StopDuringTheCopyRollsBack)
         EXPECT_EQ(outcome.alerts[0].message, kCancelled);
         EXPECT_EQ(outcome.alerts[0].status, kCleaning);
         ExpectNothingLeft();
+    }
+}
+
+// A folder that brings no uninstaller gets one record from the packer, "_unsetup.exe"; a maker may
+// also bring one of the two alone. Either kind of installation installs it under its own name.
+class OneUninstallerTest : public InstallTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+        AppContext::Build(context, GetModuleHandleW(nullptr));
+    }
+
+    static void TearDownTestSuite()
+    {
+        AppContext::Teardown(context);
+        CoUninitialize();
+    }
+
+    void TearDown() override
+    {
+        InstallTest::TearDown();
+        PayloadArchive::Release();
+    }
+
+    void OpenPayloadWith(const wchar_t* uninstaller, const std::string& content, uint64_t modified)
+    {
+        const std::string script = "name=Test\n";
+        block = test::ArchiveBuilder()
+                    .Add({L"install.script", 1, test::BytesOf(script), uint32_t(script.size())})
+                    .Add({L"app.exe", 1, test::BytesOf("program"), 7})
+                    .Add({uninstaller, 1, test::BytesOf(content), uint32_t(content.size()), modified})
+                    .End()
+                    .bytes;
+        PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"one uninstaller");
+    }
+
+    test::Bytes block;
+};
+
+TEST_F(OneUninstallerTest, InstallsTheOneRecordUnderTheNameOfTheKind)
+{
+    const struct {
+        const wchar_t* entry;
+        bool perUser;
+        const wchar_t* installed;
+        const wchar_t* other;
+    } cases[] = {
+        {L"_unsetup.exe", true, L"_unsetupu.exe", L"_unsetup.exe"},
+        {L"_unsetup.exe", false, L"_unsetup.exe", L"_unsetupu.exe"},
+        {L"_unsetupu.exe", false, L"_unsetup.exe", L"_unsetupu.exe"},
+    };
+    const std::string content = "the one uninstaller";
+    constexpr uint64_t kModified = testpayload::kBaseTime + 20 * testpayload::kHour;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(c.entry) + (c.perUser ? L" for the current user" : L" for all users"));
+        Reset();
+        OpenPayloadWith(c.entry, content, kModified);
+        gInstall.perUser = c.perUser;
+        Script(L"copy-files=app.exe");
+        ScriptedProgress progress;
+        Outcome outcome = Run(progress);
+
+        ASSERT_TRUE(outcome.completed) << outcome.errorCode;
+        EXPECT_EQ(ReadFileBytes(In(c.installed)), content);
+        EXPECT_EQ(LastWriteTime(In(c.installed)), kModified);
+        EXPECT_FALSE(Exists(In(c.other)));
+        ASSERT_FALSE(progress.copies.empty());
+        EXPECT_EQ(progress.copies.front().entry, c.installed);
+        const std::wstring command = L"\"" + In(c.installed) + L"\" \"" + DataFile() + L"\"";
+        RegistryContent values =
+            RegistryValues(c.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kProgramKey);
+        EXPECT_EQ(values[L"UninstallString"], Stored(command));
+        EXPECT_EQ(values[L"QuietUninstallString"], Stored(command + L" /S"));
+        const std::string data = ReadFileBytes(DataFile());
+        EXPECT_NE(data.find("auto-delete-files=app.exe\r\n"), std::string::npos) << data;
+        EXPECT_EQ(data.find("private-install=1") != std::string::npos, c.perUser) << data;
+        Clean();
     }
 }
 

@@ -138,31 +138,60 @@ TEST_F(PackTool, OrdersEntriesByNameWithTheScriptFirst)
     EXPECT_EQ(expected, names);
 }
 
-// Uninstallers taken from beside the tool go where the folder would have put them: between names
-// that sort before and after theirs, "_" sorting after the letters once case is folded.
-TEST_F(PackTool, PutsTheUninstallersFromBesideTheToolInNameOrder)
+// A folder that brings no uninstaller gets one record, "_unsetup.exe", which the installer writes
+// under either name; one that brings one of them gets ours for the other. What is added goes where
+// the folder would have put it: between names that sort before and after its own, "_" sorting after
+// the letters once case is folded.
+TEST_F(PackTool, AddsTheUninstallersThatTheFolderLacksInNameOrder)
 {
-    for (const char* name :
-         {"INSTALL.SCRIPT", "a.txt", "zz.txt", "_t.txt", "_unsetupa.txt", "_v.txt", "~x.txt"})
-        WriteBytes(source() / name,
-                   name == std::string("INSTALL.SCRIPT") ? "name=Test\r\ncopy-files=*\r\n" : name);
+    const struct {
+        std::vector<std::string> brought;
+        std::vector<std::string> entries;
+        const char* added;
+    } cases[] = {
+        {{}, {"_t.txt", "_unsetup.exe=u", "_unsetupa.txt", "_v.txt"}, "added _unsetup.exe from "},
+        {{"_unsetup.exe"},
+         {"_t.txt", "_unsetup.exe=mine", "_unsetupa.txt", "_unsetupu.exe=uu", "_v.txt"},
+         "added _unsetupu.exe from "},
+        {{"_UNSETUPU.EXE"},
+         {"_t.txt", "_unsetup.exe=u", "_unsetupa.txt", "_UNSETUPU.EXE=mine", "_v.txt"},
+         "added _unsetup.exe from "},
+        {{"_unsetup.exe", "_unsetupu.exe"},
+         {"_t.txt", "_unsetup.exe=mine", "_unsetupa.txt", "_unsetupu.exe=mine", "_v.txt"},
+         nullptr},
+    };
     fs::path tool = folder / "tool";
     WriteBytes(tool / "_unsetup.exe", "u");
     WriteBytes(tool / "_unsetupu.exe", "uu");
     ToolEnvironment environment;
     environment.programFolder = tool;
-    std::ostringstream out, messages;
-    ASSERT_EQ(0,
-              RunTool({source().string(), "-o", output().string(), "--stub", TestStub().string(), "--quiet"},
-                      out, messages, environment))
-        << messages.str();
-    std::vector<std::string> names;
-    for (const DecodedEntry& entry : DecodeInstaller(output()))
-        names.push_back(entry.name);
-    const std::vector<std::string> expected = {"INSTALL.SCRIPT", "a.txt",        "zz.txt",
-                                               "_t.txt",         "_unsetup.exe", "_unsetupa.txt",
-                                               "_unsetupu.exe",  "_v.txt",       "~x.txt"};
-    EXPECT_EQ(expected, names);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brought.size() ? c.brought[0] : "nothing brought");
+        fs::remove_all(source());
+        for (const char* name : {"INSTALL.SCRIPT", "a.txt", "zz.txt", "_t.txt", "_unsetupa.txt", "_v.txt"})
+            WriteBytes(source() / name,
+                       name == std::string("INSTALL.SCRIPT") ? "name=Test\r\ncopy-files=*\r\n" : name);
+        for (const std::string& name : c.brought)
+            WriteBytes(source() / name, "mine");
+        std::ostringstream out, messages;
+        ASSERT_EQ(0, RunTool({source().string(), "-o", output().string(), "--stub", TestStub().string()}, out,
+                             messages, environment))
+            << messages.str();
+        std::vector<std::string> entries;
+        for (const DecodedEntry& entry : DecodeInstaller(output())) {
+            const std::string ending = entry.name.substr(entry.name.size() - 4);
+            entries.push_back(ending == ".exe" || ending == ".EXE" ? entry.name + "=" + entry.bytes
+                                                                   : entry.name);
+        }
+        std::vector<std::string> expected = {"INSTALL.SCRIPT", "a.txt", "zz.txt"};
+        expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+        EXPECT_EQ(expected, entries);
+        if (c.added)
+            EXPECT_NE(std::string::npos, out.str().find(c.added)) << out.str();
+        else
+            EXPECT_EQ(std::string::npos, out.str().find("added")) << out.str();
+        EXPECT_EQ(std::string::npos, messages.str().find("uninstaller")) << messages.str();
+    }
 }
 
 TEST_F(PackTool, GivesTheSameBytesWhateverTheRunAndTheThreads)
@@ -395,8 +424,7 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
         "warning: install.script:1: copy item \"bin\\*\" matches no entry",
         "warning: install.script:1: copy item \"*.dll\" matches no entry",
         "warning: install.script:1: copy item \"missing.txt\" names no entry",
-        "warning: install.script: \"_unsetup.exe\" is missing",
-        "warning: install.script: \"_unsetupu.exe\" is missing",
+        "warning: install.script: no uninstaller",
         "warning: install.script:2: licence \"licencja.txt\" names no entry",
     };
     for (const char* warning : warnings)

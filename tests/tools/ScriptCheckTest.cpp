@@ -162,11 +162,24 @@ TEST(CheckScript, WarnsWithTheLineAboutWhatTheInstallerWouldReadOtherwise)
     }
 }
 
-TEST(CheckScript, WarnsAboutMissingUninstallers)
+// Either uninstaller alone serves both kinds of installation; only a payload without both is warned about.
+TEST(CheckScript, WarnsAboutAPayloadWithoutUninstaller)
 {
-    const std::vector<std::u16string> names = {u"install.script", u"_unsetup.exe", u"App.exe"};
-    ExpectWarnings({"0: \"_unsetupu.exe\" is missing: an installation for the current user"},
-                   CheckScript(ScriptSettings::Parse("name=App\nexe-file=App.exe\ncopy-files=*\n"), names));
+    const struct {
+        std::vector<std::u16string> names;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{u"install.script", u"_unsetup.exe", u"App.exe"}, {}},
+        {{u"install.script", u"_UNSETUPU.EXE", u"App.exe"}, {}},
+        {{u"install.script", u"_unsetup.exe.bak", u"App.exe"},
+         {"0: no uninstaller: neither \"_unsetup.exe\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ExpectWarnings(
+            c.warnings,
+            CheckScript(ScriptSettings::Parse("name=App\nexe-file=App.exe\ncopy-files=*\n"), c.names));
+    }
 }
 
 TEST(IsProgramName, TakesOneValidFileNameOnly)

@@ -38,17 +38,30 @@ void WarnAboutPayload(const std::vector<SourceFile>& files, Warnings& warnings)
                       warning.text);
 }
 
-// Each uninstaller goes in at its place in name order, as if the folder had brought it.
+bool Brings(const std::vector<SourceFile>& files, const std::u16string& name)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [&](const SourceFile& file) { return EqualsIgnoreCase(file.name, name); });
+}
+
+// The installer writes one uninstaller record under the name that the installation needs, and the
+// program tells its kind from that name: a folder that brings neither gets one record,
+// "_unsetup.exe". A folder that brings one of them keeps it for its own kind and gets ours for the
+// other, since a maker's own uninstaller need not know the other name. Each goes in at its place in
+// name order, as if the folder had brought it.
 std::vector<std::string> AddUninstallers(std::vector<SourceFile>& files, const fs::path& folder)
 {
     static const char* const kNames[] = {"_unsetup.exe", "_unsetupu.exe"};
+    const std::u16string allUsers = Utf8ToUtf16Lenient(kNames[0]);
+    const std::u16string currentUser = Utf8ToUtf16Lenient(kNames[1]);
+    const bool bringsNeither = !Brings(files, allUsers) && !Brings(files, currentUser);
     std::vector<std::string> added;
     for (const char* name : kNames) {
         std::u16string entryName = Utf8ToUtf16Lenient(name);
-        auto brought = [&](const SourceFile& file) { return EqualsIgnoreCase(file.name, entryName); };
         std::error_code error;
         fs::path path = folder / name;
-        if (std::any_of(files.begin(), files.end(), brought) || !fs::is_regular_file(path, error))
+        if (Brings(files, entryName) || (bringsNeither && entryName == currentUser) ||
+            !fs::is_regular_file(path, error))
             continue;
         SourceFile file;
         file.path = path;

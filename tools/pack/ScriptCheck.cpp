@@ -248,15 +248,11 @@ std::vector<ScriptWarning> Checker::Run()
         Warn(0,
              "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
              "refuses to start without it");
-    static const struct {
-        std::u16string_view name;
-        const char* installation;
-    } kUninstallers[] = {{u"_unsetup.exe", "for all users"}, {u"_unsetupu.exe", "for the current user"}};
-    for (const auto& uninstaller : kUninstallers) {
-        if (!HasName(names, uninstaller.name))
-            Warn(0, Quoted(uninstaller.name) + " is missing: an installation " + uninstaller.installation +
-                        " copies it first and fails without it");
-    }
+    // One uninstaller serves both kinds of installation, installed under the name of each.
+    if (!HasName(names, u"_unsetup.exe") && !HasName(names, u"_unsetupu.exe"))
+        Warn(0,
+             "no uninstaller: neither \"_unsetup.exe\" nor \"_unsetupu.exe\" is in the payload, and every "
+             "installation copies one first and fails without it");
 
     std::map<std::u16string, int> seen;
     for (const ScriptLine& line : script.Lines()) {
