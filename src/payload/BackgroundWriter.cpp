@@ -20,8 +20,8 @@ namespace {
 // Enough files in flight to keep the threads busy, few enough bytes to keep memory small.
 constexpr uint32_t kJobsInFlight = 64;
 constexpr uint32_t kBytesInFlight = 4u << 20;
-// The threads call the system and nothing else.
-constexpr SIZE_T kThreadStack = 64 * 1024;
+// The threads call the system and nothing else; the stack is reserved, not committed.
+constexpr SIZE_T kThreadStack = 256 * 1024;
 
 bool WriteWhole(HANDLE file, const uint8_t* data, uint32_t size)
 {
