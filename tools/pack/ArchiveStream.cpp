@@ -106,13 +106,11 @@ private:
     // What a piece holds while it waits to be written: its input, and its stored bytes, which are
     // about as many or fewer. Every piece counts for a little, so that empty files do not pile up.
     static constexpr uint64_t kSmallestCost = 4096;
-    static constexpr uint64_t kBudgetPerJob =
-        kPiecesInFlightPerJob * (BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize);
+    static constexpr uint64_t kBudgetPerJob = kPiecesInFlightPerJob * BlockDeflate::kBlockSize;
 
     uint64_t Cost(const Piece& piece) const
     {
-        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize
-                                       : files[piece.file].size;
+        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize : files[piece.file].size;
         return std::max(size, kSmallestCost);
     }
 
@@ -158,7 +156,7 @@ private:
     {
         const SourceFile& file = files[piece.file];
         if (piece.inBlocks) {
-            result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs);
+            result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs, compressors);
             return;
         }
         std::vector<uint8_t> data;

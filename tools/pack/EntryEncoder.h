@@ -20,10 +20,8 @@ struct StoredEntry {
     bool IsRaw() const { return stored.size() == size; }
 };
 
-// Levels 1 to 12: libdeflate's for an entry encoded whole, zlib's, of which 9 is the highest, for the
-// blocks of a larger file.
+// libdeflate's levels, for an entry encoded whole and for the blocks of a larger file alike.
 constexpr int kHighestLevel = 12;
-constexpr int kZlibLevels = 9;
 
 // libdeflate's compressors of one thread, one per level, each made when it is first needed: making
 // one at level 12 costs more than compressing a small file.
@@ -60,9 +58,10 @@ struct StoredBlock {
     uint32_t inputAdler = 1;
 };
 
-// Block index of the file: zlib for Auto and Zlib, run coding for Run (copies never reach out of
-// the block, so the runs of the blocks are one run coding), the bytes themselves for Store.
+// Block index of the file: zlib format (libdeflate) for Auto and Zlib, run coding for Run (copies
+// never reach out of the block, so the runs of the blocks are one run coding), the bytes themselves
+// for Store.
 StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,
-                        ArchiveFormat::RunEncoder& runs);
+                        ArchiveFormat::RunEncoder& runs, Compressors& compressors);
 
 std::vector<uint8_t> ReadWholeFile(const SourceFile& file);
