@@ -25,7 +25,7 @@ std::vector<uint8_t> MixedInput(size_t size)
 std::vector<uint8_t> BlockStream(const std::vector<uint8_t>& input, int level,
                                  size_t blockSize = BlockDeflate::kBlockSize)
 {
-    Compressors compressors;
+    CompressorCache compressors;
     std::vector<uint8_t> stream, block;
     BlockDeflate::AppendZlibHeader(stream, level);
     uint32_t adler = 1;
@@ -108,17 +108,18 @@ TEST(BlockDeflate, EveryBitWhereABlockEndsIsClosedOnAByteBoundary)
 
 TEST(BlockDeflate, BlocksCostLittleMoreThanTheWholeFile)
 {
-    // No block sees the one before it, which costs the matches at each block's start; the blocks
-    // must still come out smaller than zlib's best over the whole input, and near libdeflate's.
+    // No block sees the one before it, which costs the matches at each block's start; the blocks, at
+    // the packer's level for them, must still come out smaller than zlib's best over the whole
+    // input, and near libdeflate's best.
     std::vector<uint8_t> input = MixedInput(3 * BlockDeflate::kBlockSize);
     std::vector<uint8_t> whole(compressBound(uLong(input.size())));
     uLongf zlibSize = uLongf(whole.size());
     ASSERT_EQ(Z_OK, compress2(whole.data(), &zlibSize, input.data(), uLong(input.size()), 9));
-    Compressors compressors;
-    size_t libdeflateSize = libdeflate_zlib_compress(compressors.At(12), input.data(), input.size(),
-                                                     whole.data(), whole.size());
+    CompressorCache compressors;
+    size_t libdeflateSize =
+        libdeflate_zlib_compress(compressors.At(12), input.data(), input.size(), whole.data(), whole.size());
     ASSERT_NE(0u, libdeflateSize);
-    size_t blocks = BlockStream(input, 12).size();
+    size_t blocks = BlockStream(input, kHighestBlockLevel).size();
     EXPECT_LT(blocks, zlibSize);
     EXPECT_LE(blocks, libdeflateSize + libdeflateSize / 200);
 }

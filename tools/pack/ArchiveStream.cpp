@@ -122,7 +122,7 @@ private:
     void Work()
     {
         ArchiveFormat::RunEncoder runs;
-        Compressors compressors;
+        CompressorCache compressors;
         for (;;) {
             size_t index;
             {
@@ -152,7 +152,8 @@ private:
         }
     }
 
-    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs, Compressors& compressors)
+    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs,
+                CompressorCache& compressors)
     {
         const SourceFile& file = files[piece.file];
         if (piece.inBlocks) {
@@ -238,7 +239,7 @@ private:
         adler = 1;
         if (Zlib()) {
             std::vector<uint8_t> header;
-            BlockDeflate::AppendZlibHeader(header, settings.level);
+            BlockDeflate::AppendZlibHeader(header, std::min(settings.level, kHighestBlockLevel));
             Append(header, uint32_t(crc32(0, header.data(), uInt(header.size()))));
         }
     }

@@ -37,24 +37,25 @@ size_t RunCodingBound(size_t size)
 
 }  // namespace
 
-Compressors::~Compressors()
+CompressorCache::~CompressorCache()
 {
-    for (libdeflate_compressor* compressor : byLevel)
-        libdeflate_free_compressor(compressor);
+    libdeflate_free_compressor(compressor);
 }
 
-libdeflate_compressor* Compressors::At(int level)
+libdeflate_compressor* CompressorCache::At(int level)
 {
-    libdeflate_compressor*& compressor = byLevel[level];
-    if (!compressor)
-        compressor = libdeflate_alloc_compressor(level);
+    if (compressor && level == compressorLevel)
+        return compressor;
+    libdeflate_free_compressor(compressor);
+    compressor = libdeflate_alloc_compressor(level);
     if (!compressor)
         throw PackError("libdeflate cannot start at level " + std::to_string(level));
+    compressorLevel = level;
     return compressor;
 }
 
 StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
-                        Compressors& compressors)
+                        CompressorCache& compressors)
 {
     StoredEntry entry;
     entry.size = uint32_t(data.size());
@@ -92,7 +93,7 @@ bool IsEncodedInBlocks(uint64_t size)
 }
 
 StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,
-                        ArchiveFormat::RunEncoder& runs, Compressors& compressors)
+                        ArchiveFormat::RunEncoder& runs, CompressorCache& compressors)
 {
     uint64_t start = uint64_t(index) * BlockDeflate::kBlockSize;
     if (start >= file.size)
@@ -112,7 +113,8 @@ StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, i
         if (!runs.Encode(data.data(), size, block.stored, RunCodingBound(size)))
             throw PackError(file.displayName + ": run coding grew beyond its bound");
     } else {
-        BlockDeflate::DeflateBlock(compressors.At(level), data.data(), size, last, block.stored);
+        BlockDeflate::DeflateBlock(compressors.At(std::min(level, kHighestBlockLevel)), data.data(), size,
+                                   last, block.stored);
     }
     block.storedCrc = uint32_t(crc32(0, block.stored.data(), uInt(block.stored.size())));
     return block;
