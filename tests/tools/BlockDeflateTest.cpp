@@ -94,13 +94,12 @@ TEST(BlockDeflate, EveryBitWhereABlockEndsIsClosedOnAByteBoundary)
 {
     // Short blocks of text and of noise end at every bit of their last byte: the empty stored block
     // that follows must fit its header into what is left of that byte, or start the next one.
-    std::vector<uint8_t> text = MixedInput(20000);
-    std::string noise = NoiseBytes(20000, 3);
+    std::string noise = NoiseBytes(200, 3);
     for (size_t blockSize = 1; blockSize <= 64; blockSize += 3) {
         for (bool noisy : {false, true}) {
             SCOPED_TRACE(std::to_string(blockSize) + (noisy ? " noise" : " text"));
-            std::vector<uint8_t> input = noisy ? std::vector<uint8_t>(noise.begin(), noise.begin() + 200)
-                                               : std::vector<uint8_t>(text.begin(), text.begin() + 200);
+            std::vector<uint8_t> input =
+                noisy ? std::vector<uint8_t>(noise.begin(), noise.end()) : MixedInput(200);
             ExpectEveryInflateReads(BlockStream(input, 12, blockSize), input);
         }
     }

@@ -42,6 +42,7 @@ FinalBlock FindFinalBlock(const std::vector<uint8_t>& stream, size_t size)
     std::vector<uint8_t> window(64 * 1024);
     z.next_in = const_cast<Bytef*>(stream.data());
     z.avail_in = uInt(stream.size());
+    // Inflate does not stop in front of the first block, at bit 0.
     FinalBlock found = {};
     for (;;) {
         if (z.avail_out == 0) {
