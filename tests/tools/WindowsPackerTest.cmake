@@ -15,6 +15,11 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 # A copy with times of its own: the same times for both packers, whatever the checkout gave.
 file(COPY ${SOURCE}/ DESTINATION ${WORK}/source)
+# A file of three blocks, so that both packers cut and join blocks too: 64 KiB of letters again and
+# again, each copy out of deflate's 32 KiB reach.
+string(RANDOM LENGTH 65536 RANDOM_SEED 7 letters)
+string(REPEAT "${letters}" 40 large)
+file(WRITE ${WORK}/source/docs/large.txt "${large}")
 file(GLOB_RECURSE files LIST_DIRECTORIES true ${WORK}/source/*)
 execute_process(COMMAND touch -d "2024-05-06 07:08:09.1234567 UTC" ${files} ${WORK}/source COMMAND_ERROR_IS_FATAL ANY)
 

@@ -106,13 +106,11 @@ private:
     // What a piece holds while it waits to be written: its input, and its stored bytes, which are
     // about as many or fewer. Every piece counts for a little, so that empty files do not pile up.
     static constexpr uint64_t kSmallestCost = 4096;
-    static constexpr uint64_t kBudgetPerJob =
-        kPiecesInFlightPerJob * (BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize);
+    static constexpr uint64_t kBudgetPerJob = kPiecesInFlightPerJob * BlockDeflate::kBlockSize;
 
     uint64_t Cost(const Piece& piece) const
     {
-        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize + BlockDeflate::kDictionarySize
-                                       : files[piece.file].size;
+        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize : files[piece.file].size;
         return std::max(size, kSmallestCost);
     }
 
@@ -124,7 +122,7 @@ private:
     void Work()
     {
         ArchiveFormat::RunEncoder runs;
-        Compressors compressors;
+        CompressorCache compressors;
         for (;;) {
             size_t index;
             {
@@ -154,11 +152,12 @@ private:
         }
     }
 
-    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs, Compressors& compressors)
+    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs,
+                CompressorCache& compressors)
     {
         const SourceFile& file = files[piece.file];
         if (piece.inBlocks) {
-            result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs);
+            result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs, compressors);
             return;
         }
         std::vector<uint8_t> data;
@@ -240,7 +239,7 @@ private:
         adler = 1;
         if (Zlib()) {
             std::vector<uint8_t> header;
-            BlockDeflate::AppendZlibHeader(header, settings.level);
+            BlockDeflate::AppendZlibHeader(header, std::min(settings.level, kHighestBlockLevel));
             Append(header, uint32_t(crc32(0, header.data(), uInt(header.size()))));
         }
     }

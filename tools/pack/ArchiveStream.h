@@ -16,7 +16,8 @@ struct EncodeSettings {
 // The work comes in pieces: a file up to the block size, or one block of a larger file. Pieces
 // whose input adds up to this many blocks per thread may be read or encoded but not yet written;
 // each holds its input and its stored bytes, about as much again. With each thread's coder state
-// (under a mebibyte), the packer's memory stays near 5 MiB per thread whatever the payload.
+// (libdeflate's near-optimal parser takes several MiB), the packer's memory stays near 14 MiB per
+// thread whatever the payload.
 constexpr unsigned kPiecesInFlightPerJob = 2;
 
 // Reads and encodes every file on settings.jobs threads and appends the records in entry order,

@@ -37,24 +37,25 @@ size_t RunCodingBound(size_t size)
 
 }  // namespace
 
-Compressors::~Compressors()
+CompressorCache::~CompressorCache()
 {
-    for (libdeflate_compressor* compressor : byLevel)
-        libdeflate_free_compressor(compressor);
+    libdeflate_free_compressor(compressor);
 }
 
-libdeflate_compressor* Compressors::At(int level)
+libdeflate_compressor* CompressorCache::At(int level)
 {
-    libdeflate_compressor*& compressor = byLevel[level];
-    if (!compressor)
-        compressor = libdeflate_alloc_compressor(level);
+    if (compressor && level == compressorLevel)
+        return compressor;
+    libdeflate_free_compressor(compressor);
+    compressor = libdeflate_alloc_compressor(level);
     if (!compressor)
         throw PackError("libdeflate cannot start at level " + std::to_string(level));
+    compressorLevel = level;
     return compressor;
 }
 
 StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
-                        Compressors& compressors)
+                        CompressorCache& compressors)
 {
     StoredEntry entry;
     entry.size = uint32_t(data.size());
@@ -92,32 +93,28 @@ bool IsEncodedInBlocks(uint64_t size)
 }
 
 StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,
-                        ArchiveFormat::RunEncoder& runs)
+                        ArchiveFormat::RunEncoder& runs, CompressorCache& compressors)
 {
     uint64_t start = uint64_t(index) * BlockDeflate::kBlockSize;
     if (start >= file.size)
         throw PackError(file.displayName + ": the file became shorter while it was packed");
     size_t size = size_t(std::min<uint64_t>(BlockDeflate::kBlockSize, file.size - start));
-    size_t dictionary = method == Method::Auto || method == Method::Zlib
-                            ? size_t(std::min<uint64_t>(BlockDeflate::kDictionarySize, start))
-                            : 0;
-    std::vector<uint8_t> input;
-    ReadFileRange(file.path, file.displayName, start - dictionary, dictionary + size, input);
-    const uint8_t* data = input.data() + dictionary;
+    std::vector<uint8_t> data;
+    ReadFileRange(file.path, file.displayName, start, size, data);
     bool last = start + size == file.size;
 
     StoredBlock block;
     block.inputSize = uint32_t(size);
-    block.inputCrc = uint32_t(crc32(0, data, uInt(size)));
-    block.inputAdler = uint32_t(adler32(1, data, uInt(size)));
+    block.inputCrc = uint32_t(crc32(0, data.data(), uInt(size)));
+    block.inputAdler = uint32_t(adler32(1, data.data(), uInt(size)));
     if (method == Method::Store) {
-        block.stored.assign(data, data + size);
+        block.stored = std::move(data);
     } else if (method == Method::Run) {
-        if (!runs.Encode(data, size, block.stored, RunCodingBound(size)))
+        if (!runs.Encode(data.data(), size, block.stored, RunCodingBound(size)))
             throw PackError(file.displayName + ": run coding grew beyond its bound");
     } else {
-        BlockDeflate::DeflateBlock(input.data(), dictionary, data, size, std::min(level, kZlibLevels), last,
-                                   block.stored);
+        BlockDeflate::DeflateBlock(compressors.At(std::min(level, kHighestBlockLevel)), data.data(), size,
+                                   last, block.stored);
     }
     block.storedCrc = uint32_t(crc32(0, block.stored.data(), uInt(block.stored.size())));
     return block;

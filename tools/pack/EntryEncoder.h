@@ -20,23 +20,25 @@ struct StoredEntry {
     bool IsRaw() const { return stored.size() == size; }
 };
 
-// Levels 1 to 12: libdeflate's for an entry encoded whole, zlib's, of which 9 is the highest, for the
-// blocks of a larger file.
+// libdeflate's levels. The blocks of a larger file go to 10 at most: on the files over 1 MiB of the
+// benchmark's large payload, 11 and 12 took 38 and 68 % longer than 10 for 0.08 and 0.09 % less.
 constexpr int kHighestLevel = 12;
-constexpr int kZlibLevels = 9;
+constexpr int kHighestBlockLevel = 10;
 
-// libdeflate's compressors of one thread, one per level, each made when it is first needed: making
-// one at level 12 costs more than compressing a small file.
-class Compressors {
+// libdeflate's compressor of one thread, made when it is first needed and again only when the level
+// changes: making one at level 12 costs more than compressing a small file, and one kept for each of
+// the levels 10 to 12 would hold the near-optimal parser's state of several MiB twice.
+class CompressorCache {
 public:
-    Compressors() = default;
-    Compressors(const Compressors&) = delete;
-    Compressors& operator=(const Compressors&) = delete;
-    ~Compressors();
+    CompressorCache() = default;
+    CompressorCache(const CompressorCache&) = delete;
+    CompressorCache& operator=(const CompressorCache&) = delete;
+    ~CompressorCache();
     libdeflate_compressor* At(int level);
 
 private:
-    libdeflate_compressor* byLevel[kHighestLevel + 1] = {};
+    libdeflate_compressor* compressor = nullptr;
+    int compressorLevel = 0;
 };
 
 // Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only up to
@@ -44,7 +46,7 @@ private:
 // file and a coding that comes out exactly as large as the file, which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
 // header and check included there), so comparing those compares whole records.
 StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
-                        Compressors& compressors);
+                        CompressorCache& compressors);
 
 // A file larger than the block size is encoded in blocks (see BlockDeflate.h), each on its own
 // thread.
@@ -60,9 +62,10 @@ struct StoredBlock {
     uint32_t inputAdler = 1;
 };
 
-// Block index of the file: zlib for Auto and Zlib, run coding for Run (copies never reach out of
-// the block, so the runs of the blocks are one run coding), the bytes themselves for Store.
+// Block index of the file: zlib format (libdeflate) for Auto and Zlib, run coding for Run (copies
+// never reach out of the block, so the runs of the blocks are one run coding), the bytes themselves
+// for Store.
 StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,
-                        ArchiveFormat::RunEncoder& runs);
+                        ArchiveFormat::RunEncoder& runs, CompressorCache& compressors);
 
 std::vector<uint8_t> ReadWholeFile(const SourceFile& file);
