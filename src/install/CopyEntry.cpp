@@ -6,8 +6,8 @@
 #include "install/CopyMeter.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
-#include "payload/FilePlacement.h"
 #include "payload/BackgroundWriter.h"
+#include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
 #include "payload/format/EntryName.h"
 #include "payload/PayloadArchive.h"
@@ -149,15 +149,15 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
 }
 
 void CopyEntryBehind(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
-                     CopyMeter& meter, BackgroundWriter& writer, int32_t tag)
+                     CopyMeter& meter, BackgroundWriter* writer, int32_t tag)
 {
     PayloadEntry entry;
-    if (!IsInstallableName(entryName) || !PayloadArchive::Find(entryName.Text(), entryName.Length(), entry) ||
-        IsLarge(entry)) {
+    if (!writer || !IsInstallableName(entryName) ||
+        !PayloadArchive::Find(entryName.Text(), entryName.Length(), entry) || IsLarge(entry)) {
         CopyEntry(progress, entryName, destination, buffer, &meter);
         return;
     }
     PayloadArchive::ReadEntry(entryName.Text(), entryName.Length(), buffer);
-    writer.Write(destination, buffer.Data(), uint32_t(buffer.Count()), PayloadArchive::lastEntryTime, tag);
+    writer->Write(destination, buffer.Data(), uint32_t(buffer.Count()), PayloadArchive::lastEntryTime, tag);
     buffer.Resize(0);
 }

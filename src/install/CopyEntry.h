@@ -29,9 +29,10 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
                CopyMeter* meter = nullptr);
 // The same for a destination that does not exist, in a copy that goes on meanwhile: a small
 // entry is decoded here and handed to writer under tag; its failure, if any, shows up there and
-// the caller writes it again with CopyEntry. A large entry is copied as CopyEntry copies it.
+// the caller writes it again with CopyEntry. A large entry, or any entry without a writer, is
+// copied as CopyEntry copies it.
 void CopyEntryBehind(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
-                     CopyMeter& meter, BackgroundWriter& writer, int32_t tag);
+                     CopyMeter& meter, BackgroundWriter* writer, int32_t tag);
 // Runs attempt until it succeeds. A failure that the user can mend (a full disk, a destination in
 // use or not writable) asks, naming destination, to retry or cancel; Cancel raises Cancelled. Every
 // other failure is raised unchanged.

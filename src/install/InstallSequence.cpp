@@ -247,7 +247,7 @@ uint64_t EntrySize(const Str& name)
 // Once cleared, the target no longer exists, and its file can be written while the next ones are
 // decoded.
 void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str& name, const Str& target,
-                  ByteArray& buffer, CopyMeter& meter, BackgroundWriter& writer, int32_t tag)
+                  ByteArray& buffer, CopyMeter& meter, BackgroundWriter* writer, int32_t tag)
 {
     if (!IsInstallableName(name))
         throw CrcError(name.Text());
@@ -256,6 +256,8 @@ void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str&
 }
 
 constexpr int32_t kUninstallerTag = -1;
+// Below this many files the writer's threads would save less time than their memory is worth.
+constexpr int32_t kFilesWorthThreads = 64;
 
 // What the writer could not write is written again here, where the user can be asked about it.
 // Its bytes were counted when it was handed over.
@@ -290,15 +292,16 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     ByteArray buffer;
     // A failure or a Cancel stops the writer before the rollback begins.
     BackgroundWriter writer;
+    BackgroundWriter* behind = plan.sources.Count() >= kFilesWorthThreads ? &writer : nullptr;
     meter.Next(plan.uninstallerName, uninstallerSize);
-    InstallEntry(progress, journal, plan.uninstallerEntry, plan.uninstallerPath, buffer, meter, writer,
+    InstallEntry(progress, journal, plan.uninstallerEntry, plan.uninstallerPath, buffer, meter, behind,
                  kUninstallerTag);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         journal.MakeFolder(plan.directoryTargets.At(i));
     for (int32_t i = 0; i < plan.sources.Count(); i++) {
         meter.Next(plan.sources.At(i), sizes.At(i));
-        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer, meter, writer, i);
+        InstallEntry(progress, journal, plan.sources.At(i), plan.targets.At(i), buffer, meter, behind, i);
         if (writer.Failed())
             WriteAgain(progress, plan, writer, buffer);
     }

@@ -17,9 +17,10 @@ struct BackgroundWriter::Job {
 
 namespace {
 
-// Enough files in flight to keep the threads busy, few enough bytes to keep memory small.
+// Enough files in flight to keep the threads busy, few enough bytes to keep memory small: one
+// file of any size may always be in flight alone.
 constexpr uint32_t kJobsInFlight = 64;
-constexpr uint32_t kBytesInFlight = 4u << 20;
+constexpr uint32_t kBytesInFlight = 1u << 20;
 // The threads call the system and nothing else; the stack is reserved, not committed.
 constexpr SIZE_T kThreadStack = 256 * 1024;
 

@@ -1354,9 +1354,8 @@ TEST_F(InstallTest, StopDuringTheCopyRollsBack)
     }
 }
 
-// A folder that brings no uninstaller gets one record from the packer, "_unsetup.exe"; a maker may
-// also bring one of the two alone. Either kind of installation installs it under its own name.
-class OneUninstallerTest : public InstallTest {
+// Installs from a payload of the test's own instead of the test executable's.
+class OwnPayloadTest : public InstallTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -1376,19 +1375,29 @@ protected:
         PayloadArchive::Release();
     }
 
-    void OpenPayloadWith(const wchar_t* uninstaller, const std::string& content, uint64_t modified)
+    void OpenPayload(test::ArchiveBuilder& builder)
     {
-        const std::string script = "name=Test\n";
-        block = test::ArchiveBuilder()
-                    .Add({L"install.script", 1, test::BytesOf(script), uint32_t(script.size())})
-                    .Add({L"app.exe", 1, test::BytesOf("program"), 7})
-                    .Add({uninstaller, 1, test::BytesOf(content), uint32_t(content.size()), modified})
-                    .End()
-                    .bytes;
-        PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"one uninstaller");
+        PayloadArchive::Release();
+        block = builder.End().bytes;
+        PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"own payload");
     }
 
     test::Bytes block;
+};
+
+// A folder that brings no uninstaller gets one record from the packer, "_unsetup.exe"; a maker may
+// also bring one of the two alone. Either kind of installation installs it under its own name.
+class OneUninstallerTest : public OwnPayloadTest {
+protected:
+    void OpenPayloadWith(const wchar_t* uninstaller, const std::string& content, uint64_t modified)
+    {
+        const std::string script = "name=Test\n";
+        test::ArchiveBuilder builder;
+        builder.Add({L"install.script", 1, test::BytesOf(script), uint32_t(script.size())})
+            .Add({L"app.exe", 1, test::BytesOf("program"), 7})
+            .Add({uninstaller, 1, test::BytesOf(content), uint32_t(content.size()), modified});
+        OpenPayload(builder);
+    }
 };
 
 TEST_F(OneUninstallerTest, InstallsTheOneRecordUnderTheNameOfTheKind)
@@ -1459,3 +1468,76 @@ TEST(CopyMeter, CountsPiecesWithinTheirEntry)
 }
 
 }  // namespace
+
+// Enough small files for the copy to write them on threads of its own, in a few folders, each with
+// its own bytes and time.
+class ManySmallFilesTest : public OwnPayloadTest {
+protected:
+    static constexpr int kFiles = 200;
+
+    static std::wstring Name(int i) { return L"f" + std::to_wstring(i % 4) + L"\\file" + std::to_wstring(i); }
+    static std::string Content(int i) { return std::string(size_t(i * 53 % 3000 + 1), char('a' + i % 26)); }
+    static uint64_t Time(int i) { return testpayload::kBaseTime + uint64_t(i) * testpayload::kHour; }
+
+    void SetUp() override
+    {
+        OwnPayloadTest::SetUp();
+        test::ArchiveBuilder builder;
+        builder.Add({L"_unsetupu.exe", 1, test::BytesOf("uninstaller"), 11});
+        for (int i = 0; i < kFiles; i++) {
+            std::string content = Content(i);
+            builder.Add({Name(i), 1, test::BytesOf(content), uint32_t(content.size()), Time(i)});
+        }
+        OpenPayload(builder);
+        Prepare();
+    }
+
+    // After Reset too: every file, no shortcuts.
+    void Prepare()
+    {
+        Script(L"copy-files=f*");
+        gInstall.wantStartMenuShortcut = false;
+        gInstall.wantDesktopShortcut = false;
+    }
+};
+
+TEST_F(ManySmallFilesTest, EveryFileIsWrittenWholeWithItsTime)
+{
+    Outcome outcome = Run();
+    ASSERT_TRUE(outcome.completed) << outcome.errorCode;
+    for (int i = 0; i < kFiles; i++) {
+        EXPECT_EQ(ReadFileBytes(In(Name(i))), Content(i)) << i;
+        EXPECT_EQ(LastWriteTime(In(Name(i))), Time(i)) << i;
+    }
+    EXPECT_EQ(ReadFileBytes(In(L"_unsetupu.exe")), "uninstaller");
+}
+
+// Files that the threads could not write are written again where the question can be asked: on a
+// full disk it is asked, Cancel rolls everything back, and nothing the threads wrote stays. A stop
+// in the middle of the copy ends it there in the same way.
+TEST_F(ManySmallFilesTest, FullDiskAsksAndAStopRollsBackEverything)
+{
+    ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
+        << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts it";
+    installDir = kFullDriveFolder;
+    gInstall.installDir = Str::FromText(installDir.c_str());
+    ASSERT_TRUE(FillDriveButTwoPages());
+    Outcome full = Run({{1, nullptr}});
+    DeleteFileW(kFiller);
+    EXPECT_TRUE(full.aborted);
+    ASSERT_EQ(full.alerts.size(), 2u);
+    EXPECT_EQ(full.alerts[0].buttons, L"+&Retry|-&Cancel");
+    EXPECT_EQ(full.alerts[1].message, kCancelled);
+    ExpectNothingLeft();
+
+    Reset();
+    Prepare();
+    ScriptedProgress progress;
+    progress.stopAt = kFiles / 2;
+    Outcome stopped = Run(progress);
+    EXPECT_TRUE(stopped.aborted);
+    EXPECT_EQ(progress.copies.size(), size_t(kFiles / 2 + 1));
+    ASSERT_EQ(stopped.alerts.size(), 1u);
+    EXPECT_EQ(stopped.alerts[0].message, kCancelled);
+    ExpectNothingLeft();
+}
