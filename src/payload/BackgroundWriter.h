@@ -4,7 +4,7 @@
 #include "core/Array.h"
 #include "core/Str.h"
 
-// Writes new small files on five threads of its own while the copy goes on with the next entries.
+// Writes new small files on three threads of its own while the copy goes on with the next entries.
 // Creating and closing a file is mostly waiting for the system (and, on Windows, for whatever
 // scans a file when it is closed); several files in flight at once take a fraction of the time of
 // one after the other. The threads see only their own copies of names and bytes and call the system
@@ -49,5 +49,5 @@ private:
     uint64_t handedOver = 0;
     bool stopping = false;
     int threadCount = 0;
-    HANDLE threads[5] = {};
+    HANDLE threads[3] = {};
 };
