@@ -59,3 +59,6 @@ target_link_libraries(tw_inflate PRIVATE tw_libdeflate)
 foreach(library tw_libdeflate tw_inflate)
     target_compile_options(${library} PRIVATE -w -fno-asynchronous-unwind-tables -fno-unwind-tables)
 endforeach()
+# inflate's inner loop decodes every entry of more than 1 MiB; built for speed it takes a fifth less
+# time for a few hundred bytes.
+set_source_files_properties(${TARNWELL_ZLIB_DIR}/inffast.c PROPERTIES COMPILE_OPTIONS -O2)
