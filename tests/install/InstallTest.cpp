@@ -20,6 +20,7 @@
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/ArchiveBuilder.h"
+#include "payload/PayloadTesting.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
@@ -84,22 +85,6 @@ struct InstallationState {
     RegistryContent machineKey;
 };
 
-std::vector<std::wstring> Names(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(name);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-    return names;
-}
-
 void AddTree(std::map<std::wstring, FileState>& files, const std::wstring& path)
 {
     DWORD attributes = Attributes(path);
@@ -110,7 +95,7 @@ void AddTree(std::map<std::wstring, FileState>& files, const std::wstring& path)
         return;
     }
     files[path] = FileState{"<folder>", 0, attributes};
-    for (const std::wstring& name : Names(path))
+    for (const std::wstring& name : test::Listing(path))
         AddTree(files, path + L"\\" + name);
 }
 
@@ -600,7 +585,7 @@ TEST_F(InstallTest, SuccessKeepsNothingOfTheEarlierFiles)
     ExpectInstalled(L"app.exe");
     ExpectLink(CSIDL_DESKTOPDIRECTORY);
     for (const std::wstring& folder : {installDir, SpecialFolder(CSIDL_DESKTOPDIRECTORY)}) {
-        std::vector<std::wstring> names = Names(folder);
+        std::vector<std::wstring> names = test::Listing(folder);
         for (const std::wstring& name : names)
             EXPECT_EQ(name.find(L"$"), std::wstring::npos) << folder << L"\\" << name;
     }
@@ -800,7 +785,7 @@ TEST_F(InstallTest, ACompletedRunIsKeptByTheNextOne)
 
     InstallJournal::Recover(Str::FromText(installDir.c_str()));
 
-    EXPECT_EQ(Names(installDir), std::vector<std::wstring>{L"app.exe"});
+    EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"app.exe"});
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the new program");
 }
 
