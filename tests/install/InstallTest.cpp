@@ -1452,8 +1452,6 @@ TEST(CopyMeter, CountsPiecesWithinTheirEntry)
     EXPECT_EQ(progress.copyEnds, 1);
 }
 
-}  // namespace
-
 // Enough small files for the copy to write them on threads of its own, in a few folders, each with
 // its own bytes and time.
 class ManySmallFilesTest : public OwnPayloadTest {
@@ -1526,3 +1524,5 @@ TEST_F(ManySmallFilesTest, FullDiskAsksAndAStopRollsBackEverything)
     EXPECT_EQ(stopped.alerts[0].message, kCancelled);
     ExpectNothingLeft();
 }
+
+}  // namespace
