@@ -52,3 +52,7 @@ constexpr int32_t kExitFailed = 4;
 constexpr int32_t kExitAlreadyRunning = 5;
 // Administrator rights were needed and the elevation was refused or gave none.
 constexpr int32_t kExitNoElevation = 6;
+// A newer version of the program is installed, and the older one was not to replace it.
+constexpr int32_t kExitNewerInstalled = 7;
+// The folder of an update holds no installation of the program.
+constexpr int32_t kExitNothingToUpdate = 8;

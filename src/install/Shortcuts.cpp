@@ -49,7 +49,34 @@ void AddAsking(InstallProgress& progress, InstallJournal& journal, int folderId,
 
 }  // namespace
 
+// Read from the link's item list,
+// which keeps every letter: wine's GetPath gives a best-fit ANSI form of the path, in which "ł"
+// is "l" and the path no longer lies in the installation folder.
+Str ShortcutTarget(const Str& lnk)
+{
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.Receive())))
+        return Str();
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.Receive())) ||
+        FAILED(file->Load(lnk.Text(), STGM_READ)))
+        return Str();
+    ItemList items;
+    if (FAILED(link->GetIDList(&items.items)) || !items.items)
+        return Str();
+    wchar_t target[MAX_PATH + 1] = {};
+    if (!SHGetPathFromIDListEx(items.items, target, MAX_PATH + 1, GPFIDL_DEFAULT))
+        return Str();
+    return Str::FromText(target);
+}
+
 int StartMenuFolder(bool perUser)
+{
+    return perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU;
+}
+
+int EarlierStartMenuFolder(bool perUser)
 {
     return perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU;
 }

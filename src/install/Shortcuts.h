@@ -9,6 +9,12 @@ class InstallProgress;
 // otherwise.
 int StartMenuFolder(bool perUser);
 int DesktopFolder(bool perUser);
+// The Start Menu folder itself, where earlier versions put the shortcut: Windows 8 and later list
+// only what lies below its Programs folder.
+int EarlierStartMenuFolder(bool perUser);
+
+// The target of a shortcut file; empty when it cannot be read.
+Str ShortcutTarget(const Str& lnk);
 
 // folder\name.lnk for a shell folder id; InternalError when the folder cannot be resolved.
 Str ShortcutPath(HWND window, int folderId, const Str& name);

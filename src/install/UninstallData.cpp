@@ -9,10 +9,26 @@ namespace {
 
 // Even a copy list of many thousands of files stays far below this.
 constexpr int64_t kLargestDataFile = 16 * 1024 * 1024;
+// No folder of an installation lies deeper than this below its drive.
+constexpr int32_t kMostParentFolders = 255;
 
 bool KeyIs(const wchar_t* key, int32_t length, const wchar_t* name)
 {
     return size_t(length) == wcslen(name) && wmemcmp(key, name, size_t(length)) == 0;
+}
+
+// A count of decimal digits only; anything else, or a count beyond any real path, is none.
+int32_t CountOf(const wchar_t* value, int32_t length)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < length; i++) {
+        if (value[i] < L'0' || value[i] > L'9')
+            return 0;
+        count = count * 10 + (value[i] - L'0');
+        if (count > kMostParentFolders)
+            return 0;
+    }
+    return count;
 }
 
 void Store(UninstallData& data, const wchar_t* key, int32_t keyLength, const wchar_t* value,
@@ -43,6 +59,8 @@ void Store(UninstallData& data, const wchar_t* key, int32_t keyLength, const wch
         data.name = Str::FromText(value, valueLength);
     else if (KeyIs(key, keyLength, L"private-install"))
         data.privateInstall = valueLength == 1 && value[0] == L'1';
+    else if (KeyIs(key, keyLength, L"created-parent-folders"))
+        data.createdParentFolders = CountOf(value, valueLength);
 }
 
 void StoreLine(UninstallData& data, const wchar_t* line, int32_t length)

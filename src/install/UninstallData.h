@@ -14,6 +14,9 @@ struct UninstallData {
     Str exeFile;
     Str name;                     // the program's name: its uninstall key and its shortcuts
     bool privateInstall = false;  // installed for the current user only
+    // How many of the folders directly above path the installation made: the uninstaller removes
+    // them again when they are empty.
+    int32_t createdParentFolders = 0;
 
     // Lines end with LF or CR LF; a line is split at its first "=", so a value may hold more; a
     // missing key leaves its field empty; unknown keys and lines without "=" are ignored.

@@ -29,4 +29,5 @@ void InstallContext::ReleaseTexts() noexcept
     sendToShortcut.Release();
     title.Release();
     updateMode = false;
+    allowDowngrade = false;
 }

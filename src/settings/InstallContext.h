@@ -22,8 +22,10 @@ struct InstallContext {
     bool offerAllUsers;
     bool preferShared;
     bool updateMode;
+    // An older version may replace a newer one without a question (/ALLOWDOWNGRADE).
+    bool allowDowngrade;
 
-    // Releases every text and clears updateMode (the end of the main flow).
+    // Releases every text and clears updateMode and allowDowngrade (the end of the main flow).
     void ReleaseTexts() noexcept;
 };
 

@@ -51,28 +51,6 @@ Str ReadRegistryText(HKEY hive, const Str& keyPath, const wchar_t* name)
     return Str::FromText(buffer);
 }
 
-// The target of a shortcut file; empty when it cannot be read. Read from the link's item list,
-// which keeps every letter: wine's GetPath gives a best-fit ANSI form of the path, in which "ł"
-// is "l" and the path no longer lies in the installation folder.
-Str ShortcutTarget(const Str& lnk)
-{
-    ComPtr<IShellLinkW> link;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                link.Receive())))
-        return Str();
-    ComPtr<IPersistFile> file;
-    if (FAILED(link->QueryInterface(IID_IPersistFile, file.Receive())) ||
-        FAILED(file->Load(lnk.Text(), STGM_READ)))
-        return Str();
-    ItemList items;
-    if (FAILED(link->GetIDList(&items.items)) || !items.items)
-        return Str();
-    wchar_t target[MAX_PATH + 1] = {};
-    if (!SHGetPathFromIDListEx(items.items, target, MAX_PATH + 1, GPFIDL_DEFAULT))
-        return Str();
-    return Str::FromText(target);
-}
-
 // The last part of a path.
 Str FileNameOf(const Str& path)
 {
