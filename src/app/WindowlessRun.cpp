@@ -24,10 +24,27 @@ bool WindowlessProgress::Copying(const wchar_t*, uint64_t, uint64_t)
 
 void WindowlessProgress::CopyEnded() noexcept {}
 
+namespace {
+
+// The position of the button marked "+" in a button specification; the first when none is.
+int DefaultButton(const wchar_t* buttons)
+{
+    int position = 0;
+    for (const wchar_t* p = buttons; *p; p++) {
+        if (*p == L'+' && (p == buttons || p[-1] == L'|'))
+            return position;
+        position += *p == L'|' ? 1 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int SilentProgress::Ask(const wchar_t*, const wchar_t*, const wchar_t* buttons, AlertIcon)
 {
-    // Retrying would ask again and again; Cancel is the retry question's second button.
-    return wcscmp(buttons, kRetryButtons.Text()) == 0 ? 1 : 0;
+    // Retrying would ask again and again; Cancel is the retry question's second button. Every other
+    // question has the answer that loses nothing as its default.
+    return wcscmp(buttons, kRetryButtons.Text()) == 0 ? 1 : DefaultButton(buttons);
 }
 
 void SilentProgress::Tell(const wchar_t*, const wchar_t*, AlertIcon) {}

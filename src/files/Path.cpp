@@ -5,6 +5,7 @@
 #include <wchar.h>
 #include "core/Array.h"
 #include "core/Error.h"
+#include "core/Format.h"
 
 bool EndsWithIgnoreCase(const wchar_t* text, const wchar_t* suffix)
 {
@@ -115,6 +116,31 @@ Str NormalizePath(const wchar_t* path)
         }
     }
     return Str::FromText(p, write);
+}
+
+Str WithoutTrailingSeparator(const Str& path)
+{
+    const wchar_t* text = path.Text();
+    int32_t length = path.Length();
+    while (length > 1 && IsSeparator(text[length - 1]) && text[length - 2] != L':')
+        length--;
+    return length == path.Length() ? path : Str::FromText(path.Text(), length);
+}
+
+bool IsSameFolder(const Str& a, const Str& b)
+{
+    Str first = WithTrailingSeparator(NormalizePath(a.Text()));
+    Str second = WithTrailingSeparator(NormalizePath(b.Text()));
+    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+}
+
+bool LiesInFolder(const Str& path, const Str& folder, bool direct)
+{
+    Str inner = NormalizePath(path.Text());
+    Str outer = WithTrailingSeparator(NormalizePath(folder.Text()));
+    return inner.Length() > outer.Length() &&
+           TextEqualsIgnoreCase(inner.Text(), outer.Length(), outer.Text(), outer.Length()) &&
+           (!direct || !wcschr(inner.Text() + outer.Length(), L'\\'));
 }
 
 Str LocalAppDataFolder()

@@ -16,6 +16,15 @@ Str ParentFolder(const Str& path);
 // a drive) is kept, and ".." never climbs above the drive or the "\\?\" / "\\.\" prefix.
 Str NormalizePath(const wchar_t* path);
 
+// path without the backslashes or slashes at its end, unless they end a root ("C:\\"): the
+// folder as its files and its registration name it.
+Str WithoutTrailingSeparator(const Str& path);
+// Whether the two name one folder once normalized, with or without a final separator, ignoring case.
+bool IsSameFolder(const Str& a, const Str& b);
+// Whether path lies below folder, once both are normalized, ignoring case; directly in it (in no
+// folder of its own below) when direct is set.
+bool LiesInFolder(const Str& path, const Str& folder, bool direct = false);
+
 // The current user's local application-data folder with a backslash; InternalError when the shell
 // cannot give it.
 Str LocalAppDataFolder();

@@ -34,6 +34,22 @@ bool IsMissing(DWORD code)
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+// A running program or a loaded library may be renamed but not deleted: moved aside, it would stay
+// until the system starts again, and for good where nobody with administrator rights comes by.
+// Such a file cannot be opened for writing, nor can one that another program holds open without
+// letting others write: either is in use, and the copy asks the user to close it. A read-only file
+// cannot be opened for writing at all; the move alone decides about it.
+void RefuseInUse(const Str& path, DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return;
+    HandleOwner file(CreateFileW(path.Text(), FILE_WRITE_DATA,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid() && GetLastError() == ERROR_SHARING_VIOLATION)
+        ThrowWinError(ERROR_SHARING_VIOLATION, path.Text());
+}
+
 bool Exists(const Str& path)
 {
     return GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES;
@@ -331,38 +347,16 @@ StrArray ReadRecords(const Str& path, bool& found)
     return records;
 }
 
-Str ComparableFolder(const wchar_t* folder)
-{
-    return WithTrailingSeparator(NormalizePath(folder));
-}
-
-// path lies below folder, lexically; directly in it when direct is set.
-bool IsInside(const Str& path, const Str& folder, bool direct = false)
-{
-    Str inner = NormalizePath(path.Text());
-    Str outer = ComparableFolder(folder.Text());
-    return inner.Length() > outer.Length() &&
-           TextEqualsIgnoreCase(inner.Text(), outer.Length(), outer.Text(), outer.Length()) &&
-           (!direct || !wcschr(inner.Text() + outer.Length(), L'\\'));
-}
-
-bool IsSameFolder(const Str& a, const Str& b)
-{
-    Str first = ComparableFolder(a.Text());
-    Str second = ComparableFolder(b.Text());
-    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
-}
-
 // A shortcut file directly in one of the folders where an installation puts its shortcuts.
 bool IsShortcut(const Str& path)
 {
     if (!EndsWithIgnoreCase(path.Text(), L".lnk"))
         return false;
-    for (int folderId :
-         {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU, CSIDL_COMMON_DESKTOPDIRECTORY}) {
+    for (int folderId : {CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS,
+                         CSIDL_COMMON_STARTMENU, CSIDL_COMMON_DESKTOPDIRECTORY}) {
         wchar_t folder[MAX_PATH + 1];
         if (SHGetSpecialFolderPathW(nullptr, folder, folderId, FALSE) &&
-            IsInside(path, Str::FromText(folder), true))
+            LiesInFolder(path, Str::FromText(folder), true))
             return true;
     }
     return false;
@@ -394,13 +388,13 @@ bool IsAllowed(const StrArray& records, const Str& folder)
             allowed = fields.Count() == 1;
         } else if (kind.Equals(kFolder)) {
             // The folders on the way to the installation folder that the run made are its own too.
-            allowed =
-                fields.Count() == 2 && (IsInside(fields.At(1), folder) ||
-                                        IsSameFolder(fields.At(1), folder) || IsInside(folder, fields.At(1)));
+            allowed = fields.Count() == 2 &&
+                      (LiesInFolder(fields.At(1), folder) || IsSameFolder(fields.At(1), folder) ||
+                       LiesInFolder(folder, fields.At(1)));
         } else if (kind.Equals(kNew) || kind.Equals(kKept)) {
             Str path = fields.Count() >= 2 ? fields.At(1) : Str();
             allowed = fields.Count() == (kind.Equals(kNew) ? 2 : 3) &&
-                      (IsInside(path, folder) || IsShortcut(path)) &&
+                      (LiesInFolder(path, folder) || IsShortcut(path)) &&
                       (kind.Equals(kNew) || IsAsideName(fields.At(2), path));
         } else if (kind.Equals(kKey)) {
             Str key = fields.Count() == 4 ? fields.At(2) : Str();
@@ -511,6 +505,19 @@ void InstallJournal::ClearForNewFile(const Str& target)
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return;
+    MoveAside(target, attributes);
+}
+
+void InstallJournal::RemoveFile(const Str& target)
+{
+    DWORD attributes = GetFileAttributesW(target.Text());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        MoveAside(target, attributes);
+}
+
+void InstallJournal::MoveAside(const Str& target, DWORD attributes)
+{
+    RefuseInUse(target, attributes);
     // The move keeps the file whole, with its times and attributes, as a read-only one too.
     for (int attempt = 1;; attempt++) {
         Str aside = UnforeseeableName(target, kAsideEnding);

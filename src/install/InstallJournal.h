@@ -33,9 +33,13 @@ public:
     // Makes the folder unless it exists (the parent must); false when it cannot be made.
     bool MakeFolder(const Str& path);
     // Clears the way for a new file at path: an existing file is moved aside, a missing one is
-    // recorded as this run's. A folder of that name is left alone. The move's WinError (32 for a
-    // file in use) names path.
+    // recorded as this run's. A folder of that name is left alone. A file in use (a running
+    // program, a loaded library, a file held open without letting others write) is not moved:
+    // WinError 32 naming path, as for the move's own failures.
     void ClearForNewFile(const Str& path);
+    // Removes a file that an earlier installation left and this one no longer wants, for good once
+    // the run completes: it is moved aside as ClearForNewFile moves it. Nothing when there is none.
+    void RemoveFile(const Str& path);
     // Puts back what ClearForNewFile moved aside, at once: for a new file that could not be made
     // after all, when the run goes on without it.
     void RestoreFile(const Str& path) noexcept;
@@ -50,6 +54,7 @@ public:
 
 private:
     void Append(const Str& record, bool durable);
+    void MoveAside(const Str& path, DWORD attributes);
     Str Kept(const Str& path) const;
 
     Str folder;

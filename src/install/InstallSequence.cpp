@@ -12,6 +12,7 @@
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
+#include "install/InstallChecks.h"
 #include "install/InstallJournal.h"
 #include "install/InstallLog.h"
 #include "install/InstallProgress.h"
@@ -133,18 +134,54 @@ Str UninstallerEntry(const Str& wanted, bool perUser)
     return other;
 }
 
-// What an update no longer ships stays listed in the data file, so that uninstalling still removes
-// it.
-void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier, StrArray& directories)
+const wchar_t* const kUninstallerNames[] = {L"_unsetup.exe", L"_unsetupu.exe"};
+
+bool IsUninstallerName(const Str& name)
+{
+    for (const wchar_t* uninstaller : kUninstallerNames) {
+        if (name.EqualsIgnoreCase(uninstaller))
+            return true;
+    }
+    return false;
+}
+
+// The names of a list that the installation writes as ordinary files: the uninstaller is written
+// as the uninstaller, once, whatever a pattern of the copy list matches.
+StrArray WithoutUninstallers(const StrArray& names)
+{
+    StrArray kept;
+    kept.Create();
+    for (int32_t i = 0; i < names.Count(); i++) {
+        if (!IsUninstallerName(names.At(i)))
+            kept.Append(names.At(i));
+    }
+    return kept;
+}
+
+// What a reinstallation or an update no longer ships stays listed in the data file, so that
+// uninstalling still removes it. The earlier data file lies in a folder that others may write:
+// only names that stay inside the folder are taken over.
+void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier)
 {
     // The data file lists the files last installed first.
     StrArray earlierFiles;
     earlierFiles.Create();
-    for (int32_t i = earlier.autoDeleteFiles.Count() - 1; i >= 0; i--)
-        earlierFiles.Append(earlier.autoDeleteFiles.At(i));
+    for (int32_t i = earlier.autoDeleteFiles.Count() - 1; i >= 0; i--) {
+        Str name = earlier.autoDeleteFiles.At(i);
+        if (IsInstallableName(name) && !IsUninstallerName(name))
+            earlierFiles.Append(name);
+    }
+    StrArray earlierDirectories;
+    earlierDirectories.Create();
+    for (int32_t i = 0; i < earlier.autoDeleteDirectories.Count(); i++) {
+        Str name = earlier.autoDeleteDirectories.At(i);
+        if (IsInstallableName(WithoutTrailingSeparator(name)))
+            earlierDirectories.Append(name);
+    }
     plan.listedFiles = UniteLists(plan.sources, earlierFiles);
-    directories = UniteLists(directories, earlier.autoDeleteDirectories);
-    SortShortestFirst(directories);
+    plan.listedDirectories = UniteLists(plan.directories, earlierDirectories);
+    SortShortestFirst(plan.listedDirectories);
+    plan.earlierParentFolders = earlier.createdParentFolders;
 }
 
 uint64_t FileBytes(const Str& path)
@@ -191,10 +228,10 @@ InstallPlan PreparePlan()
     plan.keyPath = UninstallKeyPath(gInstall.programName);
     plan.dataFile = InFolder(installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
     UninstallData earlier;
-    bool updatesEarlier = gInstall.updateMode && ReadEarlierData(plan.dataFile, earlier);
+    bool hasEarlier = ReadEarlierData(plan.dataFile, earlier);
     // An update keeps the kind of the installation that it updates, whoever runs it: its uninstaller
     // and the data file's scope stay those of the uninstall entry.
-    if (updatesEarlier)
+    if (gInstall.updateMode && hasEarlier)
         gInstall.perUser = earlier.privateInstall;
     plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
     plan.uninstallerEntry = UninstallerEntry(plan.uninstallerName, gInstall.perUser);
@@ -213,21 +250,29 @@ InstallPlan PreparePlan()
     plan.aboutUrl = Setting(L"strona-programu", L"about-url");
     plan.helpUrl = Setting(L"strona-pomocy", L"help-url");
 
-    plan.sources = BuildCopyList(Setting(L"kopiuj", L"copy-files"));
+    plan.sources = WithoutUninstallers(BuildCopyList(Setting(L"kopiuj", L"copy-files")));
     plan.targets = PrefixAll(installDir, plan.sources);
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);
     plan.listedFiles = plan.sources;
+    plan.listedDirectories = plan.directories;
     plan.createdFolders.Create();
 
     gInstall.title = InstallTitle();
-    StrArray listedDirectories = plan.directories;
-    if (updatesEarlier)
-        KeepEarlierEntries(plan, earlier, listedDirectories);
-    plan.uninstallText = BuildUninstallData(installDir, plan.listedFiles, listedDirectories, plan.deleteFiles,
-                                            plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
-                                            gInstall.programName, gInstall.perUser);
+    if (hasEarlier)
+        KeepEarlierEntries(plan, earlier);
     return plan;
+}
+
+// The data file's text, once the folders on the way are made: the uninstaller removes again those
+// above the installation folder that this run or the earlier installation made.
+void ComposeUninstallText(InstallPlan& plan)
+{
+    int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
+    int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
+    plan.uninstallText = BuildUninstallData(
+        gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles, plan.askDeleteFiles,
+        plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser, parents);
 }
 
 bool IsComplete(const InstallPlan& plan)
@@ -261,7 +306,8 @@ constexpr int32_t kFilesWorthThreads = 64;
 
 // What the writer could not write is written again here, where the user can be asked about it.
 // Its bytes were counted when it was handed over.
-void WriteAgain(InstallProgress& progress, const InstallPlan& plan, BackgroundWriter& writer, ByteArray& buffer)
+void WriteAgain(InstallProgress& progress, const InstallPlan& plan, BackgroundWriter& writer,
+                ByteArray& buffer)
 {
     InlineArray<int32_t> failed = writer.Finish();
     for (int32_t i = 0; i < failed.Count(); i++) {
@@ -314,11 +360,32 @@ HKEY RegistrationHive()
     return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
+// The Start Menu shortcut that an earlier version put straight into the Start Menu folder, where
+// Windows no longer lists it; null when there is none of this installation's there.
+Str EarlierStartMenuShortcut(InstallProgress& progress)
+{
+    Str lnk;
+    try {
+        lnk = ShortcutPath(progress.OwnerWindow(), EarlierStartMenuFolder(gInstall.perUser),
+                           gInstall.programName);
+    } catch (const Error&) {
+        return Str();
+    }
+    if (GetFileAttributesW(lnk.Text()) == INVALID_FILE_ATTRIBUTES)
+        return Str();
+    // One of the same name that points elsewhere is another program's.
+    Str target = ShortcutTarget(lnk);
+    return !target.IsEmpty() && LiesInFolder(target, gInstall.installDir) ? lnk : Str();
+}
+
 void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
     ShowStatus(progress, kCreatingShortcuts);
     if (gInstall.wantStartMenuShortcut)
         AddStartMenuShortcut(progress, journal, gInstall.programName, plan.exePath);
+    Str earlier = EarlierStartMenuShortcut(progress);
+    if (!earlier.IsNull())
+        journal.RemoveFile(earlier);
     if (gInstall.wantDesktopShortcut)
         AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
     journal.SaveKey(RegistrationHive(), plan.keyPath);
@@ -326,23 +393,57 @@ void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, co
                       plan.uninstallCommand, DetailsOf(plan));
 }
 
-bool SameFolder(const Str& a, const Str& b)
+// An update makes no shortcuts, but it moves one that an earlier version left straight in the Start
+// Menu folder to where Windows lists it. Should that fail, the earlier one stays where it is.
+void MoveEarlierStartMenuShortcut(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan)
 {
-    Str first = WithTrailingSeparator(NormalizePath(a.Text()));
-    Str second = WithTrailingSeparator(NormalizePath(b.Text()));
-    return TextEqualsIgnoreCase(first.Text(), first.Length(), second.Text(), second.Length());
+    Str earlier = EarlierStartMenuShortcut(progress);
+    if (earlier.IsNull())
+        return;
+    try {
+        AddShortcut(progress, journal, StartMenuFolder(gInstall.perUser), gInstall.programName, plan.exePath);
+    } catch (const Error&) {
+        return;
+    }
+    journal.RemoveFile(earlier);
+}
+
+// A data file that the system does not find: its folder was deleted by hand, and its entry outlived
+// it. Any other failure leaves the question open, and the entry stays that installation's.
+bool IsGone(const Str& path)
+{
+    if (GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 // An uninstall entry of this name that belongs to an installation in another folder is never
 // touched: its key, its shortcuts and its files stay that program's, and this one is not installed.
+// An entry whose installation is gone is taken over.
 void RefuseAnotherInstallation(InstallProgress& progress, const InstallPlan& plan)
 {
     Str registered = RegisteredFolder(RegistrationHive(), plan.keyPath);
-    if (registered.IsNull() || SameFolder(registered, gInstall.installDir))
+    if (registered.IsNull() || IsSameFolder(registered, gInstall.installDir) ||
+        IsGone(RegisteredDataFile(RegistrationHive(), plan.keyPath)))
         return;
     Str message = StrFormat(kOtherInstallation.Text(), FormatArg::Text(registered));
     progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
+}
+
+// The version that the entry of this installation shows: the one of the run's scope, or in an update
+// the one, of either scope, that names this folder's data file.
+Str InstalledVersion(const InstallPlan& plan)
+{
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        if (!gInstall.updateMode && hive != RegistrationHive())
+            continue;
+        Str registered = RegisteredFolder(hive, plan.keyPath);
+        if (!registered.IsNull() && IsSameFolder(registered, gInstall.installDir))
+            return RegisteredVersion(hive, plan.keyPath);
+    }
+    return Str();
 }
 
 // An update refreshes the entry that names its data file, in either scope; the entry is saved first.
@@ -350,7 +451,7 @@ void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
 {
     for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         Str registered = RegisteredFolder(hive, plan.keyPath);
-        if (!registered.IsNull() && SameFolder(registered, gInstall.installDir))
+        if (!registered.IsNull() && IsSameFolder(registered, gInstall.installDir))
             journal.SaveKey(hive, plan.keyPath);
     }
     RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
@@ -364,9 +465,14 @@ void RunInstall(InstallProgress& shown)
     // Whatever stops the run from here on leaves it failed, unless the user cancelled it.
     AppContext::Current().exitCode = kExitFailed;
     ShowStatus(progress, kStarting);
+    CheckSettings(progress);
+    // The folder as its files and its entry will name it, with or without the separator it was given.
+    gInstall.installDir = WithoutTrailingSeparator(gInstall.installDir);
     // What a killed run left is undone before this one looks at the folder.
     InstallJournal::Recover(gInstall.installDir);
     InstallPlan plan = PreparePlan();
+    if (gInstall.updateMode)
+        CheckUpdateFolder(progress, plan.dataFile);
     if (!IsComplete(plan)) {
         ShowStatus(progress, kIncomplete);
         progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
@@ -374,6 +480,7 @@ void RunInstall(InstallProgress& shown)
     }
     if (!gInstall.updateMode)
         RefuseAnotherInstallation(progress, plan);
+    ConfirmDowngrade(progress, InstalledVersion(plan), plan.version);
     ShowStatus(progress, kCreatingFolder);
     if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
         // The system's reason, as the error report words it, below the folder.
@@ -388,6 +495,7 @@ void RunInstall(InstallProgress& shown)
         progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Warning);
         throw Abort();
     }
+    ComposeUninstallText(plan);
     std::unique_ptr<InstallJournal> journal;
     try {
         journal.reset(new InstallJournal(gInstall.installDir, plan.createdFolders));
@@ -401,10 +509,12 @@ void RunInstall(InstallProgress& shown)
     AlertIcon icon = AlertIcon::Error;
     try {
         InstallFiles(progress, *journal, plan);
-        if (gInstall.updateMode)
+        if (gInstall.updateMode) {
+            MoveEarlierStartMenuShortcut(progress, *journal, plan);
             RefreshEntry(*journal, plan);
-        else
+        } else {
             CompleteInstallation(progress, *journal, plan);
+        }
     } catch (const Cancelled&) {
         AppContext::Current().exitCode = kExitOther;
         failure = RollBackMessage(true, nullptr);

@@ -27,13 +27,16 @@ struct InstallPlan {
     StrArray targets;
     StrArray directories;
     StrArray directoryTargets;
-    // The files that the data file lists: the copy list, and in update mode also what the earlier
-    // version had installed.
+    // The files and folders that the data file lists: the copy list, and also what an earlier
+    // installation in the folder had installed.
     StrArray listedFiles;
+    StrArray listedDirectories;
     Str aboutUrl;
     Str helpUrl;
     // The folders on the way to the installation folder that this run made, outermost first.
     StrArray createdFolders;
+    // How many folders directly above the installation folder an earlier installation there made.
+    int32_t earlierParentFolders = 0;
 };
 
 // One installation into gInstall.installDir, telling and asking the user through progress. Returns when the

@@ -30,6 +30,37 @@ inline constexpr StatusLines kDone = {{L"Kopiowanie plików    WYKONANO", L"Copy
 inline constexpr StatusLines kCleaning = {
     {L"Sprzątanie po nieudanej instalacji", L"Cleaning after a failed installation"}, {L"", L""}};
 
+// Messages of the checks before anything is written.
+inline constexpr UiText kNoProgramName = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy programu.",
+                                          L"There is no program name in the \"INSTALL.SCRIPT\" file."};
+inline constexpr UiText kNoExeFile = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
+                                      L"There is no executable file name in the \"INSTALL.SCRIPT\" file."};
+// "[]" stands for the program name, then for one of the reasons below.
+inline constexpr UiText kBadProgramName = {
+    L"Nazwa programu \"[]\" w pliku \"INSTALL.SCRIPT\" nie może być nazwą pliku: [].",
+    L"The program name \"[]\" in the \"INSTALL.SCRIPT\" file cannot be a file name: []."};
+inline constexpr UiText kNameHoldsSeparator = {L"zawiera ukośnik lub ukośnik wsteczny",
+                                               L"it holds a backslash or a slash"};
+inline constexpr UiText kNameIsDot = {L"to \".\" lub \"..\"", L"it is \".\" or \"..\""};
+inline constexpr UiText kNameIsDevice = {L"to nazwa urządzenia", L"it is the name of a device"};
+inline constexpr UiText kNameHoldsColon = {L"zawiera dwukropek", L"it holds a colon"};
+inline constexpr UiText kNameHoldsBadCharacter = {L"zawiera znak niedozwolony w nazwach plików",
+                                                  L"it holds a character that file names may not hold"};
+inline constexpr UiText kNameEndsWithDotOrBlank = {L"kończy się kropką lub spacją",
+                                                   L"it ends with a dot or a blank"};
+// The first "[]" stands for the folder, the second for the program's name.
+inline constexpr UiText kNothingToUpdate = {
+    L"Katalog\n[]\nnie zawiera instalacji programu [] do uaktualnienia.",
+    L"The folder\n[]\nholds no installation of [] to update."};
+// "[]" stands for the installed version, the program's name and this installer's version.
+inline constexpr UiText kNewerInstalled = {
+    L"Zainstalowana jest wersja [] programu [], nowsza niż wersja [] tego instalatora.\n\nCzy zainstalować "
+    L"starszą wersję w jej miejsce?",
+    L"Version [] of [] is installed, which is newer than this installer's version [].\n\nInstall the older "
+    L"version over it?"};
+// No is the default: an older version replaces a newer one only when the user says so.
+inline constexpr UiText kDowngradeButtons = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
+
 // Messages.
 inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
                                                L"Invalid installation description.\nCan not install."};

@@ -73,7 +73,7 @@ Str ShortcutTarget(const Str& lnk)
 
 int StartMenuFolder(bool perUser)
 {
-    return perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU;
+    return perUser ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS;
 }
 
 int EarlierStartMenuFolder(bool perUser)

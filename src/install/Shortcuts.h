@@ -6,7 +6,8 @@ class InstallJournal;
 class InstallProgress;
 
 // The shell folders of the shortcuts: the user's own for a per-user installation, the common ones
-// otherwise.
+// otherwise. The Start Menu shortcut goes straight into the Start Menu's Programs folder, in no
+// group of its own.
 int StartMenuFolder(bool perUser);
 int DesktopFolder(bool perUser);
 // The Start Menu folder itself, where earlier versions put the shortcut: Windows 8 and later list

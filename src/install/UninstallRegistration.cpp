@@ -130,31 +130,47 @@ Str FullKeyName(HKEY hive, const Str& keyPath)
     return Str::Join(pieces);
 }
 
-// The data file that the entry's uninstall command names: its second part, after the uninstaller.
-Str RegisteredDataFile(HKEY key)
+// A text value of an open key; null when it is missing or no text.
+Str ReadText(HKEY key, const wchar_t* name)
 {
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(key, kUninstallString, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        type != REG_SZ)
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
         return Str();
     Str text = Str::Allocate(int32_t(bytes / sizeof(wchar_t)) + 1);
     wchar_t* buffer = text.Buffer();
     DWORD room = bytes;
-    if (RegQueryValueExW(key, kUninstallString, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &room) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &room) != ERROR_SUCCESS)
         return Str();
     // The stored value need not end with its terminator.
     buffer[room / sizeof(wchar_t)] = 0;
-    StrArray command = SplitCommandLine(buffer);
-    return command.Count() >= 1 ? command.At(0) : Str();
+    return Str::FromText(buffer);
+}
+
+// The data file that the entry's uninstall command names: its second part, after the uninstaller.
+Str DataFileOf(HKEY key)
+{
+    Str command = ReadText(key, kUninstallString);
+    if (command.IsNull())
+        return Str();
+    StrArray parts = SplitCommandLine(command.Text());
+    return parts.Count() >= 1 ? parts.At(0) : Str();
+}
+
+// A text value of the key; null when there is no such key or value.
+Str ReadKeyText(HKEY hive, const Str& keyPath, const wchar_t* name)
+{
+    KeyOwner key;
+    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return Str();
+    return ReadText(key.Get(), name);
 }
 
 }  // namespace
 
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
-                       const Str& exeFile, const Str& programName, bool perUser)
+                       const Str& exeFile, const Str& programName, bool perUser, int32_t createdParentFolders)
 {
     TextBuilder text;
     AppendLine(text, L"path=", installDir);
@@ -170,6 +186,8 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
         AppendLine(text, L"\ndelete-directories=", deleteDirectories);
     AppendLine(text, L"\nexe-file=", exeFile);
     AppendLine(text, L"\nname=", programName);
+    if (createdParentFolders > 0)
+        AppendLine(text, L"\ncreated-parent-folders=", Str::FromInt(createdParentFolders));
     if (perUser)
         text.Append(L"\nprivate-install=1");
     return text.ToStr();
@@ -198,10 +216,12 @@ void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& ver
             ERROR_SUCCESS)
             continue;
         try {
-            Str registered = RegisteredDataFile(key.Get());
+            // The entry may name the file in another spelling of the same path.
+            Str registered = NormalizePath(DataFileOf(key.Get()).Text());
+            Str updated = NormalizePath(dataFile.Text());
             if (registered.IsEmpty() ||
-                CompareStringOrdinal(registered.Text(), registered.Length(), dataFile.Text(),
-                                     dataFile.Length(), TRUE) != CSTR_EQUAL)
+                CompareStringOrdinal(registered.Text(), registered.Length(), updated.Text(), updated.Length(),
+                                     TRUE) != CSTR_EQUAL)
                 continue;
         } catch (...) {
             continue;
@@ -238,11 +258,22 @@ Str InstallDateToday()
     return Str::FromText(text, 8);
 }
 
-Str RegisteredFolder(HKEY hive, const Str& keyPath)
+Str RegisteredDataFile(HKEY hive, const Str& keyPath)
 {
     KeyOwner key;
     if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
         return Str();
-    Str folder = FolderOf(RegisteredDataFile(key.Get()));
+    return DataFileOf(key.Get());
+}
+
+Str RegisteredFolder(HKEY hive, const Str& keyPath)
+{
+    Str folder = FolderOf(RegisteredDataFile(hive, keyPath));
     return folder.IsEmpty() ? Str() : NormalizePath(folder.Text());
+}
+
+Str RegisteredVersion(HKEY hive, const Str& keyPath)
+{
+    Str version = ReadKeyText(hive, keyPath, kDisplayVersion);
+    return version.IsEmpty() ? ReadKeyText(hive, keyPath, kProductVersion) : version;
 }

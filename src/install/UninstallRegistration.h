@@ -8,10 +8,12 @@ class InstallProgress;
 
 // The uninstaller's data file, lines joined by line feeds (the text writer makes them CR LF): the
 // folder, the installed files and folders last to first, the script's delete lists when they are
-// not empty, the program file, the name, and the per-user mark.
+// not empty, the program file, the name, how many folders above the installation folder it made
+// (when any), and the per-user mark.
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
-                       const Str& exeFile, const Str& programName, bool perUser);
+                       const Str& exeFile, const Str& programName, bool perUser,
+                       int32_t createdParentFolders = 0);
 
 // What the list of installed programs shows and offers besides the name, the command and the
 // icon; an empty text is not written.
@@ -38,6 +40,11 @@ void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& ver
                          uint32_t estimatedSizeKiB) noexcept;
 // Removes the values and the key; never fails.
 void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept;
+// The data file that the key's uninstall command names (its argument after the uninstaller), as it
+// stands; null when there is no such key or command.
+Str RegisteredDataFile(HKEY hive, const Str& keyPath);
+// The version that the key shows in the list of installed programs; null when it shows none.
+Str RegisteredVersion(HKEY hive, const Str& keyPath);
 // The folder of the data file that the key's uninstall command names (its argument after the
 // uninstaller), normalized, with its separator; null when there is no such key or command.
 Str RegisteredFolder(HKEY hive, const Str& keyPath);

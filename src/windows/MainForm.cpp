@@ -16,6 +16,7 @@
 #include "gui/ErrorReport.h"
 #include "gui/Label.h"
 #include "gui/Space.h"
+#include "install/InstallChecks.h"
 #include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "payload/PayloadArchive.h"
@@ -195,7 +196,8 @@ void MainForm::Build()
 {
     backgroundBrush = nullptr;
     backgroundValid = false;
-    CheckSettings();
+    // The engine checks the script again when it installs; a broken one is told before the window shows.
+    CheckSettings(*this);
     SetTitle(MainTitle().Text());
     SetIcon(kIconInstaller);
 
@@ -212,47 +214,6 @@ void MainForm::Build()
     Show();
     installButton->SetFocus();
     EnableDialogKeys();
-}
-
-void MainForm::CheckSettings()
-{
-    const wchar_t* missing = nullptr;
-    if (gInstall.programName.IsEmpty()) {
-        missing = kNoProgramName.Text();
-    } else if (gInstall.exeFile.IsEmpty()) {
-        missing = kNoExeFile.Text();
-    }
-    if (missing) {
-        ShowAlert(missing, L"Tarnwell", L"+OK", AlertIcon::Warning);
-        throw Abort();
-    }
-    CheckProgramNameAsFileName();
-}
-
-// The name becomes the names of files, shortcuts and a registry key: one that is not a single
-// plain file name would put them elsewhere, or where no uninstaller finds them again.
-void MainForm::CheckProgramNameAsFileName()
-{
-    static const struct {
-        ProgramNameFault fault;
-        const UiText& reason;
-    } kReasons[] = {
-        {ProgramNameFault::Separator, kNameHoldsSeparator},
-        {ProgramNameFault::DotName, kNameIsDot},
-        {ProgramNameFault::DeviceName, kNameIsDevice},
-        {ProgramNameFault::Colon, kNameHoldsColon},
-        {ProgramNameFault::BadCharacter, kNameHoldsBadCharacter},
-        {ProgramNameFault::TrailingDotOrBlank, kNameEndsWithDotOrBlank},
-    };
-    ProgramNameCheck check = CheckProgramNames();
-    for (const auto& row : kReasons) {
-        if (row.fault != check.fault)
-            continue;
-        Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
-                                FormatArg::Text(Str::FromText(row.reason.Text())));
-        ShowAlert(message.Text(), L"Tarnwell", L"+OK", AlertIcon::Warning);
-        throw Abort();
-    }
 }
 
 void MainForm::BuildLayout()

@@ -89,8 +89,6 @@ public:
     CopyProgress copyProgress{*this};
 
 private:
-    void CheckSettings();
-    void CheckProgramNameAsFileName();
     // The picture drawn for the size nearest above the logo's size at the window's dpi.
     void LoadLogo();
     void PaintStatus(const DCRef& dc);

@@ -24,23 +24,6 @@ inline constexpr UiText kFolderDialogPrompt = {L"Wybierz katalog docelowy instal
                                                L"Select the installation destination directory"};
 
 // Messages and questions of the main window.
-inline constexpr UiText kNoProgramName = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy programu.",
-                                          L"There is no program name in the \"INSTALL.SCRIPT\" file."};
-inline constexpr UiText kNoExeFile = {L"W pliku \"INSTALL.SCRIPT\" nie ma nazwy pliku wykonywalnego.",
-                                      L"There is no executable file name in the \"INSTALL.SCRIPT\" file."};
-// "[]" stands for the program name, then for one of the reasons below.
-inline constexpr UiText kBadProgramName = {
-    L"Nazwa programu \"[]\" w pliku \"INSTALL.SCRIPT\" nie może być nazwą pliku: [].",
-    L"The program name \"[]\" in the \"INSTALL.SCRIPT\" file cannot be a file name: []."};
-inline constexpr UiText kNameHoldsSeparator = {L"zawiera ukośnik lub ukośnik wsteczny",
-                                               L"it holds a backslash or a slash"};
-inline constexpr UiText kNameIsDot = {L"to \".\" lub \"..\"", L"it is \".\" or \"..\""};
-inline constexpr UiText kNameIsDevice = {L"to nazwa urządzenia", L"it is the name of a device"};
-inline constexpr UiText kNameHoldsColon = {L"zawiera dwukropek", L"it holds a colon"};
-inline constexpr UiText kNameHoldsBadCharacter = {L"zawiera znak niedozwolony w nazwach plików",
-                                                  L"it holds a character that file names may not hold"};
-inline constexpr UiText kNameEndsWithDotOrBlank = {L"kończy się kropką lub spacją",
-                                                   L"it ends with a dot or a blank"};
 inline constexpr UiText kInstallFailed = {L"Nieudana instalacja.", L"Failed installation"};
 inline constexpr UiText kConfirmCancel = {L"Chcesz zrezygnować z instalacji programu?",
                                           L"Do you want to cancel the program installation?"};

@@ -2,7 +2,7 @@
 # folder BUILD/tests/e2e/CASE (e2e-win64 in a 64-bit prefix) with a wine prefix cloned from the template and an X server of its
 # own; everything it started is ended when it ends, whatever the outcome.
 
-kStartMenu='C:\ProgramData\Microsoft\Windows\Start Menu'
+kStartMenu='C:\ProgramData\Microsoft\Windows\Start Menu\Programs'
 kDesktop='C:\users\Public\Desktop'
 kUserUninstallKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # In a 64-bit prefix (TARNWELL_WINEARCH=win64) the 32-bit installer's Program Files is

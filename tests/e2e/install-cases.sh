@@ -28,8 +28,10 @@ expect_hello_entry() {
 
 # What an all-users installation of an example into DIR leaves, checked entry by entry: the files,
 # the uninstaller, the data file, the uninstall entry and the shortcuts (SHORTCUTS yes or no).
+# PARENTS is how many folders above DIR the installation made (none unless given).
 expect_hello_installed() {
-    local payload=$1 language=$2 dir=$3 shortcuts=$4 entries reversed="" directory publisher about help i
+    local payload=$1 language=$2 dir=$3 shortcuts=$4 parents=${5:-0} entries reversed="" directory publisher
+    local about help i made=()
     if [ "$language" = pl ]; then
         entries=("${kPolishEntries[@]}")
         directory='dane\'
@@ -52,13 +54,15 @@ expect_hello_installed() {
     cmp -s "$build/bin/_unsetup.exe" "$(unix_path "$dir\\_unsetup.exe")" ||
         fail "the installed _unsetup.exe is not the uninstaller that the build made"
     expect_no_temporaries "$dir"
+    [ "$parents" = 0 ] || made=("created-parent-folders=$parents")
     expect_data_file "$dir\\Hello.uns" \
         "path=$dir" \
         "auto-delete-files=$reversed" \
         "auto-delete-directories=$directory" \
         "delete-files=hello.log" \
         "exe-file=hello.exe" \
-        "name=Hello"
+        "name=Hello" \
+        "${made[@]}"
     expect_hello_entry "$kHelloKey" "$dir" _unsetup.exe "$publisher" "$about" "$help"
     expect_in_32bit_view "$kHelloKey"
     if [ "$shortcuts" = yes ]; then

@@ -56,7 +56,9 @@ case_large_file() {
     # Level 1: the case is about installing, and the file is packed quickly.
     pack "$work/large" "$work/setup.exe" --level 1
     big_files+=("$work/setup.exe" "$(unix_path "$dir")")
+    # An update needs an installation to bring up to date: its data file is all there is of it.
     mkdir -p "$(unix_path "$dir")"
+    printf 'name=Large\r\n' >"$(unix_path "$dir\\Large.uns")"
     start_installer "$work/setup.exe" --UPDATE "$dir"
     peak=$(peak_private_while_running)
     expect_exit 0

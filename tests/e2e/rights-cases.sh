@@ -48,7 +48,7 @@ case_standard_user_per_user() {
         https://example.org/hello/help
     expect_no_key "$kHelloKey"
     [ ! -e "$(unix_path "$kHelloDir")" ] || fail "$kHelloDir was made too"
-    for lnk in "$(user_folder APPDATA)\\Microsoft\\Windows\\Start Menu" "$(user_folder USERPROFILE)\\Desktop"; do
+    for lnk in "$(user_folder APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs" "$(user_folder USERPROFILE)\\Desktop"; do
         expect_shortcut "$lnk" Hello "$dir\\hello.exe"
     done
 

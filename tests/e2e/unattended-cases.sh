@@ -190,8 +190,9 @@ case_scope_and_folder_switches() {
     expect_installed "$work/open" "$location" "${kEnglishEntries[@]}"
     expect_only "$location" "${kEnglishEntries[@]}" _unsetupu.exe Hello.uns
 
-    # In the window the switch fills the folder field; the missing parent is made too.
+    # In the window the switch fills the folder field; the missing parent is made too, and the data
+    # file says so for the uninstaller.
     start_installer "$work/setup.exe" '/D=C:\Apps\Typed' Here
     install_in_window "Hello Setup" "Installation completed successfully."
-    expect_hello_installed "$build/examples/hello" en "$dir" yes
+    expect_hello_installed "$build/examples/hello" en "$dir" yes 1
 }

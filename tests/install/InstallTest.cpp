@@ -17,6 +17,7 @@
 #include "install/InstallJournal.h"
 #include "install/InstallLog.h"
 #include "install/InstallSequence.h"
+#include "install/InstallFixture.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/ArchiveBuilder.h"
@@ -28,277 +29,6 @@
 using namespace installtest;
 
 namespace {
-
-const wchar_t kProgram[] = L"Tarnwell Engine Test";
-const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-const std::wstring kProgramKey = std::wstring(kUninstallKey) + L"\\" + kProgram;
-// The small drive of the full_disk fixture, and what the disk-full case puts on it.
-const wchar_t kFullDrive[] = L"T:\\";
-const wchar_t kFullDriveFolder[] = L"T:\\Prog";
-const wchar_t kFiller[] = L"T:\\filler.bin";
-const wchar_t kReserve[] = L"T:\\reserve.bin";
-constexpr DWORD kPage = 4096;
-const int kLinkFolders[] = {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_STARTMENU,
-                            CSIDL_COMMON_DESKTOPDIRECTORY};
-
-const testpayload::Entry& PayloadEntry(const std::wstring& name)
-{
-    for (const testpayload::Entry& entry : testpayload::kEntries) {
-        if (name == entry.name)
-            return entry;
-    }
-    throw std::string("no such test entry");
-}
-
-// A registry text as stored, with its terminator.
-std::wstring Stored(const std::wstring& text)
-{
-    return text + L'\0';
-}
-
-std::wstring LinkPath(int csidl)
-{
-    return SpecialFolder(csidl) + L"\\" + kProgram + L".lnk";
-}
-
-// A file as the tests compare it: bytes, last-write time and attributes; a folder has no bytes.
-struct FileState {
-    std::string bytes;
-    uint64_t time;
-    DWORD attributes;
-    bool operator==(const FileState& other) const
-    {
-        return bytes == other.bytes && time == other.time && attributes == other.attributes;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const FileState& file)
-{
-    return out << testing::PrintToString(file.bytes) << " at " << file.time << " with " << file.attributes;
-}
-
-// Everything of the program's that an installation may change: the files and folders under the
-// tests' root, the shortcut files and the uninstall key in both scopes.
-struct InstallationState {
-    std::map<std::wstring, FileState> files;
-    RegistryContent userKey;
-    RegistryContent machineKey;
-};
-
-void AddTree(std::map<std::wstring, FileState>& files, const std::wstring& path)
-{
-    DWORD attributes = Attributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        files[path] = FileState{ReadFileBytes(path), LastWriteTime(path), attributes};
-        return;
-    }
-    files[path] = FileState{"<folder>", 0, attributes};
-    for (const std::wstring& name : test::Listing(path))
-        AddTree(files, path + L"\\" + name);
-}
-
-void SetTime(const std::wstring& path, uint64_t time)
-{
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-    FILETIME stamp = {DWORD(time), DWORD(time >> 32)};
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
-    CloseHandle(file);
-}
-
-std::wstring Today()
-{
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    wchar_t text[16];
-    swprintf(text, 16, L"%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
-    return text;
-}
-
-struct Outcome {
-    bool aborted = false;
-    int32_t errorCode = 0;
-    bool completed = false;
-    std::vector<SeenAlert> alerts;
-    std::wstring status;
-    std::wstring detail;
-};
-
-class InstallTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        CoInitialize(nullptr);
-        AppContext::Build(context, GetModuleHandleW(nullptr));
-        PayloadArchive::Open();
-    }
-
-    static void TearDownTestSuite()
-    {
-        PayloadArchive::Release();
-        AppContext::Teardown(context);
-        CoUninitialize();
-    }
-
-    void SetUp() override { Reset(); }
-
-    // A clean start in English: no folder, no key, no shortcut of the program.
-    void Reset()
-    {
-        root = TempFolder() + L"\\tarnwell-engine-tests";
-        installDir = root + L"\\Prog";
-        Clean();
-        ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
-        gUiLanguage = kEnglish;
-        gInstall.programName = Str::FromText(kProgram);
-        gInstall.exeFile = Str::FromText(L"app.exe");
-        gInstall.installDir = Str::FromText(installDir.c_str());
-        gInstall.title = Str();
-        gInstall.perUser = true;
-        gInstall.updateMode = false;
-        gInstall.wantStartMenuShortcut = true;
-        gInstall.wantDesktopShortcut = true;
-        Script(L"copy-files=app.exe|bin\\*|docs\\readme.txt");
-    }
-
-    void TearDown() override
-    {
-        Clean();
-        InstallScript::Release();
-    }
-
-    void Clean()
-    {
-        RemoveTree(root);
-        RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey.c_str());
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProgramKey.c_str());
-        for (int folder : kLinkFolders) {
-            DeleteFileW(LinkPath(folder).c_str());
-            RemoveDirectoryW(LinkPath(folder).c_str());
-        }
-        DeleteFileW(kFiller);
-        DeleteFileW(kReserve);
-        RemoveTree(kFullDriveFolder);
-    }
-
-    static void Script(const wchar_t* text)
-    {
-        InstallScript::Release();
-        InstallScript::Parse(Str::FromText(text));
-    }
-
-    std::wstring In(const std::wstring& name) const { return installDir + L"\\" + name; }
-    std::wstring DataFile() const { return In(std::wstring(kProgram) + L".uns"); }
-
-    // Installs, answering the questions in turn.
-    Outcome Run(std::vector<Answer> answers = {})
-    {
-        ScriptedProgress progress(std::move(answers));
-        return Run(progress);
-    }
-
-    Outcome Run(ScriptedProgress& progress)
-    {
-        Outcome outcome;
-        AppContext::Current().exitCode = kExitOther;
-        try {
-            RunInstall(progress);
-            outcome.completed = true;
-        } catch (const Abort&) {
-            outcome.aborted = true;
-        } catch (const Error& error) {
-            outcome.errorCode = error.Code();
-        }
-        outcome.alerts = progress.alerts;
-        if (!progress.statusLines.empty()) {
-            outcome.status = progress.statusLines.back().first;
-            outcome.detail = progress.statusLines.back().second;
-        }
-        return outcome;
-    }
-
-    void ExpectInstalled(const std::wstring& name, const std::wstring& entryName)
-    {
-        const testpayload::Entry& entry = PayloadEntry(entryName);
-        EXPECT_EQ(ReadFileBytes(In(name)), entry.content) << name;
-        EXPECT_EQ(LastWriteTime(In(name)), entry.modified) << name;
-        // Wine keeps no archive bit and reports it for every plain file.
-        EXPECT_EQ(Attributes(In(name)), DWORD(RunsOnWine() ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_NORMAL))
-            << name;
-    }
-
-    void ExpectInstalled(const std::wstring& name) { ExpectInstalled(name, name); }
-
-    void ExpectLink(int csidl)
-    {
-        LinkContent link = ReadLink(LinkPath(csidl));
-        ASSERT_TRUE(link.loaded) << LinkPath(csidl);
-        EXPECT_EQ(link.path, In(L"app.exe"));
-        EXPECT_EQ(link.description, kProgram);
-        EXPECT_EQ(link.iconFile, In(L"app.exe"));
-        EXPECT_EQ(link.iconIndex, 0);
-        EXPECT_EQ(link.workingDirectory, L"");
-    }
-
-    InstallationState State() const
-    {
-        InstallationState state;
-        AddTree(state.files, root);
-        for (int folder : kLinkFolders)
-            AddTree(state.files, LinkPath(folder));
-        state.userKey = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
-        state.machineKey = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
-        return state;
-    }
-
-    void ExpectState(const InstallationState& before) const
-    {
-        InstallationState after = State();
-        EXPECT_EQ(after.files, before.files);
-        EXPECT_EQ(after.userKey, before.userKey);
-        EXPECT_EQ(after.machineKey, before.machineKey);
-        EXPECT_EQ(KeyPresent(HKEY_CURRENT_USER, kProgramKey), !before.userKey.empty());
-    }
-
-    // An earlier entry of the program's name in the user's list, with a value of its own.
-    static void WriteEarlierKey(const std::wstring& command)
-    {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
-        RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                       DWORD(command.size() + 1) * sizeof(wchar_t));
-        DWORD size = 1234;
-        RegSetValueExW(key, L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&size),
-                       sizeof size);
-        RegCloseKey(key);
-    }
-
-    // Nothing of the program is left: no key, no shortcut, no folder.
-    void ExpectNothingLeft()
-    {
-        EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
-        EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
-        for (int folder : kLinkFolders)
-            EXPECT_FALSE(Exists(LinkPath(folder))) << folder;
-        EXPECT_FALSE(Exists(installDir));
-    }
-
-    static AppContext context;
-    std::wstring root;
-    std::wstring installDir;
-};
-
-AppContext InstallTest::context;
-
-const wchar_t kCompleted[] = L"Installation completed successfully.";
-const wchar_t kFailed[] = L"The program could not be installed properly.";
-const wchar_t kCancelled[] = L"The installation was cancelled. Everything that it had done has been undone.";
-const wchar_t kCleaning[] = L"Cleaning after a failed installation";
 
 TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
 {
@@ -353,9 +83,9 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
               }));
     EXPECT_FALSE(KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey));
 
-    ExpectLink(CSIDL_STARTMENU);
+    ExpectLink(CSIDL_PROGRAMS);
     ExpectLink(CSIDL_DESKTOPDIRECTORY);
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_STARTMENU)));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_PROGRAMS)));
     EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
 }
 
@@ -378,12 +108,13 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     EXPECT_EQ(outcome.alerts[0].detail, L"Tworzenie skrótów    WYKONANO");
 
     ExpectInstalled(L"_unsetup.exe");
-    // The other uninstaller comes only because the copy list names it.
-    ExpectInstalled(L"_unsetupu.exe");
+    // An uninstaller that the copy list names is not installed as an ordinary file: the folder
+    // holds the one of its kind only.
+    EXPECT_FALSE(Exists(In(L"_unsetupu.exe")));
     EXPECT_FALSE(Exists(In(L"licence.txt")));
     EXPECT_EQ(ReadFileBytes(DataFile()), "path=" + std::string(root.begin(), root.end()) +
                                              "\\Prog\r\n"
-                                             "auto-delete-files=_unsetupu.exe|app.exe\r\n"
+                                             "auto-delete-files=app.exe\r\n"
                                              "auto-delete-directories=\r\n"
                                              "delete-files=*.log\r\n"
                                              "delete-directories=cache\\\r\n"
@@ -402,9 +133,9 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     // Without publisher and version those two values are not written.
     EXPECT_EQ(values.size(), 11u);
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, kProgramKey));
-    ExpectLink(CSIDL_COMMON_STARTMENU);
+    ExpectLink(CSIDL_COMMON_PROGRAMS);
     EXPECT_FALSE(Exists(LinkPath(CSIDL_COMMON_DESKTOPDIRECTORY)));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_STARTMENU)));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_PROGRAMS)));
 }
 
 TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
@@ -418,7 +149,7 @@ TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
     RegCloseKey(key);
     gInstall.title = Str::FromText(L"Own title");
     // A shortcut of the same name is replaced without a question.
-    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "not a link"));
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "not a link"));
 
     Outcome outcome = Run();
 
@@ -429,11 +160,13 @@ TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
     EXPECT_EQ(values.size(), 10u);
     EXPECT_EQ(values[L"Publisher"], Stored(L"Old"));
     EXPECT_EQ(values[L"DisplayName"], Stored(kProgram));
-    ExpectLink(CSIDL_STARTMENU);
+    ExpectLink(CSIDL_PROGRAMS);
 }
 
 TEST_F(InstallTest, UpdateModeCopiesFilesOnly)
 {
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "name=Tarnwell Engine Test"));
     gInstall.updateMode = true;
     Script(L"copy-files=app.exe|bin\\*\npublisher=P\nversion=2");
     Outcome outcome = Run({});
@@ -533,7 +266,7 @@ TEST_F(InstallTest, RollBackPutsBackTheEarlierInstallationExactly)
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     ASSERT_TRUE(WriteFileBytes(In(L"docs\\readme.txt"), "old"));
     ASSERT_TRUE(WriteFileBytes(In(L"docs\\notes.txt"), "the user's"));
-    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier"));
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier\r\nname=Tarnwell Engine Test"));
     ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
     SetTime(In(L"app.exe"), testpayload::kBaseTime - 5 * testpayload::kHour);
     SetTime(In(L"docs\\readme.txt"), testpayload::kBaseTime - 7 * testpayload::kHour);
@@ -541,8 +274,8 @@ TEST_F(InstallTest, RollBackPutsBackTheEarlierInstallationExactly)
     ASSERT_TRUE(SetFileAttributesW(DataFile().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
     const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
     WriteEarlierKey(command);
-    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "old link"));
-    SetTime(LinkPath(CSIDL_STARTMENU), testpayload::kBaseTime - testpayload::kHour);
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "old link"));
+    SetTime(LinkPath(CSIDL_PROGRAMS), testpayload::kBaseTime - testpayload::kHour);
     // The missing entry fails after bin\ was made and app.exe replaced, before docs\readme.txt.
     Script(L"copy-files=app.exe|bin\\*|missing.dll|docs\\readme.txt");
     InstallationState before = State();
@@ -596,7 +329,7 @@ TEST_F(InstallTest, UpdateFailureLeavesTheEarlierVersionExactly)
 {
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "version 1"));
-    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier"));
+    ASSERT_TRUE(WriteFileBytes(DataFile(), "path=earlier\r\nname=Tarnwell Engine Test"));
     ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
     SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
     gInstall.updateMode = true;
@@ -617,12 +350,14 @@ TEST_F(InstallTest, UpdateFailureLeavesTheEarlierVersionExactly)
 TEST_F(InstallTest, AnotherInstallationOfTheNameIsNeverTouched)
 {
     const std::wstring elsewhere = root + L"\\Elsewhere";
-    const std::wstring command =
-        L"\"" + elsewhere + L"\\_unsetupu.exe\" \"" + elsewhere + L"\\" + kProgram + L".uns\"";
+    const std::wstring otherData = elsewhere + L"\\" + kProgram + L".uns";
+    const std::wstring command = L"\"" + elsewhere + L"\\_unsetupu.exe\" \"" + otherData + L"\"";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(otherData, "name=Tarnwell Engine Test"));
     for (int32_t language : {kEnglish, kPolish}) {
         gUiLanguage = language;
         WriteEarlierKey(command);
-        ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_STARTMENU), "the other program's link"));
+        ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "the other program's link"));
         InstallationState before = State();
 
         Outcome outcome = Run();
@@ -644,6 +379,22 @@ TEST_F(InstallTest, AnotherInstallationOfTheNameIsNeverTouched)
                     L".uns\"");
     gUiLanguage = kEnglish;
     EXPECT_TRUE(Run().completed);
+}
+
+// An entry that outlived its installation (its folder deleted by hand) stands in the way of no
+// installation: it is taken over.
+TEST_F(InstallTest, AnEntryWhoseInstallationIsGoneIsTakenOver)
+{
+    const std::wstring gone = root + L"\\Gone";
+    WriteEarlierKey(L"\"" + gone + L"\\_unsetupu.exe\" \"" + gone + L"\\" + kProgram + L".uns\"");
+
+    ASSERT_TRUE(Run().completed);
+
+    RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
+    EXPECT_EQ(values[L"UninstallString"],
+              Stored(L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\""));
+    EXPECT_EQ(values[L"InstallLocation"], Stored(installDir));
+    ExpectLink(CSIDL_PROGRAMS);
 }
 
 // A run ended half-way: its steps are taken as a killed installer leaves them, the journal with a
@@ -870,7 +621,7 @@ TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
     EXPECT_TRUE(progress.alerts.empty());
     EXPECT_FALSE(Exists(root + L"\\escape.txt"));
     CopyEntry(progress, Str::FromText(L"bin\\a.dll"), Str::FromText(destination.c_str()));
-    EXPECT_EQ(ReadFileBytes(destination), PayloadEntry(L"bin\\a.dll").content);
+    EXPECT_EQ(ReadFileBytes(destination), TestEntry(L"bin\\a.dll").content);
 }
 
 TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyThose)
@@ -925,7 +676,7 @@ TEST_F(InstallTest, IncompleteDescriptionStopsBeforeAnythingIsWritten)
 TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
 {
     // A folder of the shortcut's name makes saving it fail.
-    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_PROGRAMS).c_str(), nullptr));
     const wchar_t question[] = L"Failed to add a shortcut to the Start Menu.\nContinue installation?";
 
     Outcome outcome = Run({{0, nullptr}});
@@ -939,7 +690,7 @@ TEST_F(InstallTest, FailedShortcutAsksWhetherToContinue)
 
     Clean();
     ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_PROGRAMS).c_str(), nullptr));
     outcome = Run({{1, nullptr}});
     EXPECT_TRUE(outcome.aborted);
     ASSERT_EQ(outcome.alerts.size(), 2u);
@@ -1098,7 +849,7 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
                 ASSERT_TRUE(held->IsOpen());
                 break;
             case Fault::FailedShortcut:
-                ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_STARTMENU).c_str(), nullptr));
+                ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_PROGRAMS).c_str(), nullptr));
                 break;
             case Fault::FailedRegistration:
                 ASSERT_TRUE(MakeUninstallListVolatile());
@@ -1303,7 +1054,7 @@ TEST_F(InstallTest, CopyReportsItsBytesEntryByEntry)
                                              L"docs\\readme.txt"};
     uint64_t total = 0;
     for (const std::wstring& name : order)
-        total += strlen(PayloadEntry(name).content);
+        total += strlen(TestEntry(name).content);
     ASSERT_EQ(progress.copies.size(), order.size() + 1);
     uint64_t done = 0;
     for (size_t i = 0; i < order.size(); i++) {
@@ -1311,7 +1062,7 @@ TEST_F(InstallTest, CopyReportsItsBytesEntryByEntry)
         EXPECT_EQ(progress.copies[i].done, done) << i;
         EXPECT_EQ(progress.copies[i].total, total);
         EXPECT_EQ(progress.copies[i].status, L"Copying files...");
-        done += strlen(PayloadEntry(order[i]).content);
+        done += strlen(TestEntry(order[i]).content);
     }
     EXPECT_EQ(progress.copies.back().done, total);
     EXPECT_EQ(progress.copies.back().total, total);

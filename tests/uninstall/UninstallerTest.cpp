@@ -60,7 +60,7 @@ protected:
     std::vector<std::wstring> Shortcuts() const
     {
         std::wstring lnk = std::wstring(L"\\") + kName + L".lnk";
-        return {SpecialFolder(perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU) + lnk,
+        return {SpecialFolder(perUser ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS) + lnk,
                 SpecialFolder(perUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY) + lnk};
     }
 
@@ -362,7 +362,7 @@ TEST(Uninstaller, PolishNamesLeaveNothing)
     RegisterProgram(HKEY_CURRENT_USER, name, L"\"" + folder + L"\\_unsetupu.exe\" \"" + dataFile + L"\"",
                     exe);
     std::vector<std::wstring> shortcuts;
-    for (int csidl : {CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY}) {
+    for (int csidl : {CSIDL_PROGRAMS, CSIDL_DESKTOPDIRECTORY}) {
         shortcuts.push_back(SpecialFolder(csidl) + L"\\" + name + L".lnk");
         ASSERT_TRUE(MakeShortcut(shortcuts.back(), exe));
     }

@@ -1,0 +1,141 @@
+#include "core/Win32.h"
+#include "install/InstallChecks.h"
+#include "core/AppContext.h"
+#include "core/Array.h"
+#include "core/Error.h"
+#include "core/Format.h"
+#include "install/InstallProgress.h"
+#include "install/InstallTexts.h"
+#include "install/UninstallData.h"
+#include "settings/InstallContext.h"
+#include "settings/InstallScript.h"
+
+namespace {
+
+// The checks of the script are about the installer itself, so they speak as the installer.
+const wchar_t kCheckTitle[] = L"Tarnwell";
+
+[[noreturn]] void Refuse(InstallProgress& progress, const Str& message, const wchar_t* title, AlertIcon icon,
+                         int32_t exitCode)
+{
+    AppContext::Current().exitCode = exitCode;
+    progress.Tell(message.Text(), title, icon);
+    throw Abort();
+}
+
+const UiText* ReasonOf(ProgramNameFault fault)
+{
+    static const struct {
+        ProgramNameFault fault;
+        const UiText& reason;
+    } kReasons[] = {
+        {ProgramNameFault::Separator, kNameHoldsSeparator},
+        {ProgramNameFault::DotName, kNameIsDot},
+        {ProgramNameFault::DeviceName, kNameIsDevice},
+        {ProgramNameFault::Colon, kNameHoldsColon},
+        {ProgramNameFault::BadCharacter, kNameHoldsBadCharacter},
+        {ProgramNameFault::TrailingDotOrBlank, kNameEndsWithDotOrBlank},
+    };
+    for (const auto& row : kReasons) {
+        if (row.fault == fault)
+            return &row.reason;
+    }
+    return nullptr;
+}
+
+// A data file that cannot be read holds no installation that an update could bring up to date.
+bool HoldsInstallationOf(const Str& dataFile, const Str& name)
+{
+    if (GetFileAttributesW(dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    try {
+        return UninstallData::Read(dataFile).name.EqualsIgnoreCase(name.Text());
+    } catch (const MemoryError&) {
+        throw;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// Beyond any real version part, a time stamp among them; a longer number stops here rather than
+// overflow.
+constexpr uint64_t kLargestPart = 999999999999999ull;
+
+// The numbers of a dotted version; false when it is none.
+bool ReadVersion(const Str& version, InlineArray<uint64_t>& parts)
+{
+    const wchar_t* p = version.Text();
+    const wchar_t* end = p + version.Length();
+    parts.Create();
+    for (;;) {
+        if (p == end || *p < L'0' || *p > L'9')
+            return false;
+        uint64_t number = 0;
+        for (; p != end && *p >= L'0' && *p <= L'9'; p++)
+            number = number < kLargestPart / 10 ? number * 10 + uint64_t(*p - L'0') : kLargestPart;
+        parts.Append(number);
+        while (p != end && *p != L'.')
+            p++;
+        if (p == end)
+            return true;
+        p++;
+    }
+}
+
+}  // namespace
+
+void CheckSettings(InstallProgress& progress)
+{
+    if (gInstall.programName.IsEmpty())
+        Refuse(progress, Str::FromText(kNoProgramName.Text()), kCheckTitle, AlertIcon::Warning,
+               kExitStartFailed);
+    if (gInstall.exeFile.IsEmpty())
+        Refuse(progress, Str::FromText(kNoExeFile.Text()), kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+    ProgramNameCheck check = CheckProgramNames();
+    const UiText* reason = ReasonOf(check.fault);
+    if (!reason)
+        return;
+    Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
+                            FormatArg::Text(Str::FromText(reason->Text())));
+    Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+}
+
+void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile)
+{
+    if (HoldsInstallationOf(dataFile, gInstall.programName))
+        return;
+    Str message = StrFormat(kNothingToUpdate.Text(), FormatArg::Text(gInstall.installDir),
+                            FormatArg::Text(gInstall.programName));
+    Refuse(progress, message, InstallTitle().Text(), AlertIcon::Error, kExitNothingToUpdate);
+}
+
+void ConfirmDowngrade(InstallProgress& progress, const Str& installed, const Str& version)
+{
+    int order = 0;
+    if (gInstall.allowDowngrade || !CompareVersions(installed, version, order) || order <= 0)
+        return;
+    Str title = InstallTitle();
+    Str question = StrFormat(kNewerInstalled.Text(), FormatArg::Text(installed),
+                             FormatArg::Text(gInstall.programName), FormatArg::Text(version));
+    if (progress.Ask(question.Text(), title.Text(), kDowngradeButtons.Text(), AlertIcon::Warning) == 0)
+        return;
+    AppContext::Current().exitCode = kExitNewerInstalled;
+    throw Abort();
+}
+
+bool CompareVersions(const Str& a, const Str& b, int& order)
+{
+    InlineArray<uint64_t> first;
+    InlineArray<uint64_t> second;
+    if (!ReadVersion(a, first) || !ReadVersion(b, second))
+        return false;
+    order = 0;
+    int32_t count = first.Count() > second.Count() ? first.Count() : second.Count();
+    for (int32_t i = 0; i < count && order == 0; i++) {
+        uint64_t x = i < first.Count() ? first.At(i) : 0;
+        uint64_t y = i < second.Count() ? second.At(i) : 0;
+        if (x != y)
+            order = x < y ? -1 : 1;
+    }
+    return true;
+}

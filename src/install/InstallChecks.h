@@ -1,0 +1,27 @@
+#pragma once
+#include "core/Str.h"
+
+class InstallProgress;
+
+// The checks that come before an installation writes anything. The engine makes them for every
+// kind of run (the window, a silent run, an update, the elevated copy); the window makes the first
+// one before it shows itself too. A check that fails tells the user through progress, sets the exit
+// code and raises Abort.
+
+// The script names the program and its program file, and the program's names are each one plain
+// file name: they become the names of the data file, the shortcuts and the uninstall key and the
+// last part of the default folder. Exit code kExitStartFailed: the installer itself is broken.
+void CheckSettings(InstallProgress& progress);
+// The folder of an update holds the data file of this program, at dataFile. Exit code
+// kExitNothingToUpdate.
+void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile);
+// Unless downgrades are allowed, asks before this installer's version replaces the newer one
+// installed. No, the default and a silent run's answer, ends the run with kExitNewerInstalled.
+// Nothing is asked when either version is missing or not made of numbers.
+void ConfirmDowngrade(InstallProgress& progress, const Str& installed, const Str& version);
+
+// Dotted versions compared part by part as numbers, a missing part counting as 0: 1.10 comes after
+// 1.9, and 2 equals 2.0.0; what follows the digits of a part is not compared. False when either is
+// no such version (empty, or a part that does not begin with a digit); otherwise order is below,
+// at or above 0 as a is older than, the same as or newer than b.
+bool CompareVersions(const Str& a, const Str& b, int& order);
