@@ -24,21 +24,29 @@ inline constexpr UiText kUsage = {
     L"/D=katalog – katalog docelowy; ostatni, bez cudzysłowów\n"
     L"/ALLUSERS – instalacja dla wszystkich użytkowników\n"
     L"/CURRENTUSER – instalacja dla bieżącego użytkownika\n"
+    L"--UPDATE katalog – odświeżenie plików instalacji w katalogu, bez okna; w cudzysłowie, "
+    L"gdy zawiera spacje\n"
+    L"/ALLOWDOWNGRADE – zgoda na zastąpienie nowszej wersji starszą\n"
     L"/LOG=plik – zapis przebiegu do pliku (UTF-8)\n"
     L"/? – ta pomoc\n\n"
     L"Kody wyjścia: 0 zainstalowano, 1 przerwane przez użytkownika, 2 błędny wiersz poleceń, "
     L"3 uszkodzony instalator, 4 nieudana instalacja (wycofana), 5 trwa inna instalacja, "
-    L"6 brak uprawnień administratora.",
+    L"6 brak uprawnień administratora, 7 zainstalowana jest nowsza wersja (nic nie zrobiono), "
+    L"8 katalog --UPDATE nie zawiera instalacji programu (nic nie zrobiono).",
     L"Switches (in any case):\n"
     L"/S – install without any window, with the script's choices\n"
     L"/D=folder – the destination; the last switch, without quotes\n"
     L"/ALLUSERS – install for all users\n"
     L"/CURRENTUSER – install for the current user\n"
+    L"--UPDATE folder – refresh the files of the installation in the folder, without a window; in "
+    L"quotes when it holds blanks\n"
+    L"/ALLOWDOWNGRADE – let an older version replace a newer one\n"
     L"/LOG=file – write the course of the installation to a file (UTF-8)\n"
     L"/? – this help\n\n"
     L"Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, "
     L"4 installation failed (rolled back), 5 another installation running, "
-    L"6 administrator rights refused or not available."};
+    L"6 administrator rights refused or not available, 7 a newer version is installed (nothing done), "
+    L"8 the --UPDATE folder holds no installation of the program (nothing done)."};
 
 // The log's account of a relaunch with administrator rights; "[]" stands for the copy's exit code.
 inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",

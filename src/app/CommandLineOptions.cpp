@@ -2,7 +2,6 @@
 #include "app/CommandLineOptions.h"
 #include <wchar.h>
 #include "app/AppTexts.h"
-#include "app/MainFlow.h"
 #include "core/AppContext.h"
 #include "windows/Elevation.h"
 
@@ -62,12 +61,37 @@ const wchar_t* FindFolderSwitch(const wchar_t* text)
 
 // A folder to install into names its drive or its server: a relative one would be installed below
 // wherever the caller happens to stand, and registered so.
+bool IsFullPath(const wchar_t* p, int32_t length)
+{
+    bool drive = length >= 3 && iswalpha(p[0]) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
+    bool server = length >= 3 && p[0] == L'\\' && p[1] == L'\\';
+    return drive || server;
+}
+
 bool IsFullPath(const Str& folder)
 {
-    const wchar_t* p = folder.Text();
-    bool drive = folder.Length() >= 3 && iswalpha(p[0]) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/');
-    bool server = folder.Length() >= 3 && p[0] == L'\\' && p[1] == L'\\';
-    return drive || server;
+    return IsFullPath(folder.Text(), folder.Length());
+}
+
+bool HoldsQuote(const Str& text)
+{
+    return wmemchr(text.Text(), L'"', size_t(text.Length())) != nullptr;
+}
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// A caller's "C:\App\" is the folder "C:\App" that the installation wrote into its data file; a root
+// keeps its separator, without which "C:" would be the drive's current folder.
+Str WithoutTrailingSeparators(const Str& folder)
+{
+    const wchar_t* text = folder.Text();
+    int32_t length = folder.Length();
+    while (length > 0 && IsSeparator(text[length - 1]) && IsFullPath(text, length - 1))
+        length--;
+    return Str::FromText(text, length);
 }
 
 // The rest of the line after "/D=", without the blanks at its end and without the quotes around
@@ -95,11 +119,28 @@ void NoteBad(CommandLineOptions& options, const Str& argument)
         options.badArgument = argument.IsEmpty() ? Str::FromText(L"\"\"") : argument;
 }
 
+// An update keeps the kind of the installation that it updates: a scope beside it is bad, as is the
+// other scope beside one.
 void ChooseScope(CommandLineOptions& options, InstallScope scope, const Str& argument)
 {
-    if (options.scope != InstallScope::Script && options.scope != scope)
+    if (options.update || (options.scope != InstallScope::Script && options.scope != scope))
         NoteBad(options, argument);
     options.scope = scope;
+}
+
+bool IsUpdateSwitch(const Str& argument)
+{
+    return argument.EqualsIgnoreCase(L"--UPDATE") || argument.EqualsIgnoreCase(L"::UPDATE");
+}
+
+void ReadUpdate(CommandLineOptions& options, const Str& argument, const Str& folder)
+{
+    if (options.update || options.scope != InstallScope::Script)
+        NoteBad(options, argument);
+    if (!IsFullPath(folder) || HoldsQuote(folder))
+        NoteBad(options, folder);
+    options.update = true;
+    options.updateFolder = WithoutTrailingSeparators(folder);
 }
 
 void ReadSwitch(CommandLineOptions& options, const Str& argument)
@@ -114,8 +155,26 @@ void ReadSwitch(CommandLineOptions& options, const Str& argument)
         ChooseScope(options, InstallScope::CurrentUser, argument);
     } else if (StartsWithIgnoreCase(argument.Text(), L"/LOG=") && argument.Length() > 5) {
         options.logFile = Str::FromText(argument.Text() + 5);
+    } else if (argument.EqualsIgnoreCase(L"/ALLOWDOWNGRADE")) {
+        options.allowDowngrade = true;
     } else {
         NoteBad(options, argument);
+    }
+}
+
+// The folder of the update form is the one argument after the switch: an unquoted folder with
+// blanks leaves the rest of its words to be read as switches, which they are not, rather than
+// updating a folder that was only guessed.
+void ReadSwitches(CommandLineOptions& options, const StrArray& arguments)
+{
+    for (int32_t i = 0; i < arguments.Count(); i++) {
+        Str argument = arguments.At(i);
+        if (!IsUpdateSwitch(argument))
+            ReadSwitch(options, argument);
+        else if (i + 1 < arguments.Count())
+            ReadUpdate(options, argument, arguments.At(++i));
+        else
+            NoteBad(options, argument);
     }
 }
 
@@ -132,21 +191,15 @@ CommandLineOptions ParseCommandLine(const wchar_t* line)
         rest = SkipBlanks(rest + markerLength);
     }
     options.switches = Str::FromText(rest);
-    // The splitting wants a program's name before the arguments.
-    Str program = Str::FromText(L"setup ");
-    options.arguments = SplitCommandLine(Str::Concat(program, options.switches).Text());
-    if (IsUpdateCommand(options.arguments))
-        return options;
 
     const wchar_t* folderSwitch = FindFolderSwitch(rest);
     Str before = Str::FromText(rest, folderSwitch ? int32_t(folderSwitch - rest) : -1);
-    StrArray switches = SplitCommandLine(Str::Concat(program, before).Text());
-    for (int32_t i = 0; i < switches.Count(); i++)
-        ReadSwitch(options, switches.At(i));
+    // The splitting wants a program's name before the arguments.
+    ReadSwitches(options, SplitCommandLine(Str::Concat(Str::FromText(L"setup "), before).Text()));
     if (folderSwitch) {
         options.folder = FolderOf(folderSwitch);
-        if (!IsFullPath(options.folder) ||
-            wmemchr(options.folder.Text(), L'"', size_t(options.folder.Length())))
+        // An update stays in the folder of the installation that it updates.
+        if (!IsFullPath(options.folder) || HoldsQuote(options.folder) || options.update)
             NoteBad(options, Str::FromText(folderSwitch));
     }
     return options;

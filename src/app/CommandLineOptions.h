@@ -1,6 +1,5 @@
 #pragma once
 #include <stdint.h>
-#include "core/Array.h"
 #include "core/Str.h"
 
 // The kind of installation that the command line asks for.
@@ -11,22 +10,26 @@ enum class InstallScope {
 };
 
 // The installer's command line, switches in any case, as deployment tools write them for other
-// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /?, and /D=folder last, taking the rest of
-// the line, blanks and all. The update form ("--UPDATE" and a folder) ignores everything after it.
+// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /?, "--UPDATE folder"
+// (or "::UPDATE") anywhere among them, and /D=folder last, taking the rest of the line, blanks and
+// all.
 struct CommandLineOptions {
-    // The arguments after the program's name and the marker of an elevated copy, split as usual:
-    // what the update form is recognised from.
-    StrArray arguments;
-    // The same, unsplit: what an elevated copy is given, so that it sees the same switches.
+    // The arguments after the program's name and the marker of an elevated copy, unsplit: what an
+    // elevated copy is given, so that it sees the same switches.
     Str switches;
     bool elevatedCopy = false;
     bool silent = false;
     bool help = false;
+    bool allowDowngrade = false;
     InstallScope scope = InstallScope::Script;
     Str folder;   // /D=, a full path; empty without one
     Str logFile;  // /LOG=; empty without one
-    // The first argument that is none of the switches, or a switch with a bad value; empty when
-    // the line is good. The update form is never bad.
+    // The update form: the one argument after the switch, a full path without its trailing
+    // separators (a root keeps its own).
+    bool update = false;
+    Str updateFolder;
+    // The first argument that is none of the switches, or a switch with a bad value, or the later of
+    // two switches that exclude each other; empty when the line is good.
     Str badArgument;
 };
 

@@ -95,13 +95,11 @@ void TellRightsMissing(bool silent)
         ReportRelaunchFailure(RelaunchResult::Refused, nullptr);
 }
 
-// Hands the installation to a copy with administrator rights, with the same switches.
-void Relaunch(const CommandLineOptions& options, const StartDecision& decision)
+// Hands the installation or the update to a copy with administrator rights, with the same switches.
+void Relaunch(const CommandLineOptions& options)
 {
-    const Str& parameters =
-        decision.relaunchParameters.IsNull() ? options.switches : decision.relaunchParameters;
     InstallLog::Write(L"relaunch", kRelaunching.Text());
-    RelaunchResult result = RelaunchElevated(parameters.Text(), nullptr, options.silent);
+    RelaunchResult result = RelaunchElevated(options.switches.Text(), nullptr, options.silent);
     if (result != RelaunchResult::Ran) {
         InstallLog::Write(L"error", RelaunchFailureText(result));
         return;
@@ -134,8 +132,13 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
         context.exitCode = kExitBadCommandLine;
         return;
     }
+    gInstall.allowDowngrade = options.allowDowngrade;
     if (!options.folder.IsEmpty())
         gInstall.installDir = options.folder;
+    if (options.update) {
+        gInstall.installDir = options.updateFolder;
+        gInstall.updateMode = true;
+    }
     if (!options.elevatedCopy && !gInstall.programName.IsEmpty() && !lock.Take(gInstall.programName)) {
         context.exitCode = kExitAlreadyRunning;
         TellAlreadyRunning(options.silent);
@@ -143,14 +146,10 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
     }
     // /CURRENTUSER asks for an installation of the user's own, whatever there is for all users.
     bool currentUser = options.scope == InstallScope::CurrentUser;
-    StartDecision decision =
-        DecideStart({gInstall.isAdmin, options.arguments, gInstall.preferShared, gInstall.programName,
-                     SystemMajorVersion(), currentUser ? NothingInstalled : PerMachineInstallationExists,
-                     HasPerMachineUninstaller, options.elevatedCopy});
-    if (decision.update) {
-        gInstall.installDir = decision.updateFolder;
-        gInstall.updateMode = true;
-    }
+    StartDecision decision = DecideStart({gInstall.isAdmin, options.update, options.updateFolder,
+                                          gInstall.preferShared, gInstall.programName, SystemMajorVersion(),
+                                          currentUser ? NothingInstalled : PerMachineInstallationExists,
+                                          HasPerMachineUninstaller, options.elevatedCopy});
     // /ALLUSERS without rights and without a way to get them (no elevation verb) installs nothing
     // rather than something for the current user only.
     bool allUsersOutOfReach =
@@ -160,7 +159,7 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
         gInstall.installDir.Release();
     }
     if (decision.relaunch) {
-        Relaunch(options, decision);
+        Relaunch(options);
         gInstall.installDir.Release();
     }
     if (gInstall.installDir.IsEmpty())
@@ -175,28 +174,16 @@ StartDecision DecideRelaunch(const StartFacts& facts)
 {
     StartDecision decision;
     bool mayElevate = !facts.isAdmin && facts.systemMajorVersion >= kFirstVersionWithElevation;
-    if (IsUpdateCommand(facts.arguments)) {
-        decision.update = true;
-        decision.updateFolder = facts.arguments.At(1);
-        if (mayElevate && facts.perMachineUninstallerIn(decision.updateFolder)) {
-            decision.relaunch = true;
-            decision.relaunchParameters = BuildUpdateLine(decision.updateFolder);
-        }
-        return decision;
-    }
-    decision.relaunch = mayElevate && (facts.perMachineInstalled(facts.programName) || facts.preferShared);
+    // An update needs the rights of the installation in its folder, whatever the script prefers.
+    if (facts.update)
+        decision.relaunch = mayElevate && facts.perMachineUninstallerIn(facts.updateFolder);
+    else
+        decision.relaunch =
+            mayElevate && (facts.perMachineInstalled(facts.programName) || facts.preferShared);
     return decision;
 }
 
 }  // namespace
-
-bool IsUpdateCommand(const StrArray& arguments)
-{
-    if (arguments.Count() < 2)
-        return false;
-    Str first = arguments.At(0);
-    return first.EqualsIgnoreCase(L"--UPDATE") || first.EqualsIgnoreCase(L"::UPDATE");
-}
 
 bool HasPerMachineUninstaller(const Str& folder)
 {
@@ -206,53 +193,11 @@ bool HasPerMachineUninstaller(const Str& folder)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The command-line splitting of the copy reads 2n backslashes before a double quote as n, and
-// 2n + 1 as n and a literal quote; backslashes elsewhere stay as they are. Doubling exactly the
-// backslashes that come to stand before a quote gives the copy the folder back unchanged, with or
-// without its final backslash.
-Str BuildUpdateLine(const Str& folder)
-{
-    const wchar_t* text = folder.Text();
-    int32_t length = folder.Length();
-    int32_t escapedLength = 0;
-    int32_t run = 0;
-    for (int32_t i = 0; i < length; i++) {
-        if (text[i] == L'\\') {
-            run++;
-        } else {
-            escapedLength += text[i] == L'"' ? run + 1 : 0;
-            run = 0;
-        }
-        escapedLength++;
-    }
-    escapedLength += run;
-
-    Str escaped = Str::Allocate(escapedLength);
-    wchar_t* out = escaped.Buffer();
-    run = 0;
-    for (int32_t i = 0; i < length; i++) {
-        if (text[i] == L'\\') {
-            run++;
-        } else {
-            if (text[i] == L'"') {
-                for (int32_t k = 0; k <= run; k++)
-                    *out++ = L'\\';
-            }
-            run = 0;
-        }
-        *out++ = text[i];
-    }
-    for (int32_t k = 0; k < run; k++)
-        *out++ = L'\\';
-    return StrFormat(L"--UPDATE \"[]\"", FormatArg::Text(escaped));
-}
-
 StartDecision DecideStart(const StartFacts& facts)
 {
     StartDecision decision = DecideRelaunch(facts);
     if (decision.relaunch && facts.elevatedCopy) {
         decision.relaunch = false;
-        decision.relaunchParameters.Release();
         decision.rightsMissing = true;
     }
     return decision;

@@ -57,11 +57,6 @@ TEST(ParseCommandLine, ReadsTheSwitchesAsDeploymentToolsWriteThem)
         {L"setup.exe /ALLUSERS /CURRENTUSER", false, false, user, L"", L"", L"/CURRENTUSER", false},
         {L"setup.exe /D=Apps\\X", false, false, script, L"Apps\\X", L"", L"/D=Apps\\X", false},
         {L"setup.exe /D=", false, false, script, L"", L"", L"/D=", false},
-        {L"setup.exe /UPDATE C:\\X", false, false, script, L"", L"", L"/UPDATE", false},
-        {L"setup.exe --UPDATE", false, false, script, L"", L"", L"--UPDATE", false},
-        // The update form takes no switches and ignores what follows it.
-        {L"setup.exe --update C:\\X /whatever", false, false, script, L"", L"", L"", false},
-        {L"setup.exe --ELEVATED --UPDATE \"C:\\Apps\\X\\\\\"", false, false, script, L"", L"", L"", true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());
@@ -76,18 +71,93 @@ TEST(ParseCommandLine, ReadsTheSwitchesAsDeploymentToolsWriteThem)
     }
 }
 
-// What an elevated copy is given, and what the update form is recognised from: the line after the
-// program's name and the marker.
+// The update form stands anywhere among the switches; its folder is the one argument after it.
+TEST(ParseCommandLine, ReadsTheUpdateFormAmongTheOtherSwitches)
+{
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* updateFolder;  // null: no update
+        bool silent;
+        const wchar_t* logFile;
+        bool allowDowngrade;
+    };
+    const Case cases[] = {
+        {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\"", L"C:\\Program Files\\Hello", false, L"", false},
+        {L"setup.exe /S --UPDATE \"C:\\Program Files\\Hello\" \"/LOG=C:\\l.log\"",
+         L"C:\\Program Files\\Hello", true, L"C:\\l.log", false},
+        {L"setup.exe --update C:\\X /s /LOG=C:\\l.log", L"C:\\X", true, L"C:\\l.log", false},
+        {L"setup.exe /AllowDowngrade ::Update C:\\X", L"C:\\X", false, L"", true},
+        {L"setup.exe /allowdowngrade", nullptr, false, L"", true},
+        {L"setup.exe /ALLOWDOWNGRADE /S", nullptr, true, L"", true},
+        // A trailing separator names the same folder, written as the installation wrote it; a root
+        // keeps its own.
+        {L"setup.exe --UPDATE C:\\Apps\\Hello\\ /S", L"C:\\Apps\\Hello", true, L"", false},
+        {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\\\\\"", L"C:\\Program Files\\Hello", false, L"",
+         false},
+        {L"setup.exe --UPDATE C:/Apps/Hello//", L"C:/Apps/Hello", false, L"", false},
+        {L"setup.exe --UPDATE \\\\server\\share\\Hello\\", L"\\\\server\\share\\Hello", false, L"", false},
+        {L"setup.exe --UPDATE C:\\", L"C:\\", false, L"", false},
+        {L"setup.exe --UPDATE D:\\\\", L"D:\\", false, L"", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());
+        CommandLineOptions options = ParseCommandLine(row.line);
+        EXPECT_EQ(Text(options.badArgument), L"");
+        EXPECT_EQ(options.update, row.updateFolder != nullptr);
+        EXPECT_EQ(Text(options.updateFolder), row.updateFolder ? row.updateFolder : L"");
+        EXPECT_EQ(options.silent, row.silent);
+        EXPECT_EQ(Text(options.logFile), row.logFile);
+        EXPECT_EQ(options.allowDowngrade, row.allowDowngrade);
+        EXPECT_EQ(options.scope, InstallScope::Script);
+        EXPECT_EQ(Text(options.folder), L"");
+    }
+}
+
+// A bad update form does nothing: the start names the argument, with the list of switches.
+TEST(ParseCommandLine, RefusesTheUpdateFormsThatNameNoSureFolder)
+{
+    struct Case {
+        const wchar_t* line;
+        const wchar_t* bad;
+    };
+    const Case cases[] = {
+        // Unquoted, the folder is its first word, and the rest are no switches.
+        {L"setup.exe --UPDATE C:\\Program Files (x86)\\App", L"Files"},
+        // The quote that ends the folder is taken literally after a backslash.
+        {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\\\" /S", L"C:\\Program Files\\Hello\" /S"},
+        {L"setup.exe /S --UPDATE", L"--UPDATE"},
+        {L"setup.exe --UPDATE Apps\\X", L"Apps\\X"},
+        {L"setup.exe --UPDATE /S", L"/S"},
+        {L"setup.exe --UPDATE \"\"", L"\"\""},
+        {L"setup.exe --UPDATE C:", L"C:"},
+        {L"setup.exe --UPDATE C:\\X /D=C:\\Y", L"/D=C:\\Y"},
+        {L"setup.exe --UPDATE C:\\X /CURRENTUSER", L"/CURRENTUSER"},
+        {L"setup.exe --UPDATE C:\\X /allusers", L"/allusers"},
+        {L"setup.exe /ALLUSERS --UPDATE C:\\X", L"--UPDATE"},
+        {L"setup.exe --UPDATE C:\\X ::update C:\\X", L"::update"},
+        {L"setup.exe --UPDATE C:\\X /whatever", L"/whatever"},
+        {L"setup.exe -UPDATE C:\\X", L"-UPDATE"},
+        {L"setup.exe /UPDATE C:\\X", L"/UPDATE"},
+        {L"setup.exe /ALLOWDOWNGRADE=1", L"/ALLOWDOWNGRADE=1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());
+        EXPECT_EQ(Text(ParseCommandLine(row.line).badArgument), row.bad);
+    }
+}
+
+// What an elevated copy is given: the line after the program's name and the marker, unchanged, so
+// that the copy reads the same switches, the update form's folder with its backslashes too.
 TEST(ParseCommandLine, KeepsTheSwitchesForAnElevatedCopy)
 {
     CommandLineOptions options = ParseCommandLine(L"\"C:\\setup.exe\" /S /D=C:\\Some Folder");
     EXPECT_EQ(Text(options.switches), L"/S /D=C:\\Some Folder");
 
-    options = ParseCommandLine(L"setup.exe --ELEVATED --UPDATE \"C:\\Apps\\X\\\\\"");
-    EXPECT_EQ(Text(options.switches), L"--UPDATE \"C:\\Apps\\X\\\\\"");
-    ASSERT_EQ(options.arguments.Count(), 2);
-    EXPECT_EQ(Text(options.arguments.At(0)), L"--UPDATE");
-    EXPECT_EQ(Text(options.arguments.At(1)), L"C:\\Apps\\X\\");
+    const wchar_t* update = L"/S --UPDATE \"C:\\Apps\\X\\\\\" \"/LOG=C:\\a b.log\" /ALLOWDOWNGRADE";
+    options = ParseCommandLine((std::wstring(L"setup.exe --ELEVATED ") + update).c_str());
+    EXPECT_TRUE(options.elevatedCopy);
+    EXPECT_EQ(Text(options.switches), update);
+    EXPECT_EQ(Text(options.updateFolder), L"C:\\Apps\\X");
 }
 
 TEST(InstallationLock, OneInstallerOfAProgramAtATime)

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 #include <stdlib.h>
 #include <string>
-#include "app/MainFlow.h"
+#include "app/CommandLineOptions.h"
 #include "core/AppContext.h"
 
 namespace {
@@ -78,12 +78,22 @@ TEST_F(Relaunch, WaitsForTheCopyAndTakesOverItsExitCode)
     EXPECT_EQ(L"--ELEVATED\n/S\n/D=C:\\Some Folder\\X\n", ArgumentsOfTheCopy());
 }
 
-TEST_F(Relaunch, HandsTheUpdateFormToTheCopy)
+// An update is relaunched with its switches as they were given: the copy splits them into the same
+// arguments, the folder's backslashes before its closing quote too.
+TEST_F(Relaunch, HandsTheUpdateFormToTheCopyWithItsSwitches)
 {
-    for (const wchar_t* folder : {L"C:\\Apps\\X\\", L"C:\\Program Files\\X"}) {
-        Str line = BuildUpdateLine(Str::FromText(folder));
-        RelaunchElevated(line.Text(), nullptr);
-        EXPECT_EQ(std::wstring(L"--ELEVATED\n--UPDATE\n") + folder + L"\n", ArgumentsOfTheCopy());
+    const wchar_t* lines[] = {
+        L"setup.exe /S --UPDATE \"C:\\Program Files\\X\\\\\" \"/LOG=C:\\a b.log\" /ALLOWDOWNGRADE",
+        L"setup.exe --UPDATE C:\\Apps\\X\\ /S",
+    };
+    for (const wchar_t* line : lines) {
+        CommandLineOptions options = ParseCommandLine(line);
+        RelaunchElevated(options.switches.Text(), nullptr, true);
+        std::wstring expected = L"--ELEVATED\n";
+        StrArray arguments = SplitCommandLine(line);
+        for (int32_t i = 0; i < arguments.Count(); i++)
+            expected += std::wstring(arguments.At(i).Text()) + L"\n";
+        EXPECT_EQ(expected, ArgumentsOfTheCopy());
         EXPECT_EQ(int32_t(kProbeExitCode), context.exitCode);
     }
 }

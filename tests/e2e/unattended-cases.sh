@@ -7,10 +7,12 @@ kUsageEnglish="Switches (in any case):
 /D=folder – the destination; the last switch, without quotes
 /ALLUSERS – install for all users
 /CURRENTUSER – install for the current user
+--UPDATE folder – refresh the files of the installation in the folder, without a window; in quotes when it holds blanks
+/ALLOWDOWNGRADE – let an older version replace a newer one
 /LOG=file – write the course of the installation to a file (UTF-8)
 /? – this help
 
-Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, 4 installation failed (rolled back), 5 another installation running, 6 administrator rights refused or not available."
+Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, 4 installation failed (rolled back), 5 another installation running, 6 administrator rights refused or not available, 7 a newer version is installed (nothing done), 8 the --UPDATE folder holds no installation of the program (nothing done)."
 
 # Runs the uninstall command that the entry KEY (below HKLM) registered under VALUE exactly as it
 # stands, and checks its exit code.
