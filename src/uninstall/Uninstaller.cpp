@@ -154,7 +154,9 @@ public:
     StrArray Run()
     {
         RemoveRegistration();
+        // Earlier versions put the Start Menu shortcut in the Start Menu folder itself.
         RemoveShortcut(StartMenuFolder(data.privateInstall));
+        RemoveShortcut(EarlierStartMenuFolder(data.privateInstall));
         RemoveShortcut(DesktopFolder(data.privateInstall));
         RemoveFiles(data.autoDeleteFiles);
         RemoveMatches(data.deleteFiles);

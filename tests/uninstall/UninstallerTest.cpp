@@ -1,8 +1,10 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "install/InstallJournal.h"
+#include "install/Shortcuts.h"
 #include "uninstall/Uninstaller.h"
 #include "uninstall/UninstallTesting.h"
 
@@ -57,11 +59,18 @@ protected:
 
     std::wstring In(const std::wstring& relative) const { return folder + L"\\" + relative; }
     HKEY Hive() const { return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+    // Where the installer puts the shortcuts, and where earlier versions put the Start Menu's.
     std::vector<std::wstring> Shortcuts() const
     {
         std::wstring lnk = std::wstring(L"\\") + kName + L".lnk";
-        return {SpecialFolder(perUser ? CSIDL_STARTMENU : CSIDL_COMMON_STARTMENU) + lnk,
-                SpecialFolder(perUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY) + lnk};
+        std::vector<std::wstring> shortcuts;
+        for (int csidl :
+             {StartMenuFolder(perUser), EarlierStartMenuFolder(perUser), DesktopFolder(perUser)}) {
+            std::wstring path = SpecialFolder(csidl) + lnk;
+            if (std::find(shortcuts.begin(), shortcuts.end(), path) == shortcuts.end())
+                shortcuts.push_back(path);
+        }
+        return shortcuts;
     }
 
     void WriteData()
