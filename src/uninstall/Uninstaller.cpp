@@ -12,6 +12,7 @@
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
+#include "uninstall/ParentFolders.h"
 
 namespace {
 
@@ -167,8 +168,10 @@ public:
         for (int32_t i = 0; i < folders.Count(); i++)
             RemoveEmptyFolder(folders.At(i));
         RemoveInstalledFile(NormalizePath(dataFile.Text()));
-        // Not empty while the uninstaller is in it: the self-removal takes it then.
-        RemoveDirectoryW(folder.Text());
+        // Not empty while the uninstaller is in it: the self-removal takes it then, and the
+        // parents with it.
+        if (RemoveDirectoryW(folder.Text()))
+            RemoveCreatedParentFolders(folder, data.createdParentFolders, ProtectedFolders());
         return remaining;
     }
 
