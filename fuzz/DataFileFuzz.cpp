@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the uninstaller's reading of its data file and to the rules that it
-// must pass before anything is removed. Whatever passes stays inside the installation folder:
+// must pass before anything is removed. The count of parent folders made stays within its bound
+// whatever the line holds. Whatever passes stays inside the installation folder:
 // the folder is a plain path below a root that no protected folder lies in or below, the name is
 // one plain component, and every item, joined to the folder and folded as the system folds paths,
 // lies strictly inside it, patterns and final separators included.
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> bytes(data, data + size);
     UninstallData parsed = UninstallData::Parse(Str::FromUtf8(bytes.data(), int32_t(bytes.size())));
+    Require(parsed.createdParentFolders >= 0 && parsed.createdParentFolders <= kMostCreatedParentFolders);
     static const StrArray protectedFolders = ProtectedFolders();
     Str dataFile = Str::Concat(WithTrailingSeparator(parsed.path), Str::FromText(L"x.uns"));
     DataCheck check = CheckUninstallData(parsed, dataFile, protectedFolders);

@@ -3,6 +3,7 @@
 #include <wchar.h>
 #include "app/AppTexts.h"
 #include "core/AppContext.h"
+#include "files/Path.h"
 #include "windows/Elevation.h"
 
 namespace {
@@ -78,22 +79,6 @@ bool HoldsQuote(const Str& text)
     return wmemchr(text.Text(), L'"', size_t(text.Length())) != nullptr;
 }
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
-// A caller's "C:\App\" is the folder "C:\App" that the installation wrote into its data file; a root
-// keeps its separator, without which "C:" would be the drive's current folder.
-Str WithoutTrailingSeparators(const Str& folder)
-{
-    const wchar_t* text = folder.Text();
-    int32_t length = folder.Length();
-    while (length > 0 && IsSeparator(text[length - 1]) && IsFullPath(text, length - 1))
-        length--;
-    return Str::FromText(text, length);
-}
-
 // The rest of the line after "/D=", without the blanks at its end and without the quotes around
 // the folder or the whole argument, which a deployment recipe may add although the folder needs
 // none.
@@ -128,9 +113,45 @@ void ChooseScope(CommandLineOptions& options, InstallScope scope, const Str& arg
     options.scope = scope;
 }
 
-bool IsUpdateSwitch(const Str& argument)
+constexpr int32_t kUpdateSwitchLength = 8;
+
+// "--UPDATE" or "::UPDATE" in any case, as an argument of its own.
+bool IsUpdateSwitchAt(const wchar_t* p, const wchar_t* end)
 {
-    return argument.EqualsIgnoreCase(L"--UPDATE") || argument.EqualsIgnoreCase(L"::UPDATE");
+    return end - p >= kUpdateSwitchLength &&
+           (_wcsnicmp(p, L"--UPDATE", kUpdateSwitchLength) == 0 ||
+            _wcsnicmp(p, L"::UPDATE", kUpdateSwitchLength) == 0) &&
+           (p + kUpdateSwitchLength == end || IsBlank(p[kUpdateSwitchLength]));
+}
+
+// Where the update switch begins outside quotes, before end; null when there is none.
+const wchar_t* FindUpdateSwitch(const wchar_t* text, const wchar_t* end)
+{
+    bool quoted = false;
+    for (const wchar_t* p = text; p < end; p++) {
+        if (!quoted && (p == text || IsBlank(p[-1])) && IsUpdateSwitchAt(p, end))
+            return p;
+        if (*p == L'"')
+            quoted = !quoted;
+    }
+    return nullptr;
+}
+
+// The folder after the update switch; returns where the switches go on. A quoted folder runs to the
+// next quote, backslashes and all: no folder holds a quote, so "C:\App\" is the folder with its
+// separator, where the usual splitting would read \" as a quote inside the argument and swallow
+// the rest of the line. An unquoted folder runs to the next blank.
+const wchar_t* ReadUpdateFolder(const wchar_t* p, const wchar_t* end, Str& folder)
+{
+    while (p < end && IsBlank(*p))
+        p++;
+    bool quoted = p < end && *p == L'"';
+    const wchar_t* start = quoted ? p + 1 : p;
+    const wchar_t* stop = start;
+    while (stop < end && (quoted ? *stop != L'"' : !IsBlank(*stop)))
+        stop++;
+    folder = Str::FromText(start, int32_t(stop - start));
+    return quoted && stop < end ? stop + 1 : stop;
 }
 
 void ReadUpdate(CommandLineOptions& options, const Str& argument, const Str& folder)
@@ -140,7 +161,8 @@ void ReadUpdate(CommandLineOptions& options, const Str& argument, const Str& fol
     if (!IsFullPath(folder) || HoldsQuote(folder))
         NoteBad(options, folder);
     options.update = true;
-    options.updateFolder = WithoutTrailingSeparators(folder);
+    // A caller's "C:\App\" is the folder "C:\App" that the installation wrote into its data file.
+    options.updateFolder = WithoutTrailingSeparator(folder);
 }
 
 void ReadSwitch(CommandLineOptions& options, const Str& argument)
@@ -162,20 +184,35 @@ void ReadSwitch(CommandLineOptions& options, const Str& argument)
     }
 }
 
+// The switches of a part of the line, split as usual.
+void ReadSwitches(CommandLineOptions& options, const wchar_t* text, const wchar_t* end)
+{
+    // The splitting wants a program's name before the arguments.
+    Str line = Str::Concat(Str::FromText(L"setup "), Str::FromText(text, int32_t(end - text)));
+    StrArray arguments = SplitCommandLine(line.Text());
+    for (int32_t i = 0; i < arguments.Count(); i++)
+        ReadSwitch(options, arguments.At(i));
+}
+
 // The folder of the update form is the one argument after the switch: an unquoted folder with
 // blanks leaves the rest of its words to be read as switches, which they are not, rather than
-// updating a folder that was only guessed.
-void ReadSwitches(CommandLineOptions& options, const StrArray& arguments)
+// updating a folder that was only guessed. A second update switch is one of those.
+void ReadSwitchesAndUpdate(CommandLineOptions& options, const wchar_t* text, const wchar_t* end)
 {
-    for (int32_t i = 0; i < arguments.Count(); i++) {
-        Str argument = arguments.At(i);
-        if (!IsUpdateSwitch(argument))
-            ReadSwitch(options, argument);
-        else if (i + 1 < arguments.Count())
-            ReadUpdate(options, argument, arguments.At(++i));
-        else
-            NoteBad(options, argument);
+    const wchar_t* update = FindUpdateSwitch(text, end);
+    if (!update) {
+        ReadSwitches(options, text, end);
+        return;
     }
+    ReadSwitches(options, text, update);
+    Str argument = Str::FromText(update, kUpdateSwitchLength);
+    Str folder;
+    const wchar_t* after = ReadUpdateFolder(update + kUpdateSwitchLength, end, folder);
+    if (folder.IsEmpty())
+        NoteBad(options, argument);
+    else
+        ReadUpdate(options, argument, folder);
+    ReadSwitches(options, after, end);
 }
 
 }  // namespace
@@ -193,9 +230,7 @@ CommandLineOptions ParseCommandLine(const wchar_t* line)
     options.switches = Str::FromText(rest);
 
     const wchar_t* folderSwitch = FindFolderSwitch(rest);
-    Str before = Str::FromText(rest, folderSwitch ? int32_t(folderSwitch - rest) : -1);
-    // The splitting wants a program's name before the arguments.
-    ReadSwitches(options, SplitCommandLine(Str::Concat(Str::FromText(L"setup "), before).Text()));
+    ReadSwitchesAndUpdate(options, rest, folderSwitch ? folderSwitch : rest + wcslen(rest));
     if (folderSwitch) {
         options.folder = FolderOf(folderSwitch);
         // An update stays in the folder of the installation that it updates.

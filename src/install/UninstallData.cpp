@@ -9,8 +9,6 @@ namespace {
 
 // Even a copy list of many thousands of files stays far below this.
 constexpr int64_t kLargestDataFile = 16 * 1024 * 1024;
-// No folder of an installation lies deeper than this below its drive.
-constexpr int32_t kMostParentFolders = 255;
 
 bool KeyIs(const wchar_t* key, int32_t length, const wchar_t* name)
 {
@@ -25,7 +23,7 @@ int32_t CountOf(const wchar_t* value, int32_t length)
         if (value[i] < L'0' || value[i] > L'9')
             return 0;
         count = count * 10 + (value[i] - L'0');
-        if (count > kMostParentFolders)
+        if (count > kMostCreatedParentFolders)
             return 0;
     }
     return count;

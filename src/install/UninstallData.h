@@ -1,6 +1,10 @@
 #pragma once
+#include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
+
+// No folder of an installation lies deeper than this below its drive.
+constexpr int32_t kMostCreatedParentFolders = 255;
 
 // What the installer leaves for the uninstaller in the installation folder: key=value lines in
 // UTF-8. The lists are the items of their lines split at "|"; every item is relative to path.
@@ -14,8 +18,10 @@ struct UninstallData {
     Str exeFile;
     Str name;                     // the program's name: its uninstall key and its shortcuts
     bool privateInstall = false;  // installed for the current user only
-    // How many of the folders directly above path the installation made: the uninstaller removes
-    // them again when they are empty.
+    // How many of the folders directly above path the installation made (2 when the installation
+    // into "C:\deep\a\App" made "C:\deep\a" and "C:\deep"): the uninstaller removes them again when
+    // they are empty. Its line "created-parent-folders=N" holds decimal digits only; any other value,
+    // or one above kMostCreatedParentFolders, counts as none.
     int32_t createdParentFolders = 0;
 
     // Lines end with LF or CR LF; a line is split at its first "=", so a value may hold more; a

@@ -5,6 +5,8 @@
 #include "core/Error.h"
 #include "core/Format.h"
 #include "files/Path.h"
+#include "install/UninstallData.h"
+#include "uninstall/ParentFolders.h"
 #include "uninstall/RemovalRules.h"
 
 namespace {
@@ -48,18 +50,30 @@ Str MakeFreshFolder()
     ThrowWinError(ERROR_ALREADY_EXISTS, temp.Text());
 }
 
-bool ParseHandle(const Str& text, HANDLE& handle)
+// Decimal digits only, and no more than maximum.
+bool ParseNumber(const Str& text, uint32_t maximum, uint32_t& number)
 {
     if (text.IsEmpty() || text.Length() > 10)
         return false;
-    uintptr_t value = 0;
+    uint64_t value = 0;
     for (int32_t i = 0; i < text.Length(); i++) {
         wchar_t c = text.Text()[i];
         if (c < L'0' || c > L'9')
             return false;
-        value = value * 10 + uintptr_t(c - L'0');
+        value = value * 10 + uint64_t(c - L'0');
     }
-    handle = reinterpret_cast<HANDLE>(value);
+    if (value > maximum)
+        return false;
+    number = uint32_t(value);
+    return true;
+}
+
+bool ParseHandle(const Str& text, HANDLE& handle)
+{
+    uint32_t value = 0;
+    if (!ParseNumber(text, UINT32_MAX, value))
+        return false;
+    handle = reinterpret_cast<HANDLE>(uintptr_t(value));
     return true;
 }
 
@@ -117,7 +131,7 @@ bool IsSelfRemovalFolder(const Str& folder)
 
 }  // namespace
 
-void StartSelfRemoval(const Str& self)
+void StartSelfRemoval(const Str& self, int32_t createdParentFolders)
 {
     Str folder = MakeFreshFolder();
     Str copy = StrFormat(L"[]\\[]", FormatArg::Text(folder), FormatArg::Text(FileNameOf(self)));
@@ -134,9 +148,10 @@ void StartSelfRemoval(const Str& self)
         RemoveDirectoryW(folder.Text());
         ThrowWinError(code);
     }
-    Str commandLine = StrFormat(
-        L"\"[]\" [] [] \"[]\"", FormatArg::Text(copy), FormatArg::Text(kSwitch, int32_t(wcslen(kSwitch))),
-        FormatArg::Int(int32_t(reinterpret_cast<uintptr_t>(original.Get()))), FormatArg::Text(self));
+    Str commandLine = StrFormat(L"\"[]\" [] [] \"[]\" []", FormatArg::Text(copy),
+                                FormatArg::Text(kSwitch, int32_t(wcslen(kSwitch))),
+                                FormatArg::Int(int32_t(reinterpret_cast<uintptr_t>(original.Get()))),
+                                FormatArg::Text(self), FormatArg::Int(createdParentFolders));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -155,14 +170,16 @@ void StartSelfRemoval(const Str& self)
 
 bool IsSelfRemovalCommand(const StrArray& arguments)
 {
-    return arguments.Count() == 3 && arguments.At(0).EqualsIgnoreCase(kSwitch);
+    return arguments.Count() == 4 && arguments.At(0).EqualsIgnoreCase(kSwitch);
 }
 
 void RunSelfRemoval(const Str& self, const StrArray& arguments) noexcept
 {
     try {
         HANDLE handle = nullptr;
-        if (!IsSelfRemovalCommand(arguments) || !ParseHandle(arguments.At(1), handle))
+        uint32_t createdParentFolders = 0;
+        if (!IsSelfRemovalCommand(arguments) || !ParseHandle(arguments.At(1), handle) ||
+            !ParseNumber(arguments.At(3), kMostCreatedParentFolders, createdParentFolders))
             return;
         Str originalPath = arguments.At(2);
         Str folder = FolderOf(self);
@@ -172,7 +189,9 @@ void RunSelfRemoval(const Str& self, const StrArray& arguments) noexcept
         HandleOwner original(handle);
         WaitForSingleObject(original.Get(), INFINITE);
         DeleteOriginal(originalPath);
-        RemoveDirectoryW(FolderOf(originalPath).Text());
+        Str originalFolder = FolderOf(originalPath);
+        if (RemoveDirectoryW(originalFolder.Text()))
+            RemoveCreatedParentFolders(originalFolder, int32_t(createdParentFolders), ProtectedFolders());
         Str ownFolder = Str::FromText(folder.Text(), folder.Length() - 1);
         ScheduleOwnRemoval(self, ownFolder);
     } catch (...) {

@@ -117,10 +117,11 @@ int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
     UninstallResult result = RunUninstall(FullPathOf(command.dataFile), self, questions);
     if (result.outcome != UninstallOutcome::Removed)
         return result.ExitCode();
-    // An uninstaller started from elsewhere is not part of the installation and stays.
+    // An uninstaller started from elsewhere is not part of the installation and stays; only the
+    // installation folder hands on the parents that the installation made.
     if (SamePath(FolderOf(self), result.data.path)) {
         try {
-            StartSelfRemoval(self);
+            StartSelfRemoval(self, result.data.createdParentFolders);
         } catch (const MemoryError&) {
             throw;
         } catch (const Error&) {

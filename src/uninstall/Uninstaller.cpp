@@ -12,6 +12,7 @@
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
+#include "uninstall/ParentFolders.h"
 
 namespace {
 
@@ -154,7 +155,9 @@ public:
     StrArray Run()
     {
         RemoveRegistration();
+        // Earlier versions put the Start Menu shortcut in the Start Menu folder itself.
         RemoveShortcut(StartMenuFolder(data.privateInstall));
+        RemoveShortcut(EarlierStartMenuFolder(data.privateInstall));
         RemoveShortcut(DesktopFolder(data.privateInstall));
         RemoveFiles(data.autoDeleteFiles);
         RemoveMatches(data.deleteFiles);
@@ -165,8 +168,10 @@ public:
         for (int32_t i = 0; i < folders.Count(); i++)
             RemoveEmptyFolder(folders.At(i));
         RemoveInstalledFile(NormalizePath(dataFile.Text()));
-        // Not empty while the uninstaller is in it: the self-removal takes it then.
-        RemoveDirectoryW(folder.Text());
+        // Not empty while the uninstaller is in it: the self-removal takes it then, and the
+        // parents with it.
+        if (RemoveDirectoryW(folder.Text()))
+            RemoveCreatedParentFolders(folder, data.createdParentFolders, ProtectedFolders());
         return remaining;
     }
 

@@ -94,6 +94,10 @@ TEST(ParseCommandLine, ReadsTheUpdateFormAmongTheOtherSwitches)
         {L"setup.exe --UPDATE C:\\Apps\\Hello\\ /S", L"C:\\Apps\\Hello", true, L"", false},
         {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\\\\\"", L"C:\\Program Files\\Hello", false, L"",
          false},
+        // No folder holds a quote: the one after a backslash ends the folder, as the caller meant,
+        // rather than taking the rest of the line into it.
+        {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\\\" /S", L"C:\\Program Files\\Hello", true, L"",
+         false},
         {L"setup.exe --UPDATE C:/Apps/Hello//", L"C:/Apps/Hello", false, L"", false},
         {L"setup.exe --UPDATE \\\\server\\share\\Hello\\", L"\\\\server\\share\\Hello", false, L"", false},
         {L"setup.exe --UPDATE C:\\", L"C:\\", false, L"", false},
@@ -123,12 +127,10 @@ TEST(ParseCommandLine, RefusesTheUpdateFormsThatNameNoSureFolder)
     const Case cases[] = {
         // Unquoted, the folder is its first word, and the rest are no switches.
         {L"setup.exe --UPDATE C:\\Program Files (x86)\\App", L"Files"},
-        // The quote that ends the folder is taken literally after a backslash.
-        {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\\\" /S", L"C:\\Program Files\\Hello\" /S"},
         {L"setup.exe /S --UPDATE", L"--UPDATE"},
         {L"setup.exe --UPDATE Apps\\X", L"Apps\\X"},
         {L"setup.exe --UPDATE /S", L"/S"},
-        {L"setup.exe --UPDATE \"\"", L"\"\""},
+        {L"setup.exe --UPDATE \"\"", L"--UPDATE"},
         {L"setup.exe --UPDATE C:", L"C:"},
         {L"setup.exe --UPDATE C:\\X /D=C:\\Y", L"/D=C:\\Y"},
         {L"setup.exe --UPDATE C:\\X /CURRENTUSER", L"/CURRENTUSER"},

@@ -62,6 +62,30 @@ TEST(UninstallData, ValuesKeepTheirEqualsSignsAndListsLoseEmptyItems)
     EXPECT_FALSE(data.privateInstall) << "only the installer's own \"1\" marks a per-user installation";
 }
 
+// The count decides how far above the installation folder the uninstaller looks: whatever is
+// not a plain small number is none.
+TEST(UninstallData, CreatedParentFoldersIsAPlainSmallNumber)
+{
+    struct Case {
+        const wchar_t* line;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {L"created-parent-folders=3", 3},    {L"created-parent-folders=0", 0},
+        {L"created-parent-folders=007", 7},  {L"created-parent-folders=255", 255},
+        {L"created-parent-folders=256", 0},  {L"created-parent-folders=4294967299", 0},
+        {L"created-parent-folders=-1", 0},   {L"created-parent-folders=+2", 0},
+        {L"created-parent-folders= 2", 0},   {L"created-parent-folders=2 ", 0},
+        {L"created-parent-folders=0x10", 0}, {L"created-parent-folders=", 0},
+        {L"Created-Parent-Folders=2", 0},    {L"", 0},
+    };
+    for (const Case& c : cases) {
+        UninstallData data =
+            UninstallData::Parse(S(L"name=X\r\n" + std::wstring(c.line) + L"\r\npath=C:\\X"));
+        EXPECT_EQ(data.createdParentFolders, c.count) << c.line;
+    }
+}
+
 TEST(UninstallData, ReadDecodesUtf8AfterAByteOrderMark)
 {
     std::wstring folder = ScratchFolder(L"data-file");

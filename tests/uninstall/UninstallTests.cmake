@@ -14,7 +14,7 @@ add_executable(uninstall_probe ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/probe/Unins
 target_include_directories(uninstall_probe PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(uninstall_probe PRIVATE shell32 ole32 uuid advapi32)
 target_link_options(uninstall_probe PRIVATE -municode)
-foreach(case all-users per-user hostile polish links all-users-win64 polish-win64)
+foreach(case all-users per-user hostile polish links parents all-users-win64 polish-win64)
     add_test(NAME uninstall_e2e_${case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/drive-uninstaller ${case} ${CMAKE_BINARY_DIR}
             ${PROJECT_SOURCE_DIR} $<TARGET_FILE:uninstall_probe> $<TARGET_FILE:e2e_desktop_keeper>)

@@ -1,8 +1,10 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "install/InstallJournal.h"
+#include "install/Shortcuts.h"
 #include "uninstall/Uninstaller.h"
 #include "uninstall/UninstallTesting.h"
 
@@ -11,6 +13,15 @@ using namespace uninstalltest;
 namespace {
 
 const wchar_t kName[] = L"Tarnwell Uninstall Test";
+
+void PutUtf8File(const std::wstring& path, const std::wstring& text)
+{
+    std::string utf8(text.size() * 3, '\0');
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &utf8[0], int(utf8.size()),
+                                     nullptr, nullptr);
+    utf8.resize(size_t(length));
+    PutFile(path, utf8);
+}
 
 // An installation as the installer leaves it, with what the program and its user added later,
 // in a scratch folder beside a file that no uninstallation may touch.
@@ -57,23 +68,22 @@ protected:
 
     std::wstring In(const std::wstring& relative) const { return folder + L"\\" + relative; }
     HKEY Hive() const { return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+    // Where the installer puts the shortcuts, and where earlier versions put the Start Menu's.
     std::vector<std::wstring> Shortcuts() const
     {
         std::wstring lnk = std::wstring(L"\\") + kName + L".lnk";
-        return {SpecialFolder(perUser ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS) + lnk,
-                SpecialFolder(perUser ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY) + lnk};
+        std::vector<std::wstring> shortcuts;
+        for (int csidl : {StartMenuFolder(perUser), EarlierStartMenuFolder(perUser), DesktopFolder(perUser)})
+            shortcuts.push_back(SpecialFolder(csidl) + lnk);
+        return shortcuts;
     }
 
     void WriteData()
     {
-        std::string text;
-        for (const std::wstring& line : lines) {
-            char utf8[2048];
-            int length = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), utf8, sizeof utf8,
-                                             nullptr, nullptr);
-            text += (text.empty() ? "" : "\r\n") + std::string(utf8, size_t(length));
-        }
-        PutFile(dataFile, text);
+        std::wstring text;
+        for (const std::wstring& line : lines)
+            text += (text.empty() ? L"" : L"\r\n") + line;
+        PutUtf8File(dataFile, text);
     }
 
     UninstallResult Run(const std::wstring& selfPath)
@@ -355,10 +365,7 @@ TEST(Uninstaller, PolishNamesLeaveNothing)
     std::wstring text = L"path=" + folder +
                         L"\r\nauto-delete-files=Gęślą jaźń.exe\r\nexe-file=Gęślą jaźń.exe\r\nname=" + name +
                         L"\r\nprivate-install=1";
-    char utf8[2048];
-    int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8, sizeof utf8, nullptr, nullptr);
-    PutFile(dataFile, std::string(utf8, size_t(length)));
+    PutUtf8File(dataFile, text);
     RegisterProgram(HKEY_CURRENT_USER, name, L"\"" + folder + L"\\_unsetupu.exe\" \"" + dataFile + L"\"",
                     exe);
     std::vector<std::wstring> shortcuts;
@@ -376,5 +383,39 @@ TEST(Uninstaller, PolishNamesLeaveNothing)
     EXPECT_FALSE(KeyPresent(HKEY_CURRENT_USER, name));
     EXPECT_FALSE(Exists(folder));
     DeleteKey(HKEY_CURRENT_USER, name);
+    RemoveTree(base);
+}
+
+// An uninstaller that runs from elsewhere removes the installation folder itself, and with it the
+// parents that the data file counts, as far as they are empty.
+TEST(Uninstaller, TheParentsThatTheInstallationMadeGoWithItsFolder)
+{
+    const std::wstring base = ScratchFolder(L"parents-of-installation");
+    const std::wstring outer = base + L"\\deep";
+    const std::wstring inner = outer + L"\\a b";
+    const std::wstring folder = inner + L"\\App";
+    const std::wstring dataFile = folder + L"\\App.uns";
+    PutFile(base + L"\\notes.txt");
+    struct Case {
+        const wchar_t* count;
+        bool innerGoes;
+        bool outerGoes;
+    };
+    const Case cases[] = {{L"", false, false}, {L"1", true, false}, {L"3", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.count)));
+        PutFile(folder + L"\\app.exe");
+        PutUtf8File(dataFile, L"path=" + folder +
+                                  L"\r\nauto-delete-files=app.exe\r\nname=Tarnwell Parents Test\r\n"
+                                  L"private-install=1\r\ncreated-parent-folders=" +
+                                  c.count);
+        RecordedAnswers answers;
+        UninstallResult result = RunUninstall(S(dataFile), S(base + L"\\_unsetupu.exe"), answers);
+        EXPECT_EQ(result.ExitCode(), 0);
+        EXPECT_FALSE(Exists(folder));
+        EXPECT_EQ(Exists(inner), !c.innerGoes);
+        EXPECT_EQ(Exists(outer), !c.outerGoes);
+        EXPECT_TRUE(Exists(base + L"\\notes.txt"));
+    }
     RemoveTree(base);
 }
