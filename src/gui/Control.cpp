@@ -25,6 +25,14 @@ Control::~Control()
     tooltip.Release();
 }
 
+void Control::OnSetFocus(Message& m)
+{
+    DefaultHandler(m);
+    if (Form* form = TopForm()) {
+        form->ShowDefaultButton(hwnd);
+    }
+}
+
 void Control::DefaultHandler(Message& m)
 {
     // A hidden control that is asked during dialog navigation must not be handed keys by its own

@@ -34,6 +34,8 @@ public:
 
     void DefaultHandler(Message& m) override;
     bool ReportError(const Error& error) override;
+    // Tells the form, which marks the default button by where the focus is.
+    void OnSetFocus(Message& m) override;
 
     // Identity, ancestry, collapse and focus.
     virtual int32_t Id();

@@ -1,4 +1,5 @@
 #include "gui/Form.h"
+#include <wchar.h>
 #include <new>
 #include "core/AppContext.h"
 #include "gui/AlertDialog.h"
@@ -234,8 +235,8 @@ void Form::DefaultHandler(Message& m)
 // reach the control after the label.
 void Form::MoveDialogFocus(WPARAM wParam, LPARAM lParam)
 {
-    HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                 : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+    HWND target =
+        LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
     if (!target) {
         return;
     }
@@ -243,6 +244,62 @@ void Form::MoveDialogFocus(WPARAM wParam, LPARAM lParam)
     if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
         SendMessageW(target, EM_SETSEL, 0, -1);
     }
+}
+
+namespace {
+
+// Known by class and style: a hidden control's answer to WM_GETDLGCODE hides what it is.
+bool IsPushButton(HWND window)
+{
+    wchar_t name[8];
+    if (GetClassNameW(window, name, 8) == 0 || _wcsicmp(name, L"Button") != 0)
+        return false;
+    LONG type = GetWindowLongW(window, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+bool LooksDefault(HWND button)
+{
+    return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+BOOL CALLBACK FindFormDefault(HWND child, LPARAM lParam)
+{
+    int id = GetDlgCtrlID(child);
+    if ((id == IDOK || id == IDYES) && IsPushButton(child)) {
+        *reinterpret_cast<HWND*>(lParam) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK MarkDefault(HWND child, LPARAM lParam)
+{
+    HWND chosen = reinterpret_cast<HWND>(lParam);
+    if (!IsPushButton(child))
+        return TRUE;
+    bool isDefault = LooksDefault(child);
+    // Setting the style repaints the button: only a change is worth it.
+    if (isDefault != (child == chosen))
+        SendMessageW(child, BM_SETSTYLE, child == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    return TRUE;
+}
+
+}  // namespace
+
+// The system's dialog manager does the same for its dialogs, whose procedure a form does not have.
+void Form::ShowDefaultButton(HWND focus)
+{
+    if (!hwnd) {
+        return;
+    }
+    // A form without a default (an alert of plain choices) has Enter press nothing: no button looks it.
+    HWND chosen = nullptr;
+    EnumChildWindows(hwnd, FindFormDefault, reinterpret_cast<LPARAM>(&chosen));
+    if (chosen && focus && IsChild(hwnd, focus) && IsPushButton(focus)) {
+        chosen = focus;
+    }
+    EnumChildWindows(hwnd, MarkDefault, reinterpret_cast<LPARAM>(chosen));
 }
 
 void Form::OnDpiChanged(Message& m)
@@ -341,7 +398,19 @@ bool Form::PreTranslate(MSG* msg)
     if (accelerators && TranslateAcceleratorW(hwnd, accelerators, msg)) {
         return true;
     }
-    return dialogKeys && IsDialogMessageW(hwnd, msg);
+    if (!dialogKeys) {
+        return false;
+    }
+    HWND focus = GetFocus();
+    if (!IsDialogMessageW(hwnd, msg)) {
+        return false;
+    }
+    // Wine moves the focus for Tab itself in a window that is no dialog, and then takes the default
+    // look from every button, as a dialog without a default would have it.
+    if (GetFocus() != focus) {
+        ShowDefaultButton(GetFocus());
+    }
+    return true;
 }
 
 bool Form::ReportError(const Error& error)

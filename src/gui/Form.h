@@ -87,6 +87,10 @@ public:
     virtual int32_t TextHeightOverride();
     virtual void RebuildFonts(int32_t d);
     virtual void ForgetControl(Control* control);
+    // The focus is at focus now: in a form with a default button (id IDOK or IDYES), the focused push
+    // button looks like the default, since Enter presses it, and with the focus anywhere else the
+    // form's own default does.
+    virtual void ShowDefaultButton(HWND focus);
     virtual void ForgetTooltip(Tooltip* tooltip);
 
     // The message loop, idle work and the controls that follow the form's fonts.

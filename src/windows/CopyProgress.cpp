@@ -12,6 +12,9 @@ namespace {
 constexpr ULONGLONG kPumpInterval = 15;
 // The file name changes no faster than it can be read; each change repaints its line.
 constexpr ULONGLONG kDetailInterval = 100;
+// A move of the bar costs about 10 ms under wine, a copy of many entries would spend more time on
+// the bar than on its files: it moves at most this often (milliseconds), and at the end.
+constexpr ULONGLONG kBarInterval = 30;
 // Below the detail line, and the bar's height, in 96-dpi units.
 constexpr int32_t kBarGap = 12;
 constexpr int32_t kBarHeight = 16;
@@ -29,8 +32,10 @@ bool CopyProgress::Report(const wchar_t* entryName, uint64_t done, uint64_t tota
     const bool first = !running;
     if (first)
         Begin();
-    if (bar)
+    if (bar && (first || done == total || now - lastBar >= kBarInterval)) {
+        lastBar = now;
         bar->SetProgress(done, total);
+    }
     if (shown && (first || now - lastDetail >= kDetailInterval)) {
         lastDetail = now;
         form.SetDetail(entryName);

@@ -39,4 +39,5 @@ private:
     bool stopRequested = false;
     ULONGLONG lastPump = 0;
     ULONGLONG lastDetail = 0;
+    ULONGLONG lastBar = 0;
 };

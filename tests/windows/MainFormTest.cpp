@@ -146,6 +146,40 @@ TEST_F(MainWindowTest, TabFollowsTheOrderOfCreation)
               order);
 }
 
+// Enter presses the focused push button, or Install while the focus is on anything else: that button,
+// and only that one, has the default look, also after Tab has moved the focus on.
+TEST_F(MainWindowTest, TheDefaultLookFollowsTheFocus)
+{
+    for (int32_t language : {kEnglish, kPolish}) {
+        gUiLanguage = language;
+        auto form = BuildForm();
+        auto defaults = [&] {
+            std::vector<int> ids;
+            for (int id : {kIdBrowse, kIdInstall, kIdLicence, kIdExit}) {
+                if ((GetWindowLongW(Item(*form, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+                    ids.push_back(id);
+            }
+            return ids;
+        };
+        const struct {
+            int focus;
+            int looksDefault;
+        } steps[] = {
+            {kIdDirectoryEdit, kIdInstall}, {kIdStartMenuCheck, kIdInstall}, {kIdExit, kIdExit},
+            {kIdBrowse, kIdBrowse},         {kIdDesktopCheck, kIdInstall},   {kIdInstall, kIdInstall}};
+        for (const auto& step : steps) {
+            ::SetFocus(Item(*form, step.focus));
+            EXPECT_EQ(defaults(), std::vector<int>{step.looksDefault}) << step.focus << " " << language;
+        }
+        // Tab from Exit comes round to the folder field.
+        ::SetFocus(Item(*form, kIdExit));
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        form->DrainMessages();
+        EXPECT_EQ(GetFocus(), Item(*form, kIdDirectoryEdit));
+        EXPECT_EQ(defaults(), std::vector<int>{kIdInstall}) << language;
+    }
+}
+
 TEST(BrowseFolders, StartAtTheParentAndEndWithTheProgramName)
 {
     struct Start {
