@@ -255,8 +255,8 @@ void MainForm::BuildLayout()
     ElasticGroup* bottomRow = MakeGroup(true, mainGroup, 0, 0, 8);
     Make<Space>(bottomRow);
     if (!gInstall.licenceEntry.IsEmpty())
-        Make<Button>(bottomRow, kLicenceButton.Text(), kIdLicence, nullptr);
-    Make<Button>(bottomRow, kExitButton.Text(), kIdExit, nullptr);
+        licenceButton = Make<Button>(bottomRow, kLicenceButton.Text(), kIdLicence, nullptr);
+    exitButton = Make<Button>(bottomRow, kExitButton.Text(), kIdExit, nullptr);
 }
 
 // The Send To setting only makes the section appear: there is no box for it.
@@ -334,6 +334,20 @@ bool MainForm::Copying(const wchar_t* entryName, uint64_t done, uint64_t total)
 void MainForm::CopyEnded() noexcept
 {
     copyProgress.End();
+    // Nothing is left to cancel: the run finishes or rolls back by itself in a moment.
+    if (exitButton && exitButton->Handle())
+        EnableWindow(exitButton->Handle(), FALSE);
+}
+
+// The folder and the choices go; Cancel stays in sight, where Exit was.
+void MainForm::ShowInstallingControls()
+{
+    middleGroup->Hide();
+    if (licenceButton)
+        licenceButton->Hide();
+    exitButton->SetText(kCancelButton.Text());
+    // The focus leaves the hidden controls, and Enter presses nothing.
+    ::SetFocus(hwnd);
 }
 
 void MainForm::SetDetail(const wchar_t* detail)
@@ -366,7 +380,7 @@ void MainForm::Install()
         gInstall.installDir = directoryEdit->GetText();
         gInstall.wantStartMenuShortcut = IsChecked(startMenuCheck);
         gInstall.wantDesktopShortcut = IsChecked(desktopCheck);
-        mainGroup->Hide();
+        ShowInstallingControls();
         RunInstallation();
     } catch (...) {
         EndLoop();

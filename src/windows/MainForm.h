@@ -89,10 +89,15 @@ public:
     CopyProgress copyProgress{*this};
 
 private:
+    // Licence goes and Exit becomes Cancel while the installation runs.
+    Button* licenceButton = nullptr;
+    Button* exitButton = nullptr;
+
     // The picture drawn for the size nearest above the logo's size at the window's dpi.
     void LoadLogo();
     void PaintStatus(const DCRef& dc);
     void BuildLayout();
+    void ShowInstallingControls();
     void BuildShortcutSection();
     void SizeToContent();
     void RunInstallation();

@@ -20,6 +20,8 @@ inline constexpr UiText kAllUsersButton = {L"Instalator dla &wszystkich użytkow
                                            L"Installer for &all users"};
 inline constexpr UiText kLicenceButton = {L"&Licencja", L"&Licence"};
 inline constexpr UiText kExitButton = {L"&Nie instaluj", L"&Exit"};
+// Exit's label while the files are copied: it stops the copy and takes back what was written.
+inline constexpr UiText kCancelButton = {L"&Anuluj", L"&Cancel"};
 inline constexpr UiText kFolderDialogPrompt = {L"Wybierz katalog docelowy instalacji.",
                                                L"Select the installation destination directory"};
 

@@ -137,15 +137,16 @@ case_large_copy() {
         $(cd "$disk/payload" && find data -name '*.bin' | sort | tr / '\\')
 }
 
-case_large_copy_cancel() {
-    local main question copied end
+# The cancel question, asked by KEY half-way through the copy: Yes takes back everything.
+cancel_large_copy() {
+    local key=$1 main question copied end
     make_large_installer
     snapshot "$work/before.txt"
     start_large_copy
     wait_parts $((kLargeParts * 2 / 5))
-    # Escape reaches the window with the next messages that it handles.
+    # The key reaches the window with the next messages that it handles.
     hold
-    press "$main" Escape
+    press "$main" "$key"
     release
     question=$(wait_window Tarnwell)
     copied=$(installed_parts)
@@ -162,4 +163,13 @@ case_large_copy_cancel() {
     stop_slowing
     expect_same_snapshot "$work/before.txt"
     [ ! -e "$disk/Hello" ] || fail "left on T:: $(cd "$disk" && find Hello)"
+}
+
+case_large_copy_cancel() {
+    cancel_large_copy Escape
+}
+
+# Exit stays in sight during the copy as Cancel, with its letter.
+case_large_copy_cancel_button() {
+    cancel_large_copy alt+c
 }

@@ -289,13 +289,15 @@ TEST_F(MainWindowTest, RefusesAScriptWithoutProgramOrFileName)
 }
 
 // The test payload holds no uninstaller, so the install sequence refuses with its own message and
-// Abort: the window takes the edited choices, hides its controls and ends its loop quietly.
+// Abort: the window takes the edited choices, hides its controls but Exit, which becomes Cancel,
+// and ends its loop quietly.
 TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
 {
     auto form = BuildForm();
     SetWindowTextW(Item(*form, kIdDirectoryEdit), L"D:\\Elsewhere\\P");
     SendMessageW(Item(*form, kIdStartMenuCheck), BM_SETCHECK, BST_UNCHECKED, 0);
     bool controlsHidden = false;
+    std::wstring exitLabel;
     RunWith(*form, {[&] {
                         PostMessageW(form->Handle(), WM_COMMAND, kIdInstall, 0);
                         return true;
@@ -306,11 +308,14 @@ TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
                             return false;
                         controlsHidden = !IsWindowVisible(Item(*form, kIdDirectoryEdit)) &&
                                          !IsWindowVisible(Item(*form, kIdInstall)) &&
-                                         !IsWindowVisible(Item(*form, kIdExit));
+                                         !IsWindowVisible(Item(*form, kIdLicence));
+                        if (IsWindowVisible(Item(*form, kIdExit)))
+                            exitLabel = test::WindowText(Item(*form, kIdExit));
                         test::PostKey(alert, VK_RETURN);
                         return true;
                     }});
     EXPECT_TRUE(controlsHidden);
+    EXPECT_EQ(exitLabel, gUiLanguage == kPolish ? L"&Anuluj" : L"&Cancel");
     EXPECT_STREQ(L"D:\\Elsewhere\\P", gInstall.installDir.Text());
     EXPECT_FALSE(gInstall.wantStartMenuShortcut);
     EXPECT_TRUE(gInstall.wantDesktopShortcut);
