@@ -56,3 +56,5 @@ constexpr int32_t kExitNoElevation = 6;
 constexpr int32_t kExitNewerInstalled = 7;
 // The folder of an update holds no installation of the program.
 constexpr int32_t kExitNothingToUpdate = 8;
+// The installation needs more space than its disk has free, and it was not to go on regardless.
+constexpr int32_t kExitNoSpace = 10;

@@ -4,6 +4,8 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "core/Language.h"
+#include "files/Path.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/UninstallData.h"
@@ -56,6 +58,9 @@ bool HoldsInstallationOf(const Str& dataFile, const Str& name)
         return false;
     }
 }
+
+// No folder lies deeper below its drive.
+constexpr int32_t kMostFolderLevels = 4096;
 
 // Beyond any real version part, a time stamp among them; a longer number stops here rather than
 // overflow.
@@ -121,6 +126,60 @@ void ConfirmDowngrade(InstallProgress& progress, const Str& installed, const Str
         return;
     AppContext::Current().exitCode = kExitNewerInstalled;
     throw Abort();
+}
+
+void CheckFreeSpace(InstallProgress& progress, const Str& folder, uint64_t needed)
+{
+    uint64_t free = 0;
+    if (!FreeBytesFor(folder, free) || free >= needed)
+        return;
+    Str title = InstallTitle();
+    Str question = StrFormat(kLowSpace.Text(), FormatArg::Text(folder), FormatArg::Text(ByteCountText(free)),
+                             FormatArg::Text(ByteCountText(needed)));
+    if (progress.Ask(question.Text(), title.Text(), kLowSpaceButtons.Text(), AlertIcon::Warning) == 0)
+        return;
+    AppContext::Current().exitCode = kExitNoSpace;
+    throw Abort();
+}
+
+bool FreeBytesFor(const Str& folder, uint64_t& bytes)
+{
+    // The folder itself need not exist yet: the installation makes it.
+    Str existing = WithTrailingSeparator(NormalizePath(folder.Text()));
+    for (int32_t level = 0; level < kMostFolderLevels; level++) {
+        DWORD attributes = GetFileAttributesW(existing.Text());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ULARGE_INTEGER available;
+            if (!GetDiskFreeSpaceExW(existing.Text(), &available, nullptr, nullptr))
+                return false;
+            bytes = available.QuadPart;
+            return true;
+        }
+        Str parent = ParentFolder(existing);
+        if (parent.Length() >= existing.Length())
+            return false;
+        existing = parent;
+    }
+    return false;
+}
+
+Str ByteCountText(uint64_t bytes)
+{
+    static const wchar_t* const kUnits[] = {L"KB", L"MB", L"GB", L"TB"};
+    uint64_t unitBytes = 1024;
+    int unit = 0;
+    while (unit < 3 && bytes >= unitBytes * 1024) {
+        unitBytes *= 1024;
+        unit++;
+    }
+    // Tenths of the unit, rounded up: what is needed is never shown smaller than it is.
+    uint64_t tenths = (bytes * 10 + unitBytes - 1) / unitBytes;
+    FormatArg name = FormatArg::Text(kUnits[unit], 2);
+    if (tenths >= 1000 || tenths % 10 == 0)
+        return StrFormat(L"[] []", FormatArg::Int(int32_t((tenths + 9) / 10)), name);
+    const wchar_t* decimal = gUiLanguage == kPolish ? L"," : L".";
+    return StrFormat(L"[][][] []", FormatArg::Int(int32_t(tenths / 10)), FormatArg::Text(decimal, 1),
+                     FormatArg::Int(int32_t(tenths % 10)), name);
 }
 
 bool CompareVersions(const Str& a, const Str& b, int& order)

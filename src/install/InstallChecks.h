@@ -20,6 +20,16 @@ void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile);
 // Nothing is asked when either version is missing or not made of numbers.
 void ConfirmDowngrade(InstallProgress& progress, const Str& installed, const Str& version);
 
+// Unless the space free on the folder's disk is unknown or enough for needed bytes, asks whether to
+// go on regardless. Cancel, the default and a silent run's answer, ends the run with kExitNoSpace.
+void CheckFreeSpace(InstallProgress& progress, const Str& folder, uint64_t needed);
+// The bytes free to this user on the disk of folder, or of the nearest folder above it that exists;
+// false when the system cannot tell.
+bool FreeBytesFor(const Str& folder, uint64_t& bytes);
+// A size as the installer shows it: "820 KB", "12.3 MB", "1.5 GB", with the decimal sign of the
+// interface language.
+Str ByteCountText(uint64_t bytes);
+
 // Dotted versions compared part by part as numbers, a missing part counting as 0: 1.10 comes after
 // 1.9, and 2 equals 2.0.0; what follows the digits of a part is not compared. False when either is
 // no such version (empty, or a part that does not begin with a digit); otherwise order is below,

@@ -459,6 +459,16 @@ void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
 
 }  // namespace
 
+uint64_t BytesToInstall()
+{
+    StrArray sources = WithoutUninstallers(BuildCopyList(Setting(L"kopiuj", L"copy-files")));
+    Str uninstaller = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
+    uint64_t total = EntrySize(UninstallerEntry(uninstaller, gInstall.perUser));
+    for (int32_t i = 0; i < sources.Count(); i++)
+        total += EntrySize(sources.At(i));
+    return total;
+}
+
 void RunInstall(InstallProgress& shown)
 {
     LoggedProgress progress(shown);
@@ -481,6 +491,7 @@ void RunInstall(InstallProgress& shown)
     if (!gInstall.updateMode)
         RefuseAnotherInstallation(progress, plan);
     ConfirmDowngrade(progress, InstalledVersion(plan), plan.version);
+    CheckFreeSpace(progress, gInstall.installDir, BytesToInstall());
     ShowStatus(progress, kCreatingFolder);
     if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
         // The system's reason, as the error report words it, below the folder.

@@ -1,4 +1,5 @@
 #pragma once
+#include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
 
@@ -45,6 +46,9 @@ struct InstallPlan {
 // is kExitInstalled after a completed run, kExitOther after a Cancel answer, kExitFailed otherwise.
 // Everything told and asked also goes to the log, when one is open.
 void RunInstall(InstallProgress& progress);
+
+// The bytes that an installation writes: the entries of the copy list and the uninstaller.
+uint64_t BytesToInstall();
 
 // The payload entry names that the copy specification selects, in order of first appearance.
 StrArray BuildCopyList(const Str& specification);

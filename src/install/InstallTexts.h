@@ -61,6 +61,13 @@ inline constexpr UiText kNewerInstalled = {
 // No is the default: an older version replaces a newer one only when the user says so.
 inline constexpr UiText kDowngradeButtons = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
 
+// "[]" stands for the folder, the space free on its disk and the space the installation needs.
+inline constexpr UiText kLowSpace = {
+    L"Na dysku katalogu\n[]\njest [] wolnego miejsca, a instalacja potrzebuje [].\n\nKontynuować mimo to?",
+    L"The disk of\n[]\nhas [] free, and the installation needs [].\n\nContinue anyway?"};
+// Cancel is the default: an installation that does not fit fails half-way.
+inline constexpr UiText kLowSpaceButtons = {L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"};
+
 // Messages.
 inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
                                                L"Invalid installation description.\nCan not install."};

@@ -229,6 +229,9 @@ void MainForm::BuildLayout()
     directoryEdit->SetText(gInstall.installDir.Text());
     Make<Space>(directoryRow, 8, Space::kAny);
     Make<Button>(directoryRow, kBrowseButton.Text(), kIdBrowse, nullptr);
+    bytesNeeded = BytesToInstall();
+    spaceLine = Make<Label>(middleGroup, L"");
+    UpdateSpaceLine();
 
     if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
         !gInstall.sendToShortcut.IsEmpty())
@@ -464,9 +467,28 @@ void MainForm::RunCommand(int32_t id)
     }
 }
 
+void MainForm::UpdateSpaceLine()
+{
+    uint64_t free = 0;
+    Str needed = ByteCountText(bytesNeeded);
+    Str line =
+        FreeBytesFor(directoryEdit->GetText(), free)
+            ? StrFormat(kSpaceLine.Text(), FormatArg::Text(needed), FormatArg::Text(ByteCountText(free)))
+            : StrFormat(kSpaceRequired.Text(), FormatArg::Text(needed));
+    spaceLine->SetText(line.Text());
+    // The line is as wide as its text.
+    if (content)
+        content->SetBounds(ClientRect());
+}
+
 void MainForm::OnCommand(Message& m)
 {
     try {
+        if (LOWORD(m.wParam) == kIdDirectoryEdit && HIWORD(m.wParam) == EN_CHANGE) {
+            if (spaceLine)
+                UpdateSpaceLine();
+            return;
+        }
         RunCommand(LOWORD(m.wParam));
     } catch (const Abort&) {
     } catch (const Error& error) {

@@ -10,6 +10,7 @@
 class Button;
 class CheckMark;
 class EditLine;
+class Label;
 class ElasticGroup;
 
 // Command ids of the main window.
@@ -92,12 +93,16 @@ private:
     // Licence goes and Exit becomes Cancel while the installation runs.
     Button* licenceButton = nullptr;
     Button* exitButton = nullptr;
+    // The space the installation needs and the space free where the folder field points.
+    Label* spaceLine = nullptr;
+    uint64_t bytesNeeded = 0;
 
     // The picture drawn for the size nearest above the logo's size at the window's dpi.
     void LoadLogo();
     void PaintStatus(const DCRef& dc);
     void BuildLayout();
     void ShowInstallingControls();
+    void UpdateSpaceLine();
     void BuildShortcutSection();
     void SizeToContent();
     void RunInstallation();

@@ -22,6 +22,10 @@ inline constexpr UiText kLicenceButton = {L"&Licencja", L"&Licence"};
 inline constexpr UiText kExitButton = {L"&Nie instaluj", L"&Exit"};
 // Exit's label while the files are copied: it stops the copy and takes back what was written.
 inline constexpr UiText kCancelButton = {L"&Anuluj", L"&Cancel"};
+// Under the folder: "[]" stands for the space the installation needs, then for the space free.
+inline constexpr UiText kSpaceLine = {L"Wymagane miejsce: []    Dostępne miejsce: []",
+                                      L"Space required: []    Space available: []"};
+inline constexpr UiText kSpaceRequired = {L"Wymagane miejsce: []", L"Space required: []"};
 inline constexpr UiText kFolderDialogPrompt = {L"Wybierz katalog docelowy instalacji.",
                                                L"Select the installation destination directory"};
 

@@ -35,6 +35,21 @@ mount_full_disk() {
     rm "$disk/reserve"
 }
 
+is_low_space_question() {
+    [[ "$1" == *"The disk of"$'\n'"$2"$'\n'"has "*" free, and the installation needs "*"Continue anyway?"* &&
+        "$1" == *"Continue   Cancel"* ]]
+}
+
+# The question before an installation that does not fit the disk of DIR, titled TITLE, over the
+# window OWNER (none for an update): Continue, by its letter, goes on into the copy.
+continue_past_low_space() {
+    local title=$1 dir=$2 owner=${3:-} low
+    low=$(wait_window "$title" $owner)
+    copy_until "$low" is_low_space_question "$dir" ctrl+c >/dev/null || fail "no question about the space on $dir"
+    press "$low" alt+o
+    wait_gone "$low"
+}
+
 # Answers the Retry/Cancel QUESTION over the MAIN window with KEY; the installer then ends with an
 # alert that reads MESSAGE and with exit code CODE.
 answer_question() {
@@ -55,6 +70,7 @@ disk_full_case() {
     main=$(wait_window "Hello Setup")
     choose_folder "$main" "$dir"
     press "$main" Return
+    continue_past_low_space "Hello Setup" "$dir" "$main"
     question=$(wait_window "Hello Setup" "$main")
     shot "$question" disk-full-question
     expect_alert "$question" "Hello Setup" "There is no space on the destination disk.

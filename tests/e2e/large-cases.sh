@@ -89,6 +89,7 @@ case_large_file_disk_full() {
     main=$(wait_window "Large Setup")
     choose_folder "$main" "$dir"
     press "$main" Return
+    continue_past_low_space "Large Setup" "$dir" "$main"
     question=$(wait_window "Large Setup" "$main")
     expect_alert "$question" "Large Setup" "There is no space on the destination disk.
 

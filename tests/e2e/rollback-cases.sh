@@ -112,7 +112,8 @@ in_use_question() {
 
 # Starts Hello 2.0 for the folder DIR (ARGUMENTS: none for the window, or the update switch and
 # folder), waits for its Retry/Cancel question and checks that it reads QUESTION. Leaves the ids of
-# the main window (empty for an update) and of the question in main and question.
+# the main window (empty for an update) and of the question in main and question. A disk that is
+# full asks first whether to go on at all.
 start_until_question() {
     local dir=$1 question_text=$2
     shift 2
@@ -123,6 +124,7 @@ start_until_question() {
         [ "$dir" = "$kHelloDir" ] || choose_folder "$main" "$dir"
         press "$main" Return
     fi
+    [ "$question_text" != "$kDiskFullQuestion" ] || continue_past_low_space "Hello Setup" "$dir" $main
     question=$(wait_window "Hello Setup" $main)
     expect_alert "$question" "Hello Setup" "$question_text" "Retry   Cancel"
 }

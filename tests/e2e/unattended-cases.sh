@@ -59,11 +59,12 @@ case_silent_deep_folder() {
     [ -z "$(visible_windows | grep -v '^none$')" ] || fail "the silent uninstall showed $(visible_windows)"
 }
 
+# An installation that does not fit is refused before it writes anything.
 case_silent_full_disk() {
     pack "$build/examples/hello" "$work/setup.exe"
     mount_full_disk
     start_installer "$work/setup.exe" /S '/D=T:\Hello'
-    expect_exit_unseen 4
+    expect_exit_unseen 10
     [ "$(ls -A "$work/disk")" = filler ] || fail "left on the disk: $(ls -A "$work/disk")"
     expect_no_key "$kHelloKey"
     expect_no_shortcuts Hello

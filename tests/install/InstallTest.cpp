@@ -1256,12 +1256,14 @@ TEST_F(ManySmallFilesTest, FullDiskAsksAndAStopRollsBackEverything)
     installDir = kFullDriveFolder;
     gInstall.installDir = Str::FromText(installDir.c_str());
     ASSERT_TRUE(FillDriveButTwoPages());
-    Outcome full = Run({{1, nullptr}});
+    // The files need more than the two pages: first the question whether to go on at all.
+    Outcome full = Run({{0, nullptr}, {1, nullptr}});
     DeleteFileW(kFiller);
     EXPECT_TRUE(full.aborted);
-    ASSERT_EQ(full.alerts.size(), 2u);
-    EXPECT_EQ(full.alerts[0].buttons, L"+&Retry|-&Cancel");
-    EXPECT_EQ(full.alerts[1].message, kCancelled);
+    ASSERT_EQ(full.alerts.size(), 3u);
+    EXPECT_EQ(full.alerts[0].buttons, L"C&ontinue|+-&Cancel");
+    EXPECT_EQ(full.alerts[1].buttons, L"+&Retry|-&Cancel");
+    EXPECT_EQ(full.alerts[2].message, kCancelled);
     ExpectNothingLeft();
 
     Reset();

@@ -153,40 +153,6 @@ TEST_F(UpgradeTest, TheFoldersMadeAboveTheInstallationFolderAreCounted)
     EXPECT_EQ(DataFileContent().createdParentFolders, 2);
 }
 
-struct VersionCase {
-    const wchar_t* a;
-    const wchar_t* b;
-    bool comparable;
-    int order;
-};
-
-TEST(CompareVersions, ComparesDottedNumbersAsNumbers)
-{
-    const VersionCase cases[] = {
-        {L"1.10", L"1.9", true, 1},
-        {L"1.9", L"1.10", true, -1},
-        {L"2", L"2.0.0", true, 0},
-        {L"2.0.1", L"2", true, 1},
-        {L"010", L"10", true, 0},
-        {L"1.2-beta", L"1.2", true, 0},
-        {L"1.2.3", L"1.2.4b", true, -1},
-        {L"", L"1", false, 0},
-        {L"beta", L"1", false, 0},
-        {L"1..2", L"1", false, 0},
-        {L"1.", L"1", false, 0},
-        {L"v2", L"1", false, 0},
-        {L"20240101120000", L"20240101110000", true, 1},
-        {L"99999999999999999999", L"9999999999999999", true, 0},
-    };
-    for (const VersionCase& row : cases) {
-        int order = 7;
-        EXPECT_EQ(CompareVersions(Str::FromText(row.a), Str::FromText(row.b), order), row.comparable)
-            << Text(Str::FromText(row.a)) << " " << Text(Str::FromText(row.b));
-        if (row.comparable)
-            EXPECT_EQ(order, row.order) << Text(Str::FromText(row.a)) << " " << Text(Str::FromText(row.b));
-    }
-}
-
 struct DowngradeCase {
     const wchar_t* installed;
     const wchar_t* installer;
