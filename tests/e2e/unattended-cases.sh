@@ -146,27 +146,12 @@ case_usage() {
 # Version 1.1 no longer ships readme.txt: the update leaves it, the list shows the new version, and
 # uninstalling removes the old file too.
 case_update_drops_file() {
-    pack "$build/examples/hello" "$work/setup.exe"
-    start_installer "$work/setup.exe" /S
-    expect_exit_unseen 0
-    copy_example hello "$work/v2"
-    rm "$work/v2/readme.txt"
-    set_script_key "$work/v2" copy-files 'hello.exe|licence.txt|data\*'
-    set_script_key "$work/v2" version 1.1
+    install_hello_silently
+    hello_without_readme "$work/v2" 1.1
     pack "$work/v2" "$work/setup-v2.exe"
     start_installer "$work/setup-v2.exe" --UPDATE "$kHelloDir"
     expect_exit_unseen 0
-    expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    expect_data_file "$kHelloDir\\Hello.uns" \
-        "path=$kHelloDir" \
-        'auto-delete-files=readme.txt|data\greeting.txt|data\colours.ini|licence.txt|hello.exe' \
-        'auto-delete-directories=data\' \
-        "delete-files=hello.log" \
-        "exe-file=hello.exe" \
-        "name=Hello"
-    reg_values "HKEY_LOCAL_MACHINE\\${kHelloKey#HKLM\\}" >"$work/entry.txt" || fail "no uninstall entry"
-    grep -qxF 'DisplayVersion=1.1' "$work/entry.txt" && grep -qxF 'ProductVersion=1.1' "$work/entry.txt" ||
-        fail "the entry reads:"$'\n'"$(cat "$work/entry.txt")"
+    expect_readme_kept "$work/v2" 1.1
     run_registered "$kHelloKey" QuietUninstallString 0
     wait_folder_gone "$kHelloDir"
     expect_nothing_of_hello
