@@ -37,26 +37,31 @@ log_entries() {
     tr -d '\r' <"$(unix_path "$1")" | sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} //'
 }
 
+# The folders on the way that the installation made go with it once they are empty; one that held
+# something before stays, with what it holds.
 case_silent_deep_folder() {
-    local dir='C:\Some Folder\Deep\Er'
+    local dir='C:\Some Folder\Deep\Er' top='C:\Some Folder'
     pack "$build/examples/hello" "$work/setup.exe"
     # The folder's words as separate arguments: the line reads /D=C:\Some Folder\Deep\Er, unquoted,
-    # as a package manager writes it.
+    # as a package manager writes it. The script's default choices: both shortcuts.
     start_installer "$work/setup.exe" /S '/D=C:\Some' 'Folder\Deep\Er'
     expect_exit_unseen 0
-    expect_installed "$build/examples/hello" "$dir" "${kEnglishEntries[@]}"
-    expect_only "$dir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    expect_hello_entry "$kHelloKey" "$dir" _unsetup.exe "Tarnwell examples" https://example.org/hello \
-        https://example.org/hello/help
-    # The script's default choices: both shortcuts.
-    expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
-    expect_shortcut "$kDesktop" Hello "$dir\\hello.exe"
+    expect_hello_installed "$build/examples/hello" en "$dir" yes 2
 
     run_registered "$kHelloKey" QuietUninstallString 0
-    wait_folder_gone "$dir"
+    wait_folder_gone "$top"
     expect_no_key "$kHelloKey"
     expect_no_shortcuts Hello
     [ -z "$(visible_windows | grep -v '^none$')" ] || fail "the silent uninstall showed $(visible_windows)"
+
+    mkdir -p "$(unix_path "$top")"
+    printf 'mine\r\n' >"$(unix_path "$top\\mine.txt")"
+    start_installer "$work/setup.exe" /S '/D=C:\Some' 'Folder\Deep\Er'
+    expect_exit_unseen 0
+    expect_hello_installed "$build/examples/hello" en "$dir" yes 1
+    run_registered "$kHelloKey" QuietUninstallString 0
+    wait_folder_gone "$top\\Deep"
+    [ "$(ls -A "$(unix_path "$top")")" = mine.txt ] || fail "$top holds: $(ls -A "$(unix_path "$top")")"
 }
 
 case_silent_full_disk() {
