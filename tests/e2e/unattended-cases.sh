@@ -37,26 +37,31 @@ log_entries() {
     tr -d '\r' <"$(unix_path "$1")" | sed -E 's/^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} //'
 }
 
+# The folders on the way that the installation made go with it once they are empty; one that held
+# something before stays, with what it holds.
 case_silent_deep_folder() {
-    local dir='C:\Some Folder\Deep\Er'
+    local dir='C:\Some Folder\Deep\Er' top='C:\Some Folder'
     pack "$build/examples/hello" "$work/setup.exe"
     # The folder's words as separate arguments: the line reads /D=C:\Some Folder\Deep\Er, unquoted,
-    # as a package manager writes it.
+    # as a package manager writes it. The script's default choices: both shortcuts.
     start_installer "$work/setup.exe" /S '/D=C:\Some' 'Folder\Deep\Er'
     expect_exit_unseen 0
-    expect_installed "$build/examples/hello" "$dir" "${kEnglishEntries[@]}"
-    expect_only "$dir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    expect_hello_entry "$kHelloKey" "$dir" _unsetup.exe "Tarnwell examples" https://example.org/hello \
-        https://example.org/hello/help
-    # The script's default choices: both shortcuts.
-    expect_shortcut "$kStartMenu" Hello "$dir\\hello.exe"
-    expect_shortcut "$kDesktop" Hello "$dir\\hello.exe"
+    expect_hello_installed "$build/examples/hello" en "$dir" yes 2
 
     run_registered "$kHelloKey" QuietUninstallString 0
-    wait_folder_gone "$dir"
+    wait_folder_gone "$top"
     expect_no_key "$kHelloKey"
     expect_no_shortcuts Hello
     [ -z "$(visible_windows | grep -v '^none$')" ] || fail "the silent uninstall showed $(visible_windows)"
+
+    mkdir -p "$(unix_path "$top")"
+    printf 'mine\r\n' >"$(unix_path "$top\\mine.txt")"
+    start_installer "$work/setup.exe" /S '/D=C:\Some' 'Folder\Deep\Er'
+    expect_exit_unseen 0
+    expect_hello_installed "$build/examples/hello" en "$dir" yes 1
+    run_registered "$kHelloKey" QuietUninstallString 0
+    wait_folder_gone "$top\\Deep"
+    [ "$(ls -A "$(unix_path "$top")")" = mine.txt ] || fail "$top holds: $(ls -A "$(unix_path "$top")")"
 }
 
 # An installation that does not fit is refused before it writes anything.
@@ -147,27 +152,12 @@ case_usage() {
 # Version 1.1 no longer ships readme.txt: the update leaves it, the list shows the new version, and
 # uninstalling removes the old file too.
 case_update_drops_file() {
-    pack "$build/examples/hello" "$work/setup.exe"
-    start_installer "$work/setup.exe" /S
-    expect_exit_unseen 0
-    copy_example hello "$work/v2"
-    rm "$work/v2/readme.txt"
-    set_script_key "$work/v2" copy-files 'hello.exe|licence.txt|data\*'
-    set_script_key "$work/v2" version 1.1
+    install_hello_silently
+    hello_without_readme "$work/v2" 1.1
     pack "$work/v2" "$work/setup-v2.exe"
     start_installer "$work/setup-v2.exe" --UPDATE "$kHelloDir"
     expect_exit_unseen 0
-    expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    expect_data_file "$kHelloDir\\Hello.uns" \
-        "path=$kHelloDir" \
-        'auto-delete-files=readme.txt|data\greeting.txt|data\colours.ini|licence.txt|hello.exe' \
-        'auto-delete-directories=data\' \
-        "delete-files=hello.log" \
-        "exe-file=hello.exe" \
-        "name=Hello"
-    reg_values "HKEY_LOCAL_MACHINE\\${kHelloKey#HKLM\\}" >"$work/entry.txt" || fail "no uninstall entry"
-    grep -qxF 'DisplayVersion=1.1' "$work/entry.txt" && grep -qxF 'ProductVersion=1.1' "$work/entry.txt" ||
-        fail "the entry reads:"$'\n'"$(cat "$work/entry.txt")"
+    expect_readme_kept "$work/v2" 1.1
     run_registered "$kHelloKey" QuietUninstallString 0
     wait_folder_gone "$kHelloDir"
     expect_nothing_of_hello
