@@ -4,6 +4,7 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "install/DestinationRule.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/UninstallData.h"
@@ -35,6 +36,23 @@ const UiText* ReasonOf(ProgramNameFault fault)
         {ProgramNameFault::Colon, kNameHoldsColon},
         {ProgramNameFault::BadCharacter, kNameHoldsBadCharacter},
         {ProgramNameFault::TrailingDotOrBlank, kNameEndsWithDotOrBlank},
+    };
+    for (const auto& row : kReasons) {
+        if (row.fault == fault)
+            return &row.reason;
+    }
+    return nullptr;
+}
+
+const UiText* ReasonOf(FolderFault fault)
+{
+    static const struct {
+        FolderFault fault;
+        const UiText& reason;
+    } kReasons[] = {
+        {FolderFault::NoFolder, kFolderMissing}, {FolderFault::Form, kFolderNotPlain},
+        {FolderFault::Root, kFolderIsRoot},      {FolderFault::Protected, kFolderProtected},
+        {FolderFault::Link, kFolderIsLink},
     };
     for (const auto& row : kReasons) {
         if (row.fault == fault)
@@ -98,6 +116,17 @@ void CheckSettings(InstallProgress& progress)
     Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
                             FormatArg::Text(Str::FromText(reason->Text())));
     Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+}
+
+void CheckDestination(InstallProgress& progress)
+{
+    FolderFault fault = CheckInstallationFolder(gInstall.installDir, !gInstall.perUser, ProtectedFolders());
+    const UiText* reason = ReasonOf(fault);
+    if (!reason)
+        return;
+    Str message = StrFormat(kRefusedFolder.Text(), FormatArg::Text(gInstall.installDir),
+                            FormatArg::Text(Str::FromText(reason->Text())));
+    Refuse(progress, message, InstallTitle().Text(), AlertIcon::Error, kExitRefusedFolder);
 }
 
 void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile)
