@@ -69,6 +69,9 @@ inline constexpr UiText kFolderProtected = {
     L"jego katalogów, albo katalog, który któryś z nich zawiera",
     L"It is the Windows folder or lies in it, it is a Program Files folder, a user's profile or one of its "
     L"folders, or it holds one of them"};
+// "[]" stands for the other program's name.
+inline constexpr UiText kFolderOfAnotherProgram = {L"Jest w nim zainstalowany inny program: []",
+                                                   L"Another program is installed in it: []"};
 inline constexpr UiText kFolderIsLink = {L"To dowiązanie lub punkt połączenia albo leży za takim",
                                          L"It is a symbolic link or a junction, or lies behind one"};
 // "[]" stands for the installed version, the program's name and this installer's version.

@@ -1,6 +1,6 @@
 # The folders that no installation may be, through /D= and the window: each is refused with exit
 # code 9 before anything is written, so that nothing is installed that the uninstaller would refuse
-# to remove.
+# to remove, nor over another program.
 
 kProtectedReason="It is the Windows folder or lies in it, it is a Program Files folder, a user's profile or one of its folders, or it holds one of them."
 
@@ -41,4 +41,35 @@ $kProtectedReason" OK
     expect_exit 9
     expect_same_snapshot "$work/before.txt"
     rm "$(unix_path 'C:\')/linked"
+}
+
+# Hello lives in C:\Shared; Beta, another program, refuses to install over it, silently and in the
+# window, and Hello's files stay Hello's.
+case_another_programs_folder() {
+    local main alert question
+    pack "$build/examples/hello" "$work/setup.exe"
+    copy_example hello "$work/beta"
+    set_script_key "$work/beta" name Beta
+    pack "$work/beta" "$work/beta.exe"
+    start_installer "$work/setup.exe" /S '/D=C:\Shared'
+    expect_exit_unseen 0
+    snapshot "$work/before.txt"
+    start_installer "$work/beta.exe" /S '/D=C:\Shared'
+    expect_exit_unseen 9
+    expect_same_snapshot "$work/before.txt"
+    start_installer "$work/beta.exe" '/D=C:\Shared'
+    main=$(wait_window "Beta Setup")
+    press "$main" Return
+    alert=$(wait_window "Beta Setup" "$main")
+    expect_alert "$alert" "Beta Setup" "Cannot install into the folder
+C:\\Shared
+
+Another program is installed in it: Hello." OK
+    press "$alert" Return
+    wait_gone "$alert"
+    press "$main" Escape
+    question=$(wait_window Tarnwell)
+    press "$question" Return
+    expect_exit 9
+    expect_same_snapshot "$work/before.txt"
 }

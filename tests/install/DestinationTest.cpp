@@ -1,5 +1,6 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include "core/AppContext.h"
 #include "install/DestinationRule.h"
@@ -152,4 +153,71 @@ TEST_F(DestinationTest, ARefusedFolderStopsTheRunBeforeAnythingIsWritten)
             }
         }
     }
+}
+
+// A folder where another program lives is refused, whether its data file or its entry in the list
+// of installed programs says so; an entry that names another folder, and this program's own earlier
+// installation, are no reason.
+TEST_F(DestinationTest, AnotherProgramsFolderIsRefused)
+{
+    const std::wstring otherKey = std::wstring(kUninstallKey) + L"\\Tarnwell Other Program";
+    const auto writeEntry = [&](const std::wstring& location) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, otherKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                       DWORD(location.size() + 1) * sizeof(wchar_t));
+        RegCloseKey(key);
+    };
+    const std::wstring refused =
+        L"Cannot install into the folder\n" + installDir + L"\n\nAnother program is installed in it: ";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::wstring other;  // empty when the installation goes ahead
+    };
+    const Case cases[] = {
+        {"its data file",
+         [&] {
+             ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+             ASSERT_TRUE(WriteFileBytes(In(L"Other.uns"), "path=C:\\Elsewhere\r\nname=Other Program\r\n"));
+         },
+         L"Other Program"},
+        {"its entry, with a final separator", [&] { writeEntry(installDir + L"\\"); },
+         L"Tarnwell Other Program"},
+        {"a file that is no data file",
+         [&] {
+             ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+             ASSERT_TRUE(WriteFileBytes(In(L"notes.uns"), "just notes"));
+         },
+         L""},
+        {"an entry of another folder", [&] { writeEntry(root + L"\\Elsewhere"); }, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool update : {false, true}) {
+            c.plant();
+            gInstall.updateMode = update;
+            InstallationState before = State();
+
+            Outcome outcome = Run();
+
+            if (c.other.empty()) {
+                EXPECT_EQ(outcome.completed, !update);
+            } else {
+                EXPECT_TRUE(outcome.aborted);
+                EXPECT_EQ(AppContext::Current().exitCode, kExitRefusedFolder);
+                ASSERT_EQ(outcome.alerts.size(), 1u);
+                EXPECT_EQ(outcome.alerts[0].message, refused + c.other + L".");
+                ExpectState(before);
+            }
+            RegDeleteKeyW(HKEY_CURRENT_USER, otherKey.c_str());
+            Reset();
+        }
+    }
+
+    // This program's own earlier installation there is an upgrade.
+    ASSERT_TRUE(Run().completed);
+    EXPECT_TRUE(Run().completed);
 }
