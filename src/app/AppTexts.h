@@ -32,7 +32,9 @@ inline constexpr UiText kUsage = {
     L"Kody wyjścia: 0 zainstalowano, 1 przerwane przez użytkownika, 2 błędny wiersz poleceń, "
     L"3 uszkodzony instalator, 4 nieudana instalacja (wycofana), 5 trwa inna instalacja, "
     L"6 brak uprawnień administratora, 7 zainstalowana jest nowsza wersja (nic nie zrobiono), "
-    L"8 katalog --UPDATE nie zawiera instalacji programu (nic nie zrobiono).",
+    L"8 katalog --UPDATE nie zawiera instalacji programu (nic nie zrobiono), "
+    L"9 w tym katalogu nie wolno instalować (nic nie zrobiono), "
+    L"10 za mało miejsca na dysku (nic nie zrobiono).",
     L"Switches (in any case):\n"
     L"/S – install without any window, with the script's choices\n"
     L"/D=folder – the destination; the last switch, without quotes\n"
@@ -46,7 +48,9 @@ inline constexpr UiText kUsage = {
     L"Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, "
     L"4 installation failed (rolled back), 5 another installation running, "
     L"6 administrator rights refused or not available, 7 a newer version is installed (nothing done), "
-    L"8 the --UPDATE folder holds no installation of the program (nothing done)."};
+    L"8 the --UPDATE folder holds no installation of the program (nothing done), "
+    L"9 the folder may not be an installation folder (nothing done), "
+    L"10 not enough space on the disk (nothing done)."};
 
 // The log's account of a relaunch with administrator rights; "[]" stands for the copy's exit code.
 inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",

@@ -56,5 +56,8 @@ constexpr int32_t kExitNoElevation = 6;
 constexpr int32_t kExitNewerInstalled = 7;
 // The folder of an update holds no installation of the program.
 constexpr int32_t kExitNothingToUpdate = 8;
+// The installation folder may not be one: a root, a folder of the system or of the user's own, a
+// device path, a link (DestinationRule.h), or another program's folder.
+constexpr int32_t kExitRefusedFolder = 9;
 // The installation needs more space than its disk has free, and it was not to go on regardless.
 constexpr int32_t kExitNoSpace = 10;

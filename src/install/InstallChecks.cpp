@@ -4,11 +4,14 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
+#include "install/DestinationRule.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/UninstallData.h"
+#include "install/UninstallRegistration.h"
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
 
@@ -43,6 +46,61 @@ const UiText* ReasonOf(ProgramNameFault fault)
             return &row.reason;
     }
     return nullptr;
+}
+
+const UiText* ReasonOf(FolderFault fault)
+{
+    static const struct {
+        FolderFault fault;
+        const UiText& reason;
+    } kReasons[] = {
+        {FolderFault::NoFolder, kFolderMissing}, {FolderFault::Form, kFolderNotPlain},
+        {FolderFault::Root, kFolderIsRoot},      {FolderFault::Protected, kFolderProtected},
+        {FolderFault::Link, kFolderIsLink},
+    };
+    for (const auto& row : kReasons) {
+        if (row.fault == fault)
+            return &row.reason;
+    }
+    return nullptr;
+}
+
+// The name of another program whose data file lies in folder; null when there is none. A file that
+// cannot be read as one belongs to nobody; the one of this program's data file name is the
+// upgrade's and the update's to judge.
+Str OtherDataFileIn(const Str& folder, const Str& programName)
+{
+    Str own = Str::Concat(programName, Str::FromText(L".uns"));
+    Str pattern = Str::Concat(WithTrailingSeparator(folder), Str::FromText(L"*.uns"));
+    WIN32_FIND_DATAW found;
+    FindOwner find(FindFirstFileW(pattern.Text(), &found));
+    if (!find.IsValid())
+        return Str();
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            own.EqualsIgnoreCase(found.cFileName))
+            continue;
+        Str file = Str::Concat(WithTrailingSeparator(folder), Str::FromText(found.cFileName));
+        Str name;
+        try {
+            name = UninstallData::Read(file).name;
+        } catch (const MemoryError&) {
+            throw;
+        } catch (const Error&) {
+            continue;
+        }
+        if (!name.IsEmpty() && !name.EqualsIgnoreCase(programName.Text()))
+            return name;
+    } while (FindNextFileW(find.Get(), &found));
+    return Str();
+}
+
+// Another program installed in folder, by its data file or by its entry in the list of installed
+// programs; null when there is none.
+Str OtherProgramIn(const Str& folder, const Str& programName)
+{
+    Str other = OtherDataFileIn(folder, programName);
+    return other.IsNull() ? OtherEntryInFolder(folder, programName) : other;
 }
 
 // A data file that cannot be read holds no installation that an update could bring up to date.
@@ -103,6 +161,23 @@ void CheckSettings(InstallProgress& progress)
     Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
                             FormatArg::Text(Str::FromText(reason->Text())));
     Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+}
+
+void CheckDestination(InstallProgress& progress)
+{
+    FolderFault fault = CheckInstallationFolder(gInstall.installDir, !gInstall.perUser, ProtectedFolders());
+    const UiText* reason = ReasonOf(fault);
+    Str why = reason ? Str::FromText(reason->Text()) : Str();
+    if (!reason) {
+        // Installed over, another program would lose its files and its uninstaller would remove ours.
+        Str other = OtherProgramIn(gInstall.installDir, gInstall.programName);
+        if (other.IsNull())
+            return;
+        why = StrFormat(kFolderOfAnotherProgram.Text(), FormatArg::Text(other));
+    }
+    Str message =
+        StrFormat(kRefusedFolder.Text(), FormatArg::Text(gInstall.installDir), FormatArg::Text(why));
+    Refuse(progress, message, InstallTitle().Text(), AlertIcon::Error, kExitRefusedFolder);
 }
 
 void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile)

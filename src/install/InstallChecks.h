@@ -12,6 +12,10 @@ class InstallProgress;
 // file name: they become the names of the data file, the shortcuts and the uninstall key and the
 // last part of the default folder. Exit code kExitStartFailed: the installer itself is broken.
 void CheckSettings(InstallProgress& progress);
+// The installation folder keeps the rule of installation folders (CheckInstallationFolder), so that
+// the uninstaller can remove what is installed and nothing of the system's or the user's is written
+// over. Exit code kExitRefusedFolder.
+void CheckDestination(InstallProgress& progress);
 // The folder of an update holds the data file of this program, at dataFile. Exit code
 // kExitNothingToUpdate.
 void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile);

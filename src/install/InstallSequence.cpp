@@ -478,6 +478,7 @@ void RunInstall(InstallProgress& shown)
     CheckSettings(progress);
     // The folder as its files and its entry will name it, with or without the separator it was given.
     gInstall.installDir = WithoutTrailingSeparator(gInstall.installDir);
+    CheckDestination(progress);
     // What a killed run left is undone before this one looks at the folder.
     InstallJournal::Recover(gInstall.installDir);
     InstallPlan plan = PreparePlan();

@@ -52,6 +52,28 @@ inline constexpr UiText kNameEndsWithDotOrBlank = {L"kończy się kropką lub sp
 inline constexpr UiText kNothingToUpdate = {
     L"Katalog\n[]\nnie zawiera instalacji programu [] do uaktualnienia.",
     L"The folder\n[]\nholds no installation of [] to update."};
+// The first "[]" stands for the folder, the second for one of the reasons below.
+inline constexpr UiText kRefusedFolder = {L"Nie można instalować w katalogu\n[]\n\n[].",
+                                          L"Cannot install into the folder\n[]\n\n[]."};
+inline constexpr UiText kFolderMissing = {L"Nie podano katalogu", L"No folder is given"};
+inline constexpr UiText kFolderNotPlain = {
+    L"To nie jest zwykła pełna ścieżka: ścieżka względna, ścieżka urządzenia, \"\\\\?\\\" lub \"\\\\.\\\", "
+    L"część \".\" lub \"..\" albo nazwa zakończona kropką lub spacją",
+    L"It is not a plain full path: a relative path, a device path, \"\\\\?\\\" or \"\\\\.\\\", a \".\" or "
+    L"\"..\" "
+    L"part, or a name that ends with a dot or a blank"};
+inline constexpr UiText kFolderIsRoot = {L"To katalog główny dysku lub udziału sieciowego",
+                                         L"It is the root of a drive or of a network share"};
+inline constexpr UiText kFolderProtected = {
+    L"To katalog systemu Windows lub leżący w nim, katalog Program Files, profil użytkownika albo jeden z "
+    L"jego katalogów, albo katalog, który któryś z nich zawiera",
+    L"It is the Windows folder or lies in it, it is a Program Files folder, a user's profile or one of its "
+    L"folders, or it holds one of them"};
+// "[]" stands for the other program's name.
+inline constexpr UiText kFolderOfAnotherProgram = {L"Jest w nim zainstalowany inny program: []",
+                                                   L"Another program is installed in it: []"};
+inline constexpr UiText kFolderIsLink = {L"To dowiązanie lub punkt połączenia albo leży za takim",
+                                         L"It is a symbolic link or a junction, or lies behind one"};
 // "[]" stands for the installed version, the program's name and this installer's version.
 inline constexpr UiText kNewerInstalled = {
     L"Zainstalowana jest wersja [] programu [], nowsza niż wersja [] tego instalatora.\n\nCzy zainstalować "

@@ -10,6 +10,7 @@
 #include "files/Path.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
+#include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
 
 namespace {
@@ -157,6 +158,19 @@ Str DataFileOf(HKEY key)
     return parts.Count() >= 1 ? parts.At(0) : Str();
 }
 
+// The program that the key's uninstall command starts, quoted or up to the first blank.
+Str UninstallerOf(HKEY key)
+{
+    Str command = ReadText(key, kUninstallString);
+    const wchar_t* text = command.Text();
+    int32_t length = command.Length();
+    int32_t start = length > 0 && text[0] == L'"' ? 1 : 0;
+    int32_t end = start;
+    while (end < length && text[end] != (start ? L'"' : L' '))
+        end++;
+    return Str::FromText(text + start, end - start);
+}
+
 // A text value of the key; null when there is no such key or value.
 Str ReadKeyText(HKEY hive, const Str& keyPath, const wchar_t* name)
 {
@@ -276,4 +290,41 @@ Str RegisteredVersion(HKEY hive, const Str& keyPath)
 {
     Str version = ReadKeyText(hive, keyPath, kDisplayVersion);
     return version.IsEmpty() ? ReadKeyText(hive, keyPath, kProductVersion) : version;
+}
+
+Str OtherEntryInFolder(const Str& folder, const Str& programName)
+{
+    // A 32-bit installer sees the 32-bit view of the machine's list; 64-bit programs register in the
+    // other one. 32-bit Windows ignores the flag.
+    static const struct {
+        HKEY hive;
+        REGSAM view;
+    } kLists[] = {{HKEY_LOCAL_MACHINE, 0}, {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY}, {HKEY_CURRENT_USER, 0}};
+    Str list = WithoutTrailingSeparator(UninstallKeyPath(Str()));
+    for (const auto& entry : kLists) {
+        KeyOwner root;
+        if (RegOpenKeyExW(entry.hive, list.Text(), 0, KEY_ENUMERATE_SUB_KEYS | entry.view, root.Receive()) !=
+            ERROR_SUCCESS)
+            continue;
+        wchar_t name[256];
+        for (DWORD i = 0;; i++) {
+            DWORD length = 256;
+            LONG result = RegEnumKeyExW(root.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (result == ERROR_NO_MORE_ITEMS)
+                break;
+            if (result != ERROR_SUCCESS || programName.EqualsIgnoreCase(name))
+                continue;
+            KeyOwner key;
+            if (RegOpenKeyExW(root.Get(), name, 0, KEY_QUERY_VALUE | entry.view, key.Receive()) !=
+                ERROR_SUCCESS)
+                continue;
+            const Str places[] = {ReadText(key.Get(), kInstallLocation), FolderOf(UninstallerOf(key.Get())),
+                                  FolderOf(DataFileOf(key.Get()))};
+            for (const Str& place : places) {
+                if (!place.IsEmpty() && IsSameFolder(place, folder))
+                    return Str::FromText(name);
+            }
+        }
+    }
+    return Str();
 }

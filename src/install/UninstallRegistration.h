@@ -50,3 +50,7 @@ Str RegisteredVersion(HKEY hive, const Str& keyPath);
 Str RegisteredFolder(HKEY hive, const Str& keyPath);
 // Today's date as the list of installed programs keeps it: yyyymmdd.
 Str InstallDateToday();
+// The name of an entry in either list of installed programs (both views of the machine's list), of
+// another key than programName, whose install location is folder or whose uninstall command names a
+// file in it: another program lives there. Null when there is none.
+Str OtherEntryInFolder(const Str& folder, const Str& programName);

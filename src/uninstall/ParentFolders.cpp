@@ -30,7 +30,7 @@ Str ReachedPathOf(HANDLE folder)
 // after a check is not what goes. The system reaches the folder at its own path only when no link
 // lies on the way to it; wine follows a link even when asked to open the link itself, and removes
 // the folder that it points to when asked to remove the link.
-bool RemoveEmptyPlainFolder(const Str& path, const StrArray& protectedFolders)
+bool RemoveEmptyPlainFolder(const Str& path, const ProtectedFolderList& protectedFolders)
 {
     if (IsLink(ItemAttributes(path)))
         return false;
@@ -45,7 +45,7 @@ bool RemoveEmptyPlainFolder(const Str& path, const StrArray& protectedFolders)
         return false;
     Str reached = ReachedPathOf(folder.Get());
     if (reached.IsEmpty() || !SamePath(reached, path) ||
-        CheckInstallFolder(reached, protectedFolders) != DataFault::None)
+        CheckInstallFolder(reached, protectedFolders) != FolderFault::None)
         return false;
     // The system refuses this for a folder that is not empty.
     FILE_DISPOSITION_INFO disposition = {TRUE};
@@ -55,7 +55,7 @@ bool RemoveEmptyPlainFolder(const Str& path, const StrArray& protectedFolders)
 
 }  // namespace
 
-void RemoveCreatedParentFolders(const Str& folder, int32_t count, const StrArray& protectedFolders)
+void RemoveCreatedParentFolders(const Str& folder, int32_t count, const ProtectedFolderList& protectedFolders)
 {
     // Without a final separator the system opens a link itself rather than what it points to.
     Str parent = WithoutTrailingSeparator(folder);

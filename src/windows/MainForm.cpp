@@ -379,8 +379,10 @@ void MainForm::RunInstallation()
 
 void MainForm::Install()
 {
+    gInstall.installDir = directoryEdit->GetText();
+    // A refused folder is told while the window can still take another one.
+    CheckDestination(*this);
     try {
-        gInstall.installDir = directoryEdit->GetText();
         gInstall.wantStartMenuShortcut = IsChecked(startMenuCheck);
         gInstall.wantDesktopShortcut = IsChecked(desktopCheck);
         ShowInstallingControls();

@@ -643,8 +643,9 @@ TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyTho
     EXPECT_FALSE(Exists(root + L"\\missing"));
     EXPECT_TRUE(Exists(root));
 
-    // A level that cannot be made takes back those made before it, and nothing is written.
-    installDir = root + L"\\made\\a<b\\Prog";
+    // A level that cannot be made, a name longer than any file system takes, takes back those made
+    // before it, and nothing is written.
+    installDir = root + L"\\made\\" + std::wstring(300, L'n') + L"\\Prog";
     gInstall.installDir = Str::FromText(installDir.c_str());
     outcome = Run();
     EXPECT_TRUE(outcome.aborted);

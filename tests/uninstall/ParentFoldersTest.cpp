@@ -38,11 +38,11 @@ protected:
         for (size_t i = parents.size(); i-- > 0;)
             ASSERT_TRUE(CreateDirectoryW(parents[i].c_str(), nullptr)) << parents[i].c_str();
         std::wstring kept = c.kept > 0 ? parents[size_t(c.kept - 1)] : std::wstring();
-        StrArray protectedFolders = ProtectedFolders();
+        ProtectedFolderList protectedFolders = ProtectedFolders();
         if (c.keeper == Keeper::File)
             PutFile(kept + L"\\notes.txt");
         if (c.keeper == Keeper::Protected || c.keeper == Keeper::ProtectedByLongName)
-            protectedFolders.Append(S(kept));
+            protectedFolders.folders.Append(S(kept));
         std::wstring folder = parents[0] + L"\\App";
         if (c.keeper == Keeper::ProtectedByLongName) {
             wchar_t shortName[MAX_PATH + 1] = {};

@@ -9,13 +9,12 @@ using namespace uninstalltest;
 
 namespace {
 
-StrArray Folders(std::initializer_list<const wchar_t*> paths)
+ProtectedFolderList NoProtectedFolders()
 {
-    StrArray folders;
-    folders.Create();
-    for (const wchar_t* path : paths)
-        folders.Append(path);
-    return folders;
+    ProtectedFolderList none;
+    none.folders.Create();
+    none.trees.Create();
+    return none;
 }
 
 UninstallData Data(const wchar_t* path, const wchar_t* name = L"X")
@@ -27,49 +26,6 @@ UninstallData Data(const wchar_t* path, const wchar_t* name = L"X")
 }
 
 }  // namespace
-
-TEST(RemovalRules, InstallationFolderForms)
-{
-    const StrArray protectedFolders = Folders({L"C:\\Windows", L"C:\\Program Files", L"C:\\Users\\ann"});
-    struct Case {
-        const wchar_t* path;
-        DataFault fault;
-    };
-    const Case cases[] = {
-        {L"C:\\Apps\\X", DataFault::None},
-        {L"C:\\Apps\\X\\", DataFault::None},
-        {L"c:/Apps/X", DataFault::None},
-        {L"C:\\Program Files\\X", DataFault::None},
-        {L"C:\\Program FilesX", DataFault::None},
-        {L"C:\\Users\\ann\\AppData\\Local\\X", DataFault::None},
-        {L"\\\\server\\share\\X", DataFault::None},
-        {L"", DataFault::NoFolder},
-        {L"Apps\\X", DataFault::FolderForm},
-        {L"\\Apps\\X", DataFault::FolderForm},
-        {L"C:", DataFault::FolderForm},
-        {L"C:Apps\\X", DataFault::FolderForm},
-        {L"C:\\Apps\\..\\Windows", DataFault::FolderForm},
-        {L"C:\\Apps\\.\\X", DataFault::FolderForm},
-        {L"C:\\Apps\\\\X", DataFault::FolderForm},
-        {L"C:\\Apps\\X.", DataFault::FolderForm},
-        {L"C:\\Apps\\NUL", DataFault::FolderForm},
-        {L"C:\\Apps\\X*", DataFault::FolderForm},
-        {L"\\\\?\\C:\\Apps\\X", DataFault::FolderForm},
-        {L"\\\\.\\C:\\Apps\\X", DataFault::FolderForm},
-        {L"C:\\", DataFault::FolderIsRoot},
-        {L"d:/", DataFault::FolderIsRoot},
-        {L"\\\\server\\share", DataFault::FolderIsRoot},
-        {L"\\\\server\\share\\", DataFault::FolderIsRoot},
-        {L"C:\\Windows", DataFault::ProtectedFolder},
-        {L"c:\\WINDOWS\\", DataFault::ProtectedFolder},
-        {L"C:/Program Files", DataFault::ProtectedFolder},
-        {L"C:\\Users\\ann", DataFault::ProtectedFolder},
-        {L"C:\\Users", DataFault::ProtectedFolder},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CheckInstallFolder(Str::FromText(c.path), protectedFolders), c.fault)
-            << "path \"" << c.path << "\"";
-}
 
 TEST(RemovalRules, ItemsMustNameSomethingInsideTheFolder)
 {
@@ -142,7 +98,7 @@ TEST(RemovalRules, DeleteFilesPatterns)
 
 TEST(RemovalRules, EveryPartOfTheDataFileIsChecked)
 {
-    const StrArray none = Folders({});
+    const ProtectedFolderList none = NoProtectedFolders();
     const Str dataFile = Str::FromText(L"C:\\Apps\\X\\X.uns");
     EXPECT_TRUE(CheckUninstallData(Data(L"C:\\Apps\\X"), dataFile, none).Passed());
     EXPECT_TRUE(CheckUninstallData(Data(L"c:\\apps\\x\\"), dataFile, none).Passed());
@@ -231,4 +187,28 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
     }
     std::wstring nativeBelow = std::wstring(native) + L"\\Example";
     EXPECT_TRUE(CheckInstallation(Data(nativeBelow.c_str()), S(nativeBelow + L"\\X.uns")).Passed());
+}
+
+// Whatever the installer refuses to install into, the uninstaller refuses to remove from, for the
+// same kind of installation.
+TEST(RemovalRules, TheFoldersThatTheInstallerRefusesAreRefused)
+{
+    const std::wstring base = ScratchFolder(L"refused");
+    for (const std::wstring& link : test::InjectedLinksBelow(base))
+        ASSERT_TRUE(CreateDirectoryW(link.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((base + L"\\behind\\App").c_str(), nullptr));
+    {
+        InjectedLinks links(test::InjectedLinksBelow(base));
+        for (const test::RefusedFolder& row : test::RefusedFolders(base)) {
+            for (bool privateInstall : {false, true}) {
+                UninstallData data = Data(row.path.c_str());
+                data.privateInstall = privateInstall;
+                DataCheck check = CheckInstallation(data, S(row.path + L"\\X.uns"));
+                DataFault expected =
+                    row.allUsersOnly && privateInstall ? DataFault::None : DataFaultOf(row.fault);
+                EXPECT_EQ(check.fault, expected) << row.path.c_str() << (privateInstall ? " private" : "");
+            }
+        }
+    }
+    RemoveTree(base);
 }

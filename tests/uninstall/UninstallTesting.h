@@ -8,6 +8,7 @@
 #include <vector>
 #include "core/Str.h"
 #include "files/TestFiles.h"
+#include "install/RefusedFolders.h"
 #include "uninstall/RemovalRules.h"
 #include "uninstall/Uninstaller.h"
 
@@ -115,38 +116,7 @@ inline void DeleteKey(HKEY hive, const std::wstring& name)
     RegDeleteKeyW(hive, (kUninstallList + name).c_str());
 }
 
-// Makes the rules see the given paths as links (their real attributes with the reparse flag),
-// for the links that wine cannot make: it shows no junctions, and no links to files. The paths
-// are compared as the uninstaller asks for them, without a final separator.
-class InjectedLinks {
-public:
-    explicit InjectedLinks(std::vector<std::wstring> links)
-    {
-        Links() = std::move(links);
-        gQueryAttributes = Query;
-    }
-    ~InjectedLinks()
-    {
-        gQueryAttributes = [](const wchar_t* path) -> uint32_t { return GetFileAttributesW(path); };
-        Links().clear();
-    }
-
-private:
-    static std::vector<std::wstring>& Links()
-    {
-        static std::vector<std::wstring> links;
-        return links;
-    }
-    static uint32_t Query(const wchar_t* path)
-    {
-        DWORD attributes = GetFileAttributesW(path);
-        for (const std::wstring& link : Links()) {
-            if (attributes != INVALID_FILE_ATTRIBUTES && _wcsicmp(link.c_str(), path) == 0)
-                return attributes | FILE_ATTRIBUTE_REPARSE_POINT;
-        }
-        return attributes;
-    }
-};
+using test::InjectedLinks;
 
 // Answers the uninstaller's questions from fields and writes down what it was asked.
 class RecordedAnswers : public UninstallQuestions {

@@ -1,0 +1,223 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include "core/AppContext.h"
+#include "install/DestinationRule.h"
+#include "install/InstallFixture.h"
+#include "install/RefusedFolders.h"
+#include "settings/InstallContext.h"
+
+// The folder an installation goes into: the rule that the installer and the uninstaller share, and
+// the engine refusing what it refuses before anything is written.
+using namespace installtest;
+
+namespace {
+
+ProtectedFolderList Protected(std::initializer_list<const wchar_t*> folders,
+                              std::initializer_list<const wchar_t*> trees)
+{
+    ProtectedFolderList list;
+    list.folders.Create();
+    list.trees.Create();
+    for (const wchar_t* folder : folders)
+        list.folders.Append(folder);
+    for (const wchar_t* tree : trees)
+        list.trees.Append(tree);
+    return list;
+}
+
+const wchar_t* ReasonOf(FolderFault fault)
+{
+    switch (fault) {
+        case FolderFault::Form:
+            return L"It is not a plain full path: a relative path, a device path, \"\\\\?\\\" or "
+                   L"\"\\\\.\\\", a "
+                   L"\".\" or \"..\" part, or a name that ends with a dot or a blank.";
+        case FolderFault::Root:
+            return L"It is the root of a drive or of a network share.";
+        case FolderFault::Protected:
+            return L"It is the Windows folder or lies in it, it is a Program Files folder, a user's profile "
+                   L"or "
+                   L"one of its folders, or it holds one of them.";
+        case FolderFault::Link:
+            return L"It is a symbolic link or a junction, or lies behind one.";
+        default:
+            return L"";
+    }
+}
+
+}  // namespace
+
+TEST(DestinationRule, FolderForms)
+{
+    const ProtectedFolderList protectedFolders =
+        Protected({L"C:\\Program Files", L"C:\\Users\\ann"}, {L"C:\\Windows"});
+    struct Case {
+        const wchar_t* path;
+        FolderFault fault;
+    };
+    const Case cases[] = {
+        {L"C:\\Apps\\X", FolderFault::None},
+        {L"C:\\Apps\\X\\", FolderFault::None},
+        {L"c:/Apps/X", FolderFault::None},
+        {L"C:\\Program Files\\X", FolderFault::None},
+        {L"C:\\Program FilesX", FolderFault::None},
+        {L"C:\\WindowsX\\Y", FolderFault::None},
+        {L"C:\\Users\\ann\\AppData\\Local\\X", FolderFault::None},
+        {L"\\\\server\\share\\X", FolderFault::None},
+        {L"", FolderFault::NoFolder},
+        {L"Apps\\X", FolderFault::Form},
+        {L"\\Apps\\X", FolderFault::Form},
+        {L"C:", FolderFault::Form},
+        {L"C:Apps\\X", FolderFault::Form},
+        {L"C:\\Apps\\..\\Windows", FolderFault::Form},
+        {L"C:\\Apps\\.\\X", FolderFault::Form},
+        {L"C:\\Apps\\\\X", FolderFault::Form},
+        {L"C:\\Apps\\X.", FolderFault::Form},
+        {L"C:\\Apps \\X", FolderFault::Form},
+        {L"C:\\Apps\\NUL", FolderFault::Form},
+        {L"C:\\Apps\\X*", FolderFault::Form},
+        {L"\\\\?\\C:\\Apps\\X", FolderFault::Form},
+        {L"\\\\.\\C:\\Apps\\X", FolderFault::Form},
+        {L"C:\\", FolderFault::Root},
+        {L"d:/", FolderFault::Root},
+        {L"\\\\server\\share", FolderFault::Root},
+        {L"\\\\server\\share\\", FolderFault::Root},
+        {L"C:\\Windows", FolderFault::Protected},
+        {L"c:\\WINDOWS\\", FolderFault::Protected},
+        {L"C:\\Windows\\System32\\X", FolderFault::Protected},
+        {L"C:/Program Files", FolderFault::Protected},
+        {L"C:\\Users\\ann", FolderFault::Protected},
+        {L"C:\\Users", FolderFault::Protected},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckInstallFolder(Str::FromText(c.path), protectedFolders), c.fault)
+            << "path \"" << c.path << "\"";
+}
+
+// A folder still to be made below a short name lies where its long form says.
+TEST(DestinationRule, ShortNamesOnTheWayAreReadInTheirLongForm)
+{
+    const std::wstring programFiles = test::ShellFolder(CSIDL_PROGRAM_FILES);
+    wchar_t shortForm[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW(programFiles.c_str(), shortForm, MAX_PATH), 0u);
+    ASSERT_NE(std::wstring(shortForm), programFiles) << "the test needs a short name of Program Files";
+    const ProtectedFolderList protectedFolders = Protected({}, {programFiles.c_str()});
+    const std::wstring below = std::wstring(shortForm) + L"\\Tarnwell Not Made\\X";
+    EXPECT_EQ(CheckInstallFolder(Str::FromText(below.c_str()), protectedFolders), FolderFault::None);
+    EXPECT_EQ(CheckInstallationFolder(Str::FromText(below.c_str()), true, protectedFolders),
+              FolderFault::Protected);
+}
+
+class DestinationTest : public InstallTest {};
+
+// Every refused folder stops the run with its own message and code, for either kind of
+// installation and for an update, before the folder, the data file or the entry are made.
+TEST_F(DestinationTest, ARefusedFolderStopsTheRunBeforeAnythingIsWritten)
+{
+    for (const std::wstring& link : test::InjectedLinksBelow(root))
+        ASSERT_TRUE(CreateDirectoryW(link.c_str(), nullptr));
+    test::InjectedLinks links(test::InjectedLinksBelow(root));
+    for (const test::RefusedFolder& row : test::RefusedFolders(root)) {
+        for (bool perUser : {false, true}) {
+            for (bool update : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << row.path.c_str() << (perUser ? " for the user" : " for all")
+                             << (update ? ", updated" : ""));
+                gInstall.installDir = Str::FromText(row.path.c_str());
+                gInstall.perUser = perUser;
+                gInstall.updateMode = update;
+                const bool existed = Exists(row.path);
+                const std::wstring dataFile = row.path + L"\\" + kProgram + L".uns";
+                InstallationState before = State();
+
+                Outcome outcome = Run();
+
+                if (row.allUsersOnly && perUser && !update) {
+                    EXPECT_TRUE(outcome.completed);
+                    RemoveTree(row.path);
+                    RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey.c_str());
+                    continue;
+                }
+                if (row.allUsersOnly && perUser)
+                    continue;
+                EXPECT_TRUE(outcome.aborted);
+                EXPECT_EQ(AppContext::Current().exitCode, kExitRefusedFolder);
+                ASSERT_EQ(outcome.alerts.size(), 1u);
+                EXPECT_EQ(outcome.alerts[0].message,
+                          L"Cannot install into the folder\n" + row.path + L"\n\n" + ReasonOf(row.fault));
+                ExpectState(before);
+                EXPECT_EQ(Exists(row.path), existed);
+                EXPECT_FALSE(Exists(dataFile));
+            }
+        }
+    }
+}
+
+// A folder where another program lives is refused, whether its data file or its entry in the list
+// of installed programs says so; an entry that names another folder, and this program's own earlier
+// installation, are no reason.
+TEST_F(DestinationTest, AnotherProgramsFolderIsRefused)
+{
+    const std::wstring otherKey = std::wstring(kUninstallKey) + L"\\Tarnwell Other Program";
+    const auto writeEntry = [&](const std::wstring& location) {
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, otherKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                       DWORD(location.size() + 1) * sizeof(wchar_t));
+        RegCloseKey(key);
+    };
+    const std::wstring refused =
+        L"Cannot install into the folder\n" + installDir + L"\n\nAnother program is installed in it: ";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::wstring other;  // empty when the installation goes ahead
+    };
+    const Case cases[] = {
+        {"its data file",
+         [&] {
+             ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+             ASSERT_TRUE(WriteFileBytes(In(L"Other.uns"), "path=C:\\Elsewhere\r\nname=Other Program\r\n"));
+         },
+         L"Other Program"},
+        {"its entry, with a final separator", [&] { writeEntry(installDir + L"\\"); },
+         L"Tarnwell Other Program"},
+        {"a file that is no data file",
+         [&] {
+             ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+             ASSERT_TRUE(WriteFileBytes(In(L"notes.uns"), "just notes"));
+         },
+         L""},
+        {"an entry of another folder", [&] { writeEntry(root + L"\\Elsewhere"); }, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool update : {false, true}) {
+            c.plant();
+            gInstall.updateMode = update;
+            InstallationState before = State();
+
+            Outcome outcome = Run();
+
+            if (c.other.empty()) {
+                EXPECT_EQ(outcome.completed, !update);
+            } else {
+                EXPECT_TRUE(outcome.aborted);
+                EXPECT_EQ(AppContext::Current().exitCode, kExitRefusedFolder);
+                ASSERT_EQ(outcome.alerts.size(), 1u);
+                EXPECT_EQ(outcome.alerts[0].message, refused + c.other + L".");
+                ExpectState(before);
+            }
+            RegDeleteKeyW(HKEY_CURRENT_USER, otherKey.c_str());
+            Reset();
+        }
+    }
+
+    // This program's own earlier installation there is an upgrade.
+    ASSERT_TRUE(Run().completed);
+    EXPECT_TRUE(Run().completed);
+}
