@@ -3,10 +3,12 @@
 #include <initializer_list>
 #include <shlobj.h>
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
 #include "core/Format.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
+#include "install/InstallTexts.h"
 
 // The journal is UTF-8 text, one record a line, its fields parted by tabs (no path or key name
 // holds one); a line without its line end was torn by a crash and its step never began:
@@ -23,15 +25,22 @@ const wchar_t kJournalName[] = L"_install.journal";
 const wchar_t kAsideEnding[] = L"$old";
 constexpr int kAsideNameTries = 8;
 
-const wchar_t kFolder[] = L"folder";
-const wchar_t kNew[] = L"new";
-const wchar_t kKept[] = L"kept";
-const wchar_t kKey[] = L"key";
-const wchar_t kDone[] = L"done";
+const wchar_t kFolderKind[] = L"folder";
+const wchar_t kNewKind[] = L"new";
+const wchar_t kKeptKind[] = L"kept";
+const wchar_t kKeyKind[] = L"key";
+const wchar_t kDoneKind[] = L"done";
 
 bool IsMissing(DWORD code)
 {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// A name that the system refuses as a name holds no file, now or later: its deletion is done.
+bool CannotExist(DWORD code)
+{
+    return IsMissing(code) || code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME ||
+           code == ERROR_FILENAME_EXCED_RANGE;
 }
 
 // A running program or a loaded library may be renamed but not deleted: moved aside, it would stay
@@ -70,11 +79,30 @@ StrArray Fields(const Str& line)
     return fields;
 }
 
+// A field that would change the record's shape, or that UTF-8 cannot carry (half of a surrogate
+// pair), is refused before its step: the journal would undo some other file than the run's.
+void RefuseUnwritable(const Str& field)
+{
+    const wchar_t* text = field.Text();
+    for (int32_t i = 0; i < field.Length(); i++) {
+        wchar_t c = text[i];
+        bool high = c >= 0xD800 && c <= 0xDBFF;
+        bool low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < field.Length() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            i++;
+            continue;
+        }
+        if (c == L'\t' || c == L'\r' || c == L'\n' || c == 0 || high || low)
+            ThrowWinError(ERROR_INVALID_NAME, text);
+    }
+}
+
 // The kind and the fields of a record, parted by tabs.
 Str Record(const wchar_t* kind, std::initializer_list<Str> fields)
 {
     Str record = Str::FromText(kind);
     for (const Str& field : fields) {
+        RefuseUnwritable(field);
         record.Append(L"\t", 1);
         record.Append(field);
     }
@@ -99,7 +127,17 @@ struct Failure {
 bool DeleteOwnFile(const Str& path)
 {
     SetFileAttributesW(path.Text(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(path.Text()) || IsMissing(GetLastError());
+    return DeleteFileW(path.Text()) || CannotExist(GetLastError());
+}
+
+// What stops a journal from being finished, in a sentence that names the journal and the file or
+// key, for whoever finds the journal: the installer, or an uninstaller that has no log.
+[[noreturn]] void ThrowUnfinished(const Str& journal, DWORD code, const Str& subject)
+{
+    Str reason = ErrorMessage(WinError(int32_t(code), subject.Text()));
+    Str message = StrFormat(kJournalUnfinished.Text(), FormatArg::Text(journal), FormatArg::Text(subject),
+                            FormatArg::Text(reason));
+    throw ComposedError(message.Text());
 }
 
 HKEY HiveNamed(const Str& name)
@@ -243,13 +281,13 @@ void UndoRecords(const StrArray& records, Failure& failure)
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         StrArray fields = Fields(records.At(i));
         Str kind = fields.At(0);
-        if (kind.Equals(kFolder) && fields.Count() >= 2) {
+        if (kind.Equals(kFolderKind) && fields.Count() >= 2) {
             // A folder that holds something of someone else's stays.
             RemoveDirectoryW(fields.At(1).Text());
-        } else if (kind.Equals(kNew) && fields.Count() >= 2) {
+        } else if (kind.Equals(kNewKind) && fields.Count() >= 2) {
             if (!DeleteOwnFile(fields.At(1)))
                 failure.Note(GetLastError(), fields.At(1));
-        } else if (kind.Equals(kKept) && fields.Count() >= 3) {
+        } else if (kind.Equals(kKeptKind) && fields.Count() >= 3) {
             Str path = fields.At(1);
             Str aside = fields.At(2);
             // No file aside: it was never moved, or it is back already.
@@ -257,7 +295,7 @@ void UndoRecords(const StrArray& records, Failure& failure)
                 continue;
             if (!MoveFileExW(aside.Text(), path.Text(), MOVEFILE_REPLACE_EXISTING))
                 failure.Note(GetLastError(), path);
-        } else if (kind.Equals(kKey) && fields.Count() >= 4) {
+        } else if (kind.Equals(kKeyKind) && fields.Count() >= 4) {
             bool restored = false;
             try {
                 restored = RestoreKey(HiveNamed(fields.At(1)), fields.At(2), fields.At(3));
@@ -276,7 +314,7 @@ void DeleteAside(const StrArray& records) noexcept
     for (int32_t i = 0; i < records.Count(); i++) {
         try {
             StrArray fields = Fields(records.At(i));
-            if (!fields.At(0).Equals(kKept) || fields.Count() < 3)
+            if (!fields.At(0).Equals(kKeptKind) || fields.Count() < 3)
                 continue;
             Str aside = fields.At(2);
             if (!DeleteOwnFile(aside))
@@ -292,7 +330,7 @@ void RemoveFolders(const StrArray& records) noexcept
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         try {
             StrArray fields = Fields(records.At(i));
-            if (fields.At(0).Equals(kFolder) && fields.Count() >= 2)
+            if (fields.At(0).Equals(kFolderKind) && fields.Count() >= 2)
                 RemoveDirectoryW(fields.At(1).Text());
         } catch (...) {
         }
@@ -302,7 +340,7 @@ void RemoveFolders(const StrArray& records) noexcept
 bool Completed(const StrArray& records)
 {
     for (int32_t i = 0; i < records.Count(); i++) {
-        if (records.At(i).Equals(kDone))
+        if (records.At(i).Equals(kDoneKind))
             return true;
     }
     return false;
@@ -322,19 +360,19 @@ StrArray ReadRecords(const Str& path, bool& found)
         DWORD code = GetLastError();
         if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
             return records;
-        ThrowWinError(code, path.Text());
+        ThrowUnfinished(path, code, path);
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size))
-        ThrowLastError(path.Text());
+        ThrowUnfinished(path, GetLastError(), path);
     if (size.QuadPart > 0x7FFFFFF0)
-        ThrowWinError(ERROR_FILE_TOO_LARGE, path.Text());
+        ThrowUnfinished(path, ERROR_FILE_TOO_LARGE, path);
     ByteArray bytes;
     bytes.Resize(int32_t(size.QuadPart));
     DWORD got = 0;
     if (bytes.Count() > 0 && (!ReadFile(file.Get(), bytes.Data(), DWORD(bytes.Count()), &got, nullptr) ||
                               got != DWORD(bytes.Count())))
-        ThrowLastError(path.Text());
+        ThrowUnfinished(path, GetLastError(), path);
     const uint8_t* data = bytes.Data();
     int32_t start = 0;
     for (int32_t i = 0; i < bytes.Count(); i++) {
@@ -384,19 +422,19 @@ bool IsAllowed(const StrArray& records, const Str& folder)
         StrArray fields = Fields(records.At(i));
         Str kind = fields.At(0);
         bool allowed = false;
-        if (kind.Equals(kDone)) {
+        if (kind.Equals(kDoneKind)) {
             allowed = fields.Count() == 1;
-        } else if (kind.Equals(kFolder)) {
+        } else if (kind.Equals(kFolderKind)) {
             // The folders on the way to the installation folder that the run made are its own too.
             allowed = fields.Count() == 2 &&
                       (LiesInFolder(fields.At(1), folder) || IsSameFolder(fields.At(1), folder) ||
                        LiesInFolder(folder, fields.At(1)));
-        } else if (kind.Equals(kNew) || kind.Equals(kKept)) {
+        } else if (kind.Equals(kNewKind) || kind.Equals(kKeptKind)) {
             Str path = fields.Count() >= 2 ? fields.At(1) : Str();
-            allowed = fields.Count() == (kind.Equals(kNew) ? 2 : 3) &&
+            allowed = fields.Count() == (kind.Equals(kNewKind) ? 2 : 3) &&
                       (LiesInFolder(path, folder) || IsShortcut(path)) &&
-                      (kind.Equals(kNew) || IsAsideName(fields.At(2), path));
-        } else if (kind.Equals(kKey)) {
+                      (kind.Equals(kNewKind) || IsAsideName(fields.At(2), path));
+        } else if (kind.Equals(kKeyKind)) {
             Str key = fields.Count() == 4 ? fields.At(2) : Str();
             allowed = fields.Count() == 4 && (fields.At(1).Equals(L"HKLM") || fields.At(1).Equals(L"HKCU")) &&
                       key.Length() > kListLength &&
@@ -433,10 +471,10 @@ void InstallJournal::Recover(const Str& folder)
         Failure failure;
         UndoRecords(records, failure);
         if (failure.code != 0)
-            ThrowWinError(failure.code, failure.subject.Text());
+            ThrowUnfinished(path, failure.code, failure.subject);
     }
     if (!DeleteOwnFile(path))
-        ThrowLastError(path.Text());
+        ThrowUnfinished(path, GetLastError(), path);
     RemoveFolders(records);
 }
 
@@ -449,7 +487,7 @@ InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
     if (!file.IsValid())
         ThrowLastError(path.Text());
     for (int32_t i = 0; i < madeFolders.Count(); i++) {
-        Append(Record(kFolder, {madeFolders.At(i)}), false);
+        Append(Record(kFolderKind, {madeFolders.At(i)}), false);
         madeHere.Add(WithTrailingSeparator(madeFolders.At(i)), 0);
     }
 }
@@ -460,17 +498,31 @@ InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
 // costs seconds, and losing it could only leave a new file behind.
 void InstallJournal::Append(const Str& record, bool durable)
 {
+    // The bytes of a record that could not be taken back would join the next record's line.
+    if (torn)
+        ThrowWinError(ERROR_WRITE_FAULT, path.Text());
     Str line = Str::Concat(record.Text(), record.Length(), L"\r\n", 2);
-    int needed = WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), nullptr, 0, nullptr, nullptr);
+    int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, line.Text(), line.Length(), nullptr, 0,
+                                     nullptr, nullptr);
+    if (needed <= 0)
+        ThrowWinError(ERROR_INVALID_NAME, record.Text());
     ByteArray bytes;
     bytes.Resize(needed);
-    WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), reinterpret_cast<char*>(bytes.Data()), needed,
-                        nullptr, nullptr);
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.Data(), DWORD(needed), &written, nullptr))
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, line.Text(), line.Length(),
+                        reinterpret_cast<char*>(bytes.Data()), needed, nullptr, nullptr);
+    LARGE_INTEGER start = {};
+    LARGE_INTEGER here = {};
+    if (!SetFilePointerEx(file.Get(), here, &start, FILE_CURRENT))
         ThrowLastError(path.Text());
-    if (written != DWORD(needed))
-        ThrowWinError(ERROR_DISK_FULL, path.Text());
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file.Get(), bytes.Data(), DWORD(needed), &written, nullptr);
+    if (!wrote || written != DWORD(needed)) {
+        // A full disk takes part of a record: the journal ends again where the record began, so that
+        // the record is absent and a retry writes it on a line of its own.
+        DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+        torn = !SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get());
+        ThrowWinError(code, path.Text());
+    }
     if (durable && !FlushFileBuffers(file.Get()))
         ThrowLastError(path.Text());
     records.Append(record);
@@ -480,7 +532,7 @@ bool InstallJournal::MakeFolder(const Str& folderPath)
 {
     if (Exists(folderPath))
         return true;
-    Append(Record(kFolder, {folderPath}), false);
+    Append(Record(kFolderKind, {folderPath}), false);
     if (!EnsureDirectory(folderPath))
         return false;
     madeHere.Add(WithTrailingSeparator(folderPath), 0);
@@ -492,7 +544,7 @@ void InstallJournal::ClearForNewFile(const Str& target)
     // A file in a folder that this run made is new without a look: under wine the look for a name
     // that is not there is most of what a small file costs.
     if (madeHere.Contains(FolderOf(target))) {
-        Append(Record(kNew, {target}), false);
+        Append(Record(kNewKind, {target}), false);
         return;
     }
     DWORD attributes = GetFileAttributesW(target.Text());
@@ -500,7 +552,7 @@ void InstallJournal::ClearForNewFile(const Str& target)
         DWORD code = GetLastError();
         if (!IsMissing(code))
             ThrowWinError(code, target.Text());
-        Append(Record(kNew, {target}), false);
+        Append(Record(kNewKind, {target}), false);
         return;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -521,7 +573,7 @@ void InstallJournal::MoveAside(const Str& target, DWORD attributes)
     // The move keeps the file whole, with its times and attributes, as a read-only one too.
     for (int attempt = 1;; attempt++) {
         Str aside = UnforeseeableName(target, kAsideEnding);
-        Append(Record(kKept, {target, aside}), true);
+        Append(Record(kKeptKind, {target, aside}), true);
         if (MoveFileExW(target.Text(), aside.Text(), 0))
             return;
         DWORD code = GetLastError();
@@ -537,11 +589,11 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
             StrArray fields = Fields(records.At(i));
             if (fields.Count() < 2 || !fields.At(1).EqualsIgnoreCase(target.Text()))
                 continue;
-            if (fields.At(0).Equals(kNew)) {
+            if (fields.At(0).Equals(kNewKind)) {
                 DeleteOwnFile(target);
                 return;
             }
-            if (fields.At(0).Equals(kKept) && Exists(fields.At(2))) {
+            if (fields.At(0).Equals(kKeptKind) && Exists(fields.At(2))) {
                 MoveFileExW(fields.At(2).Text(), target.Text(), MOVEFILE_REPLACE_EXISTING);
                 return;
             }
@@ -553,16 +605,13 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
 
 void InstallJournal::SaveKey(HKEY hive, const Str& keyPath)
 {
-    Append(Record(kKey, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
+    Append(Record(kKeyKind, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
 }
 
-void InstallJournal::Commit() noexcept
+void InstallJournal::Commit()
 {
-    // Should the mark not fit on the disk, what was moved aside still goes: the run has completed.
-    try {
-        Append(Record(kDone, {}), true);
-    } catch (...) {
-    }
+    // Until the mark is on the disk, a killed run is rolled back: nothing kept may go before it.
+    Append(Record(kDoneKind, {}), true);
     file.Close();
     DeleteAside(records);
     DeleteOwnFile(path);

@@ -515,6 +515,8 @@ void RunInstall(InstallProgress& shown)
         } else {
             CompleteInstallation(progress, *journal, plan);
         }
+        // Done before the closing message: a run ended while the message is open stays installed.
+        journal->Commit();
     } catch (const Cancelled&) {
         AppContext::Current().exitCode = kExitOther;
         failure = RollBackMessage(true, nullptr);
@@ -529,8 +531,6 @@ void RunInstall(InstallProgress& shown)
     }
     if (!failure.IsNull())
         RollBack(progress, *journal, failure, icon);
-    // Done before the closing message: a run ended while the message is open stays installed.
-    journal->Commit();
     if (gInstall.updateMode) {
         ShowStatus(progress, kCopied);
     } else {

@@ -109,3 +109,9 @@ inline constexpr UiText kDesktopShortcutFailed = {
     L"Failed to add a shortcut to the Desktop.\nContinue installation?"};
 // "&Cancel" has the C, as in the questions of the copy.
 inline constexpr UiText kContinueButtons = {L"+&Kontynuuj|-&Anuluj", L"+C&ontinue|-&Cancel"};
+
+// What stops the journal of an earlier run from being finished: "[]" stands for the journal, then
+// the file or key, then the system's reason.
+inline constexpr UiText kJournalUnfinished = {
+    L"Nie można dokończyć dziennika instalacji\n[]\nz powodu\n[]\n\n[]",
+    L"The installation journal\n[]\ncannot be finished because of\n[]\n\n[]"};

@@ -510,7 +510,7 @@ TEST_F(InstallTest, TheJournalOfARunningInstallationIsLeftAlone)
     } catch (const Error& error) {
         code = error.Code();
     }
-    EXPECT_EQ(code, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(code, ComposedError(L"").Code());
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the running installation's");
     EXPECT_TRUE(running.RollBack());
     EXPECT_FALSE(Exists(In(L"app.exe")));
