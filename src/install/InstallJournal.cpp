@@ -1,6 +1,8 @@
 #include "install/InstallJournal.h"
 #include <wchar.h>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 #include <shlobj.h>
 #include "core/Error.h"
 #include "core/ErrorMessage.h"
@@ -8,7 +10,10 @@
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
+#include "install/InstallJournalRules.h"
 #include "install/InstallTexts.h"
+#include "install/Shortcuts.h"
+#include "settings/ExistingInstallation.h"
 
 // The journal is UTF-8 text, one record a line, its fields parted by tabs (no path or key name
 // holds one); a line without its line end was torn by a crash and its step never began:
@@ -22,7 +27,6 @@
 namespace {
 
 const wchar_t kJournalName[] = L"_install.journal";
-const wchar_t kAsideEnding[] = L"$old";
 constexpr int kAsideNameTries = 8;
 
 const wchar_t kFolderKind[] = L"folder";
@@ -64,21 +68,6 @@ bool Exists(const Str& path)
     return GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES;
 }
 
-StrArray Fields(const Str& line)
-{
-    StrArray fields;
-    fields.Create();
-    const wchar_t* text = line.Text();
-    int32_t start = 0;
-    for (int32_t i = 0; i <= line.Length(); i++) {
-        if (i == line.Length() || text[i] == L'\t') {
-            fields.Append(Str::FromText(text + start, i - start));
-            start = i + 1;
-        }
-    }
-    return fields;
-}
-
 // A field that would change the record's shape, or that UTF-8 cannot carry (half of a surrogate
 // pair), is refused before its step: the journal would undo some other file than the run's.
 void RefuseUnwritable(const Str& field)
@@ -109,18 +98,30 @@ Str Record(const wchar_t* kind, std::initializer_list<Str> fields)
     return record;
 }
 
-// The first failure of an undo: its code and the file or key it concerns.
+// The first failure of an undo: its code, or that a link stood on its way, and the file or key it
+// concerns.
 struct Failure {
     DWORD code = 0;
+    bool linked = false;
     Str subject;
 
     void Note(DWORD failed, const Str& name)
     {
-        if (code == 0) {
+        if (code == 0 && !linked) {
             code = failed;
             subject = name;
         }
     }
+
+    void NoteLinked(const Str& name)
+    {
+        if (code == 0 && !linked) {
+            linked = true;
+            subject = name;
+        }
+    }
+
+    bool Failed() const { return code != 0 || linked; }
 };
 
 // Deletes a file of this run's, read-only or not.
@@ -132,12 +133,100 @@ bool DeleteOwnFile(const Str& path)
 
 // What stops a journal from being finished, in a sentence that names the journal and the file or
 // key, for whoever finds the journal: the installer, or an uninstaller that has no log.
-[[noreturn]] void ThrowUnfinished(const Str& journal, DWORD code, const Str& subject)
+[[noreturn]] void ThrowUnfinished(const Str& journal, const Str& subject, const Str& reason)
 {
-    Str reason = ErrorMessage(WinError(int32_t(code), subject.Text()));
     Str message = StrFormat(kJournalUnfinished.Text(), FormatArg::Text(journal), FormatArg::Text(subject),
                             FormatArg::Text(reason));
     throw ComposedError(message.Text());
+}
+
+[[noreturn]] void ThrowUnfinished(const Str& journal, DWORD code, const Str& subject)
+{
+    ThrowUnfinished(journal, subject, ErrorMessage(WinError(int32_t(code), subject.Text())));
+}
+
+[[noreturn]] void ThrowUnfinished(const Str& journal, const Failure& failure)
+{
+    if (failure.linked)
+        ThrowUnfinished(journal, failure.subject, Str::FromText(kJournalThroughLink.Text()));
+    ThrowUnfinished(journal, failure.code, failure.subject);
+}
+
+enum class Way {
+    Clear,    // plain folders lead from the installation folder to the path
+    Missing,  // a folder on the way is not there: the step has nothing to undo
+    Linked,   // a link, a junction or another reparse point stands on the way
+};
+
+Str FinalPath(HANDLE handle)
+{
+    DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0)
+        return Str();
+    Str path = Str::Allocate(int32_t(needed));
+    DWORD length = GetFinalPathNameByHandleW(handle, path.Buffer(), needed, FILE_NAME_NORMALIZED);
+    return length == 0 || length >= needed ? Str() : Str::FromText(path.Text(), int32_t(length));
+}
+
+// The folders from the installation folder down to a step's path, held open without letting anyone
+// rename or delete them, so that none can be swapped for a link while the step is taken.
+class PinnedWay {
+public:
+    Way Pin(const Str& folder, const Str& path)
+    {
+        Str base = WithoutTrailingSeparator(NormalizePath(folder.Text()));
+        // A folder's record ends with its separator; the folder itself is not held, or it could not go.
+        Str target = WithoutTrailingSeparator(NormalizePath(path.Text()));
+        // The installation folder as the system resolves it: the run that chose it wrote through it.
+        HANDLE top = Open(base, 0);
+        if (top == INVALID_HANDLE_VALUE)
+            return Way::Missing;
+        Str expected = FinalPath(top);
+        HANDLE parent = top;
+        for (int32_t i = base.Length() + 1; i < target.Length(); i++) {
+            if (target.Text()[i] != L'\\')
+                continue;
+            Str step = Str::FromText(target.Text(), i);
+            parent = Open(step, FILE_FLAG_OPEN_REPARSE_POINT);
+            if (parent == INVALID_HANDLE_VALUE)
+                return Way::Missing;
+            BY_HANDLE_FILE_INFORMATION information = {};
+            if (!GetFileInformationByHandle(parent, &information))
+                return Way::Linked;
+            DWORD attributes =
+                information.dwFileAttributes | (gWayAttributes ? gWayAttributes(step.Text()) : 0);
+            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return Way::Linked;
+        }
+        // The parent's final path is the installation folder's with the plain names below it.
+        Str reached = FinalPath(parent);
+        Str relative = Str::FromText(target.Text() + base.Length(),
+                                     int32_t(FolderOf(target).Length()) - base.Length() - 1);
+        Str wanted = Str::Concat(expected, relative);
+        if (expected.IsEmpty() || !reached.EqualsIgnoreCase(wanted.Text(), wanted.Length()))
+            return Way::Linked;
+        return Way::Clear;
+    }
+
+private:
+    HANDLE Open(const Str& path, DWORD flags)
+    {
+        held.emplace_back(new HandleOwner(CreateFileW(
+            path.Text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)));
+        return held.back()->IsValid() ? held.back()->Get() : INVALID_HANDLE_VALUE;
+    }
+
+    std::vector<std::unique_ptr<HandleOwner>> held;
+};
+
+// Whether a step at path may be taken: a path outside the installation folder is a shortcut of the
+// program's, which the rules have checked; one inside must be reached through plain folders only.
+Way WayTo(PinnedWay& way, const Str& folder, const Str& path)
+{
+    if (!LiesInFolder(path, folder) || IsSameFolder(path, folder))
+        return Way::Clear;
+    return way.Pin(folder, path);
 }
 
 HKEY HiveNamed(const Str& name)
@@ -276,11 +365,20 @@ bool RestoreKey(HKEY hive, const Str& keyPath, const Str& content)
 }
 
 // Undoes the records newest first. Each step may already have been undone, or never taken.
-void UndoRecords(const StrArray& records, Failure& failure)
+void UndoRecords(const StrArray& records, const Str& folder, Failure& failure)
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
-        StrArray fields = Fields(records.At(i));
+        StrArray fields = RecordFields(records.At(i));
         Str kind = fields.At(0);
+        PinnedWay way;
+        Way state =
+            fields.Count() >= 2 && !kind.Equals(kKeyKind) ? WayTo(way, folder, fields.At(1)) : Way::Clear;
+        if (state == Way::Missing)
+            continue;
+        if (state == Way::Linked) {
+            failure.NoteLinked(fields.At(1));
+            continue;
+        }
         if (kind.Equals(kFolderKind) && fields.Count() >= 2) {
             // A folder that holds something of someone else's stays.
             RemoveDirectoryW(fields.At(1).Text());
@@ -308,15 +406,18 @@ void UndoRecords(const StrArray& records, Failure& failure)
 }
 
 // After success: the files moved aside go. One that cannot be deleted now goes at the next start
-// of the system.
-void DeleteAside(const StrArray& records) noexcept
+// of the system; one that lies behind a link is not this run's.
+void DeleteAside(const StrArray& records, const Str& folder) noexcept
 {
     for (int32_t i = 0; i < records.Count(); i++) {
         try {
-            StrArray fields = Fields(records.At(i));
+            StrArray fields = RecordFields(records.At(i));
             if (!fields.At(0).Equals(kKeptKind) || fields.Count() < 3)
                 continue;
             Str aside = fields.At(2);
+            PinnedWay way;
+            if (WayTo(way, folder, aside) != Way::Clear)
+                continue;
             if (!DeleteOwnFile(aside))
                 MoveFileExW(aside.Text(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         } catch (...) {
@@ -325,16 +426,37 @@ void DeleteAside(const StrArray& records) noexcept
 }
 
 // The folders again, once the journal is gone from the installation folder.
-void RemoveFolders(const StrArray& records) noexcept
+void RemoveFolders(const StrArray& records, const Str& folder) noexcept
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         try {
-            StrArray fields = Fields(records.At(i));
-            if (fields.At(0).Equals(kFolderKind) && fields.Count() >= 2)
+            StrArray fields = RecordFields(records.At(i));
+            if (!fields.At(0).Equals(kFolderKind) || fields.Count() < 2)
+                continue;
+            PinnedWay way;
+            if (WayTo(way, folder, fields.At(1)) == Way::Clear)
                 RemoveDirectoryW(fields.At(1).Text());
         } catch (...) {
         }
     }
+}
+
+// What a run of programName in folder, of the given kind, can have done.
+JournalRules RulesFor(const Str& folder, const Str& programName, bool perUser)
+{
+    JournalRules rules;
+    rules.folder = folder;
+    rules.shortcuts.Create();
+    for (int folderId : {StartMenuFolder(perUser), EarlierStartMenuFolder(perUser), DesktopFolder(perUser)}) {
+        try {
+            rules.shortcuts.Append(ShortcutPath(nullptr, folderId, programName));
+        } catch (const InternalError&) {
+            // A shell folder that this system does not have holds no shortcut of the program's.
+        }
+    }
+    rules.hive = Str::FromText(HiveName(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE));
+    rules.keyPath = UninstallKeyPath(programName);
+    return rules;
 }
 
 bool Completed(const StrArray& records)
@@ -350,8 +472,6 @@ bool Completed(const StrArray& records)
 // that is still going is open for writing and cannot be opened here: sharing violation, 32.
 StrArray ReadRecords(const Str& path, bool& found)
 {
-    StrArray records;
-    records.Create();
     HandleOwner file(
         CreateFileW(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     found = file.IsValid();
@@ -359,7 +479,7 @@ StrArray ReadRecords(const Str& path, bool& found)
     if (!found) {
         DWORD code = GetLastError();
         if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
-            return records;
+            return StrArray();
         ThrowUnfinished(path, code, path);
     }
     LARGE_INTEGER size;
@@ -373,78 +493,7 @@ StrArray ReadRecords(const Str& path, bool& found)
     if (bytes.Count() > 0 && (!ReadFile(file.Get(), bytes.Data(), DWORD(bytes.Count()), &got, nullptr) ||
                               got != DWORD(bytes.Count())))
         ThrowUnfinished(path, GetLastError(), path);
-    const uint8_t* data = bytes.Data();
-    int32_t start = 0;
-    for (int32_t i = 0; i < bytes.Count(); i++) {
-        if (data[i] != '\n')
-            continue;
-        int32_t end = i > start && data[i - 1] == '\r' ? i - 1 : i;
-        records.Append(Str::FromUtf8(data + start, end - start));
-        start = i + 1;
-    }
-    return records;
-}
-
-// A shortcut file directly in one of the folders where an installation puts its shortcuts.
-bool IsShortcut(const Str& path)
-{
-    if (!EndsWithIgnoreCase(path.Text(), L".lnk"))
-        return false;
-    for (int folderId : {CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS,
-                         CSIDL_COMMON_STARTMENU, CSIDL_COMMON_DESKTOPDIRECTORY}) {
-        wchar_t folder[MAX_PATH + 1];
-        if (SHGetSpecialFolderPathW(nullptr, folder, folderId, FALSE) &&
-            LiesInFolder(path, Str::FromText(folder), true))
-            return true;
-    }
-    return false;
-}
-
-// The name that ClearForNewFile gives a file it moves aside: path, a dot, 16 digits, the ending.
-bool IsAsideName(const Str& aside, const Str& path)
-{
-    const int32_t kSuffix = 1 + 16 + 4;
-    if (aside.Length() != path.Length() + kSuffix ||
-        wcsncmp(aside.Text(), path.Text(), size_t(path.Length())))
-        return false;
-    const wchar_t* suffix = aside.Text() + path.Length();
-    return suffix[0] == L'.' && wcscmp(suffix + 17, kAsideEnding) == 0;
-}
-
-// What a journal may ask of whoever runs it, possibly with more rights than its writer: files and
-// folders inside its own folder, shortcuts in the shortcut folders, the program's uninstall entry.
-// A journal that asks anything else was not written by an installation and is refused whole.
-bool IsAllowed(const StrArray& records, const Str& folder)
-{
-    const wchar_t kUninstallList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-    const int32_t kListLength = int32_t(wcslen(kUninstallList));
-    for (int32_t i = 0; i < records.Count(); i++) {
-        StrArray fields = Fields(records.At(i));
-        Str kind = fields.At(0);
-        bool allowed = false;
-        if (kind.Equals(kDoneKind)) {
-            allowed = fields.Count() == 1;
-        } else if (kind.Equals(kFolderKind)) {
-            // The folders on the way to the installation folder that the run made are its own too.
-            allowed = fields.Count() == 2 &&
-                      (LiesInFolder(fields.At(1), folder) || IsSameFolder(fields.At(1), folder) ||
-                       LiesInFolder(folder, fields.At(1)));
-        } else if (kind.Equals(kNewKind) || kind.Equals(kKeptKind)) {
-            Str path = fields.Count() >= 2 ? fields.At(1) : Str();
-            allowed = fields.Count() == (kind.Equals(kNewKind) ? 2 : 3) &&
-                      (LiesInFolder(path, folder) || IsShortcut(path)) &&
-                      (kind.Equals(kNewKind) || IsAsideName(fields.At(2), path));
-        } else if (kind.Equals(kKeyKind)) {
-            Str key = fields.Count() == 4 ? fields.At(2) : Str();
-            allowed = fields.Count() == 4 && (fields.At(1).Equals(L"HKLM") || fields.At(1).Equals(L"HKCU")) &&
-                      key.Length() > kListLength &&
-                      TextEqualsIgnoreCase(key.Text(), kListLength, kUninstallList, kListLength) &&
-                      !wcschr(key.Text() + kListLength, L'\\');
-        }
-        if (!allowed)
-            return false;
-    }
-    return true;
+    return JournalRecords(bytes.Data(), bytes.Count());
 }
 
 }  // namespace
@@ -456,26 +505,32 @@ Str InstallJournal::PathIn(const Str& folder)
                        int32_t(wcslen(kJournalName)));
 }
 
-void InstallJournal::Recover(const Str& folder)
+DWORD (*gWayAttributes)(const wchar_t* path) = nullptr;
+
+void InstallJournal::Recover(const Str& folder, const Str& programName, bool perUser)
 {
     Str path = PathIn(folder);
     bool found = false;
     StrArray records = ReadRecords(path, found);
     if (!found)
         return;
-    if (!IsAllowed(records, folder))
-        ThrowWinError(ERROR_INVALID_DATA, path.Text());
+    int32_t refused = FirstRefusedRecord(records, RulesFor(folder, programName, perUser));
+    if (refused >= 0) {
+        Str message =
+            StrFormat(kJournalRefused.Text(), FormatArg::Text(path), FormatArg::Text(records.At(refused)));
+        throw ComposedError(message.Text());
+    }
     if (Completed(records)) {
-        DeleteAside(records);
+        DeleteAside(records, folder);
     } else {
         Failure failure;
-        UndoRecords(records, failure);
-        if (failure.code != 0)
-            ThrowUnfinished(path, failure.code, failure.subject);
+        UndoRecords(records, folder, failure);
+        if (failure.Failed())
+            ThrowUnfinished(path, failure);
     }
     if (!DeleteOwnFile(path))
         ThrowUnfinished(path, GetLastError(), path);
-    RemoveFolders(records);
+    RemoveFolders(records, folder);
 }
 
 InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
@@ -586,7 +641,7 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         try {
-            StrArray fields = Fields(records.At(i));
+            StrArray fields = RecordFields(records.At(i));
             if (fields.Count() < 2 || !fields.At(1).EqualsIgnoreCase(target.Text()))
                 continue;
             if (fields.At(0).Equals(kNewKind)) {
@@ -613,7 +668,7 @@ void InstallJournal::Commit()
     // Until the mark is on the disk, a killed run is rolled back: nothing kept may go before it.
     Append(Record(kDoneKind, {}), true);
     file.Close();
-    DeleteAside(records);
+    DeleteAside(records, folder);
     DeleteOwnFile(path);
 }
 
@@ -622,12 +677,12 @@ bool InstallJournal::RollBack() noexcept
     file.Close();
     Failure failure;
     try {
-        UndoRecords(records, failure);
+        UndoRecords(records, folder, failure);
     } catch (...) {
         return false;
     }
-    if (failure.code != 0 || !DeleteOwnFile(path))
+    if (failure.Failed() || !DeleteOwnFile(path))
         return false;
-    RemoveFolders(records);
+    RemoveFolders(records, folder);
     return true;
 }

@@ -457,6 +457,16 @@ void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
     RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
 }
 
+// The kind of installation whose killed run may have left the folder's journal: an update's is that
+// of the installation it updates, as its data file says.
+bool RecoveredKindIsPerUser()
+{
+    UninstallData earlier;
+    Str dataFile = InFolder(gInstall.installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
+    return gInstall.updateMode && ReadEarlierData(dataFile, earlier) ? earlier.privateInstall
+                                                                     : gInstall.perUser;
+}
+
 }  // namespace
 
 void RunInstall(InstallProgress& shown)
@@ -469,7 +479,7 @@ void RunInstall(InstallProgress& shown)
     // The folder as its files and its entry will name it, with or without the separator it was given.
     gInstall.installDir = WithoutTrailingSeparator(gInstall.installDir);
     // What a killed run left is undone before this one looks at the folder.
-    InstallJournal::Recover(gInstall.installDir);
+    InstallJournal::Recover(gInstall.installDir, gInstall.programName, RecoveredKindIsPerUser());
     InstallPlan plan = PreparePlan();
     if (gInstall.updateMode)
         CheckUpdateFolder(progress, plan.dataFile);

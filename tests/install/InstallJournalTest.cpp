@@ -28,7 +28,7 @@ uint64_t FileSize(const std::wstring& path)
 std::wstring RecoverMessage(const std::wstring& folder)
 {
     try {
-        InstallJournal::Recover(S(folder));
+        InstallJournal::Recover(S(folder), S(kProgram), true);
     } catch (const Error& error) {
         EXPECT_EQ(error.Code(), ComposedError(L"").Code());
         return Text(ErrorMessage(error));
@@ -103,6 +103,87 @@ TEST_F(InstallJournalTest, AnUnfinishedJournalIsNamedWithItsFile)
     EXPECT_EQ(RecoverMessage(installDir), L"");
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the earlier program");
     EXPECT_FALSE(Exists(Journal()));
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// A journal that no run of this program in this folder could have written, planted where a run
+// with more rights will look, does nothing at all, and the message names the journal and the record.
+TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    const std::wstring outside = root + L"\\outside.txt";
+    ASSERT_TRUE(WriteFileBytes(outside, "someone else's"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
+    const std::string folder = Narrow(installDir);
+    const std::string uninstall = Narrow(kUninstallKey);
+    const std::string own = "new\t" + folder + "\\app.exe\r\n";
+    const std::string planted[] = {
+        "new\t" + Narrow(outside),
+        "new\t" + folder + "\\..\\outside.txt",
+        "new\t" + folder + "\\app.exe:stream",
+        "kept\t" + folder + "\\app.exe\t" + Narrow(outside),
+        "kept\t" + folder + "\\app.exe\t" + folder + "\\app.exe.0123456789ABCDEF$old",
+        "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-",
+        "key\tHKCU\t" + uninstall + "\\Another Program\t-",
+        "key\tHKLM\t" + Narrow(kProgramKey) + "\t-",
+        "key\tHKCU\t" + Narrow(kProgramKey) + "\t+01000000,41,zz",
+        "new\t" + Narrow(SpecialFolder(CSIDL_PROGRAMS)) + "\\Another Program.lnk",
+        "new\t" + Narrow(LinkPath(CSIDL_COMMON_PROGRAMS)),
+        "folder\t" + Narrow(root) + "\\Other",
+        "unknown",
+    };
+    for (const std::string& record : planted) {
+        ASSERT_TRUE(WriteFileBytes(Journal(), own + record + "\r\n"));
+        std::wstring message = RecoverMessage(installDir);
+        EXPECT_NE(message.find(Journal()), std::wstring::npos) << message;
+        EXPECT_NE(message.find(std::wstring(record.begin(), record.end())), std::wstring::npos) << message;
+        EXPECT_EQ(ReadFileBytes(outside), "someone else's") << record;
+        EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program") << record;
+    }
+    // The program's own shortcut and key in the folders and the hive of its kind are its run's.
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "the killed run's link"));
+    ASSERT_TRUE(WriteFileBytes(Journal(), own + "new\t" + Narrow(LinkPath(CSIDL_PROGRAMS)) +
+                                              "\r\nkey\tHKCU\t" + Narrow(kProgramKey) + "\t-\r\n"));
+    EXPECT_EQ(RecoverMessage(installDir), L"");
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_PROGRAMS)));
+    EXPECT_FALSE(Exists(Journal()));
+}
+
+std::wstring gLinked;
+
+DWORD LinkedFolder(const wchar_t* path)
+{
+    return _wcsicmp(path, gLinked.c_str()) == 0 ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+}
+
+// A link or junction inside the folder that leads elsewhere: no step goes through it, and the
+// message names the file; the journal stays until the link is gone.
+TEST_F(InstallJournalTest, NoStepGoesThroughALink)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"linked").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"linked\\deep").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"linked\\deep\\victim.txt"), "behind the link"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the killed run's"));
+    ASSERT_TRUE(WriteFileBytes(Journal(), "new\t" + Narrow(In(L"app.exe")) + "\r\nnew\t" +
+                                              Narrow(In(L"linked\\deep\\victim.txt")) + "\r\n"));
+    gLinked = In(L"linked");
+    gWayAttributes = LinkedFolder;
+    std::wstring message = RecoverMessage(installDir);
+    gWayAttributes = nullptr;
+
+    EXPECT_NE(message.find(In(L"linked\\deep\\victim.txt")), std::wstring::npos) << message;
+    EXPECT_NE(message.find(L"link"), std::wstring::npos) << message;
+    EXPECT_EQ(ReadFileBytes(In(L"linked\\deep\\victim.txt")), "behind the link");
+    EXPECT_TRUE(Exists(Journal()));
+    EXPECT_EQ(RecoverMessage(installDir), L"");
+    EXPECT_FALSE(Exists(In(L"linked\\deep\\victim.txt")));
+    EXPECT_FALSE(Exists(In(L"app.exe")));
 }
 
 // The small drive of the full_disk fixture, filled to the last byte once the journal has its first
