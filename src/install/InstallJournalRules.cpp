@@ -1,6 +1,5 @@
 #include "install/InstallJournalRules.h"
 #include <wchar.h>
-#include "core/Format.h"
 #include "files/Path.h"
 
 namespace {
@@ -152,5 +151,5 @@ bool IsAsideName(const Str& aside, const Str& path)
         wcsncmp(aside.Text(), path.Text(), size_t(path.Length())))
         return false;
     const wchar_t* suffix = aside.Text() + path.Length();
-    return suffix[0] == L'.' && IsHexRun(suffix + 1, 16, 16) && wcscmp(suffix + 17, kAsideEnding) == 0;
+    return suffix[0] == L'.' && IsHexRun(suffix + 1, 16, 16) && wcsncmp(suffix + 17, kAsideEnding, 4) == 0;
 }
