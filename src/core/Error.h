@@ -57,6 +57,13 @@ public:
     explicit CheckFailed(const wchar_t* description) noexcept : Error(-7, description) {}
 };
 
+// A failure told in a whole sentence, composed in the user's language where it arose, when no code
+// with a subject would say enough (an earlier run's journal, naming the journal and the file).
+class ComposedError : public Error {
+public:
+    explicit ComposedError(const wchar_t* message) noexcept : Error(-8, message) {}
+};
+
 // The current operation stops quietly: the user cancelled or has already been told.
 class Abort {};
 

@@ -24,6 +24,8 @@ const FramedMessage kFramedMessages[] = {
     {{206}, {L"Zbyt długa nazwa \"", L"Name too long \""}, {L"\".", L"\"."}},
     {{-4}, {L"Niespodziewany koniec pliku \"", L"Unexpected end of file \""}, {L"\".", L"\"."}},
     {{-300}, {L"Uszkodzony plik \"", L"Corrupted file \""}, {L"\".", L"\"."}},
+    // A composed sentence is the whole message.
+    {{-8}, {L"", L""}, {L"", L""}},
 };
 
 struct FixedMessage {

@@ -1,12 +1,19 @@
 #include "install/InstallJournal.h"
 #include <wchar.h>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 #include <shlobj.h>
 #include "core/Error.h"
+#include "core/ErrorMessage.h"
 #include "core/Format.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
+#include "install/InstallJournalRules.h"
+#include "install/InstallTexts.h"
+#include "install/Shortcuts.h"
+#include "settings/ExistingInstallation.h"
 
 // The journal is UTF-8 text, one record a line, its fields parted by tabs (no path or key name
 // holds one); a line without its line end was torn by a crash and its step never began:
@@ -20,18 +27,24 @@
 namespace {
 
 const wchar_t kJournalName[] = L"_install.journal";
-const wchar_t kAsideEnding[] = L"$old";
 constexpr int kAsideNameTries = 8;
 
-const wchar_t kFolder[] = L"folder";
-const wchar_t kNew[] = L"new";
-const wchar_t kKept[] = L"kept";
-const wchar_t kKey[] = L"key";
-const wchar_t kDone[] = L"done";
+const wchar_t kFolderKind[] = L"folder";
+const wchar_t kNewKind[] = L"new";
+const wchar_t kKeptKind[] = L"kept";
+const wchar_t kKeyKind[] = L"key";
+const wchar_t kDoneKind[] = L"done";
 
 bool IsMissing(DWORD code)
 {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// A name that the system refuses as a name holds no file, now or later: its deletion is done.
+bool CannotExist(DWORD code)
+{
+    return IsMissing(code) || code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME ||
+           code == ERROR_FILENAME_EXCED_RANGE;
 }
 
 // A running program or a loaded library may be renamed but not deleted: moved aside, it would stay
@@ -55,19 +68,22 @@ bool Exists(const Str& path)
     return GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES;
 }
 
-StrArray Fields(const Str& line)
+// A field that would change the record's shape, or that UTF-8 cannot carry (half of a surrogate
+// pair), is refused before its step: the journal would undo some other file than the run's.
+void RefuseUnwritable(const Str& field)
 {
-    StrArray fields;
-    fields.Create();
-    const wchar_t* text = line.Text();
-    int32_t start = 0;
-    for (int32_t i = 0; i <= line.Length(); i++) {
-        if (i == line.Length() || text[i] == L'\t') {
-            fields.Append(Str::FromText(text + start, i - start));
-            start = i + 1;
+    const wchar_t* text = field.Text();
+    for (int32_t i = 0; i < field.Length(); i++) {
+        wchar_t c = text[i];
+        bool high = c >= 0xD800 && c <= 0xDBFF;
+        bool low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < field.Length() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            i++;
+            continue;
         }
+        if (c == L'\t' || c == L'\r' || c == L'\n' || c == 0 || high || low)
+            ThrowWinError(ERROR_INVALID_NAME, text);
     }
-    return fields;
 }
 
 // The kind and the fields of a record, parted by tabs.
@@ -75,31 +91,142 @@ Str Record(const wchar_t* kind, std::initializer_list<Str> fields)
 {
     Str record = Str::FromText(kind);
     for (const Str& field : fields) {
+        RefuseUnwritable(field);
         record.Append(L"\t", 1);
         record.Append(field);
     }
     return record;
 }
 
-// The first failure of an undo: its code and the file or key it concerns.
+// The first failure of an undo: its code, or that a link stood on its way, and the file or key it
+// concerns.
 struct Failure {
     DWORD code = 0;
+    bool linked = false;
     Str subject;
 
     void Note(DWORD failed, const Str& name)
     {
-        if (code == 0) {
+        if (code == 0 && !linked) {
             code = failed;
             subject = name;
         }
     }
+
+    void NoteLinked(const Str& name)
+    {
+        if (code == 0 && !linked) {
+            linked = true;
+            subject = name;
+        }
+    }
+
+    bool Failed() const { return code != 0 || linked; }
 };
 
 // Deletes a file of this run's, read-only or not.
 bool DeleteOwnFile(const Str& path)
 {
     SetFileAttributesW(path.Text(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(path.Text()) || IsMissing(GetLastError());
+    return DeleteFileW(path.Text()) || CannotExist(GetLastError());
+}
+
+// What stops a journal from being finished, in a sentence that names the journal and the file or
+// key, for whoever finds the journal: the installer, or an uninstaller that has no log.
+[[noreturn]] void ThrowUnfinished(const Str& journal, const Str& subject, const Str& reason)
+{
+    Str message = StrFormat(kJournalUnfinished.Text(), FormatArg::Text(journal), FormatArg::Text(subject),
+                            FormatArg::Text(reason));
+    throw ComposedError(message.Text());
+}
+
+[[noreturn]] void ThrowUnfinished(const Str& journal, DWORD code, const Str& subject)
+{
+    ThrowUnfinished(journal, subject, ErrorMessage(WinError(int32_t(code), subject.Text())));
+}
+
+[[noreturn]] void ThrowUnfinished(const Str& journal, const Failure& failure)
+{
+    if (failure.linked)
+        ThrowUnfinished(journal, failure.subject, Str::FromText(kJournalThroughLink.Text()));
+    ThrowUnfinished(journal, failure.code, failure.subject);
+}
+
+enum class Way {
+    Clear,    // plain folders lead from the installation folder to the path
+    Missing,  // a folder on the way is not there: the step has nothing to undo
+    Linked,   // a link, a junction or another reparse point stands on the way
+};
+
+Str FinalPath(HANDLE handle)
+{
+    DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0)
+        return Str();
+    Str path = Str::Allocate(int32_t(needed));
+    DWORD length = GetFinalPathNameByHandleW(handle, path.Buffer(), needed, FILE_NAME_NORMALIZED);
+    return length == 0 || length >= needed ? Str() : Str::FromText(path.Text(), int32_t(length));
+}
+
+// The folders from the installation folder down to a step's path, held open without letting anyone
+// rename or delete them, so that none can be swapped for a link while the step is taken.
+class PinnedWay {
+public:
+    Way Pin(const Str& folder, const Str& path)
+    {
+        Str base = WithoutTrailingSeparator(NormalizePath(folder.Text()));
+        // A folder's record ends with its separator; the folder itself is not held, or it could not go.
+        Str target = WithoutTrailingSeparator(NormalizePath(path.Text()));
+        // The installation folder as the system resolves it: the run that chose it wrote through it.
+        HANDLE top = Open(base, 0);
+        if (top == INVALID_HANDLE_VALUE)
+            return Way::Missing;
+        Str expected = FinalPath(top);
+        HANDLE parent = top;
+        for (int32_t i = base.Length() + 1; i < target.Length(); i++) {
+            if (target.Text()[i] != L'\\')
+                continue;
+            Str step = Str::FromText(target.Text(), i);
+            parent = Open(step, FILE_FLAG_OPEN_REPARSE_POINT);
+            if (parent == INVALID_HANDLE_VALUE)
+                return Way::Missing;
+            BY_HANDLE_FILE_INFORMATION information = {};
+            if (!GetFileInformationByHandle(parent, &information))
+                return Way::Linked;
+            DWORD attributes =
+                information.dwFileAttributes | (gWayAttributes ? gWayAttributes(step.Text()) : 0);
+            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return Way::Linked;
+        }
+        // The parent's final path is the installation folder's with the plain names below it.
+        Str reached = FinalPath(parent);
+        Str relative = Str::FromText(target.Text() + base.Length(),
+                                     int32_t(FolderOf(target).Length()) - base.Length() - 1);
+        Str wanted = Str::Concat(expected, relative);
+        if (expected.IsEmpty() || !reached.EqualsIgnoreCase(wanted.Text(), wanted.Length()))
+            return Way::Linked;
+        return Way::Clear;
+    }
+
+private:
+    HANDLE Open(const Str& path, DWORD flags)
+    {
+        held.emplace_back(new HandleOwner(CreateFileW(
+            path.Text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)));
+        return held.back()->IsValid() ? held.back()->Get() : INVALID_HANDLE_VALUE;
+    }
+
+    std::vector<std::unique_ptr<HandleOwner>> held;
+};
+
+// Whether a step at path may be taken: a path outside the installation folder is a shortcut of the
+// program's, which the rules have checked; one inside must be reached through plain folders only.
+Way WayTo(PinnedWay& way, const Str& folder, const Str& path)
+{
+    if (!LiesInFolder(path, folder) || IsSameFolder(path, folder))
+        return Way::Clear;
+    return way.Pin(folder, path);
 }
 
 HKEY HiveNamed(const Str& name)
@@ -238,18 +365,27 @@ bool RestoreKey(HKEY hive, const Str& keyPath, const Str& content)
 }
 
 // Undoes the records newest first. Each step may already have been undone, or never taken.
-void UndoRecords(const StrArray& records, Failure& failure)
+void UndoRecords(const StrArray& records, const Str& folder, Failure& failure)
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
-        StrArray fields = Fields(records.At(i));
+        StrArray fields = RecordFields(records.At(i));
         Str kind = fields.At(0);
-        if (kind.Equals(kFolder) && fields.Count() >= 2) {
+        PinnedWay way;
+        Way state =
+            fields.Count() >= 2 && !kind.Equals(kKeyKind) ? WayTo(way, folder, fields.At(1)) : Way::Clear;
+        if (state == Way::Missing)
+            continue;
+        if (state == Way::Linked) {
+            failure.NoteLinked(fields.At(1));
+            continue;
+        }
+        if (kind.Equals(kFolderKind) && fields.Count() >= 2) {
             // A folder that holds something of someone else's stays.
             RemoveDirectoryW(fields.At(1).Text());
-        } else if (kind.Equals(kNew) && fields.Count() >= 2) {
+        } else if (kind.Equals(kNewKind) && fields.Count() >= 2) {
             if (!DeleteOwnFile(fields.At(1)))
                 failure.Note(GetLastError(), fields.At(1));
-        } else if (kind.Equals(kKept) && fields.Count() >= 3) {
+        } else if (kind.Equals(kKeptKind) && fields.Count() >= 3) {
             Str path = fields.At(1);
             Str aside = fields.At(2);
             // No file aside: it was never moved, or it is back already.
@@ -257,7 +393,7 @@ void UndoRecords(const StrArray& records, Failure& failure)
                 continue;
             if (!MoveFileExW(aside.Text(), path.Text(), MOVEFILE_REPLACE_EXISTING))
                 failure.Note(GetLastError(), path);
-        } else if (kind.Equals(kKey) && fields.Count() >= 4) {
+        } else if (kind.Equals(kKeyKind) && fields.Count() >= 4) {
             bool restored = false;
             try {
                 restored = RestoreKey(HiveNamed(fields.At(1)), fields.At(2), fields.At(3));
@@ -270,15 +406,18 @@ void UndoRecords(const StrArray& records, Failure& failure)
 }
 
 // After success: the files moved aside go. One that cannot be deleted now goes at the next start
-// of the system.
-void DeleteAside(const StrArray& records) noexcept
+// of the system; one that lies behind a link is not this run's.
+void DeleteAside(const StrArray& records, const Str& folder) noexcept
 {
     for (int32_t i = 0; i < records.Count(); i++) {
         try {
-            StrArray fields = Fields(records.At(i));
-            if (!fields.At(0).Equals(kKept) || fields.Count() < 3)
+            StrArray fields = RecordFields(records.At(i));
+            if (!fields.At(0).Equals(kKeptKind) || fields.Count() < 3)
                 continue;
             Str aside = fields.At(2);
+            PinnedWay way;
+            if (WayTo(way, folder, aside) != Way::Clear)
+                continue;
             if (!DeleteOwnFile(aside))
                 MoveFileExW(aside.Text(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
         } catch (...) {
@@ -287,22 +426,43 @@ void DeleteAside(const StrArray& records) noexcept
 }
 
 // The folders again, once the journal is gone from the installation folder.
-void RemoveFolders(const StrArray& records) noexcept
+void RemoveFolders(const StrArray& records, const Str& folder) noexcept
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         try {
-            StrArray fields = Fields(records.At(i));
-            if (fields.At(0).Equals(kFolder) && fields.Count() >= 2)
+            StrArray fields = RecordFields(records.At(i));
+            if (!fields.At(0).Equals(kFolderKind) || fields.Count() < 2)
+                continue;
+            PinnedWay way;
+            if (WayTo(way, folder, fields.At(1)) == Way::Clear)
                 RemoveDirectoryW(fields.At(1).Text());
         } catch (...) {
         }
     }
 }
 
+// What a run of programName in folder, of the given kind, can have done.
+JournalRules RulesFor(const Str& folder, const Str& programName, bool perUser)
+{
+    JournalRules rules;
+    rules.folder = folder;
+    rules.shortcuts.Create();
+    for (int folderId : {StartMenuFolder(perUser), EarlierStartMenuFolder(perUser), DesktopFolder(perUser)}) {
+        try {
+            rules.shortcuts.Append(ShortcutPath(nullptr, folderId, programName));
+        } catch (const InternalError&) {
+            // A shell folder that this system does not have holds no shortcut of the program's.
+        }
+    }
+    rules.hive = Str::FromText(HiveName(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE));
+    rules.keyPath = UninstallKeyPath(programName);
+    return rules;
+}
+
 bool Completed(const StrArray& records)
 {
     for (int32_t i = 0; i < records.Count(); i++) {
-        if (records.At(i).Equals(kDone))
+        if (records.At(i).Equals(kDoneKind))
             return true;
     }
     return false;
@@ -312,8 +472,6 @@ bool Completed(const StrArray& records)
 // that is still going is open for writing and cannot be opened here: sharing violation, 32.
 StrArray ReadRecords(const Str& path, bool& found)
 {
-    StrArray records;
-    records.Create();
     HandleOwner file(
         CreateFileW(path.Text(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     found = file.IsValid();
@@ -321,92 +479,21 @@ StrArray ReadRecords(const Str& path, bool& found)
     if (!found) {
         DWORD code = GetLastError();
         if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
-            return records;
-        ThrowWinError(code, path.Text());
+            return StrArray();
+        ThrowUnfinished(path, code, path);
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.Get(), &size))
-        ThrowLastError(path.Text());
+        ThrowUnfinished(path, GetLastError(), path);
     if (size.QuadPart > 0x7FFFFFF0)
-        ThrowWinError(ERROR_FILE_TOO_LARGE, path.Text());
+        ThrowUnfinished(path, ERROR_FILE_TOO_LARGE, path);
     ByteArray bytes;
     bytes.Resize(int32_t(size.QuadPart));
     DWORD got = 0;
     if (bytes.Count() > 0 && (!ReadFile(file.Get(), bytes.Data(), DWORD(bytes.Count()), &got, nullptr) ||
                               got != DWORD(bytes.Count())))
-        ThrowLastError(path.Text());
-    const uint8_t* data = bytes.Data();
-    int32_t start = 0;
-    for (int32_t i = 0; i < bytes.Count(); i++) {
-        if (data[i] != '\n')
-            continue;
-        int32_t end = i > start && data[i - 1] == '\r' ? i - 1 : i;
-        records.Append(Str::FromUtf8(data + start, end - start));
-        start = i + 1;
-    }
-    return records;
-}
-
-// A shortcut file directly in one of the folders where an installation puts its shortcuts.
-bool IsShortcut(const Str& path)
-{
-    if (!EndsWithIgnoreCase(path.Text(), L".lnk"))
-        return false;
-    for (int folderId : {CSIDL_PROGRAMS, CSIDL_STARTMENU, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_PROGRAMS,
-                         CSIDL_COMMON_STARTMENU, CSIDL_COMMON_DESKTOPDIRECTORY}) {
-        wchar_t folder[MAX_PATH + 1];
-        if (SHGetSpecialFolderPathW(nullptr, folder, folderId, FALSE) &&
-            LiesInFolder(path, Str::FromText(folder), true))
-            return true;
-    }
-    return false;
-}
-
-// The name that ClearForNewFile gives a file it moves aside: path, a dot, 16 digits, the ending.
-bool IsAsideName(const Str& aside, const Str& path)
-{
-    const int32_t kSuffix = 1 + 16 + 4;
-    if (aside.Length() != path.Length() + kSuffix ||
-        wcsncmp(aside.Text(), path.Text(), size_t(path.Length())))
-        return false;
-    const wchar_t* suffix = aside.Text() + path.Length();
-    return suffix[0] == L'.' && wcscmp(suffix + 17, kAsideEnding) == 0;
-}
-
-// What a journal may ask of whoever runs it, possibly with more rights than its writer: files and
-// folders inside its own folder, shortcuts in the shortcut folders, the program's uninstall entry.
-// A journal that asks anything else was not written by an installation and is refused whole.
-bool IsAllowed(const StrArray& records, const Str& folder)
-{
-    const wchar_t kUninstallList[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-    const int32_t kListLength = int32_t(wcslen(kUninstallList));
-    for (int32_t i = 0; i < records.Count(); i++) {
-        StrArray fields = Fields(records.At(i));
-        Str kind = fields.At(0);
-        bool allowed = false;
-        if (kind.Equals(kDone)) {
-            allowed = fields.Count() == 1;
-        } else if (kind.Equals(kFolder)) {
-            // The folders on the way to the installation folder that the run made are its own too.
-            allowed = fields.Count() == 2 &&
-                      (LiesInFolder(fields.At(1), folder) || IsSameFolder(fields.At(1), folder) ||
-                       LiesInFolder(folder, fields.At(1)));
-        } else if (kind.Equals(kNew) || kind.Equals(kKept)) {
-            Str path = fields.Count() >= 2 ? fields.At(1) : Str();
-            allowed = fields.Count() == (kind.Equals(kNew) ? 2 : 3) &&
-                      (LiesInFolder(path, folder) || IsShortcut(path)) &&
-                      (kind.Equals(kNew) || IsAsideName(fields.At(2), path));
-        } else if (kind.Equals(kKey)) {
-            Str key = fields.Count() == 4 ? fields.At(2) : Str();
-            allowed = fields.Count() == 4 && (fields.At(1).Equals(L"HKLM") || fields.At(1).Equals(L"HKCU")) &&
-                      key.Length() > kListLength &&
-                      TextEqualsIgnoreCase(key.Text(), kListLength, kUninstallList, kListLength) &&
-                      !wcschr(key.Text() + kListLength, L'\\');
-        }
-        if (!allowed)
-            return false;
-    }
-    return true;
+        ThrowUnfinished(path, GetLastError(), path);
+    return JournalRecords(bytes.Data(), bytes.Count());
 }
 
 }  // namespace
@@ -418,26 +505,32 @@ Str InstallJournal::PathIn(const Str& folder)
                        int32_t(wcslen(kJournalName)));
 }
 
-void InstallJournal::Recover(const Str& folder)
+DWORD (*gWayAttributes)(const wchar_t* path) = nullptr;
+
+void InstallJournal::Recover(const Str& folder, const Str& programName, bool perUser)
 {
     Str path = PathIn(folder);
     bool found = false;
     StrArray records = ReadRecords(path, found);
     if (!found)
         return;
-    if (!IsAllowed(records, folder))
-        ThrowWinError(ERROR_INVALID_DATA, path.Text());
+    int32_t refused = FirstRefusedRecord(records, RulesFor(folder, programName, perUser));
+    if (refused >= 0) {
+        Str message =
+            StrFormat(kJournalRefused.Text(), FormatArg::Text(path), FormatArg::Text(records.At(refused)));
+        throw ComposedError(message.Text());
+    }
     if (Completed(records)) {
-        DeleteAside(records);
+        DeleteAside(records, folder);
     } else {
         Failure failure;
-        UndoRecords(records, failure);
-        if (failure.code != 0)
-            ThrowWinError(failure.code, failure.subject.Text());
+        UndoRecords(records, folder, failure);
+        if (failure.Failed())
+            ThrowUnfinished(path, failure);
     }
     if (!DeleteOwnFile(path))
-        ThrowLastError(path.Text());
-    RemoveFolders(records);
+        ThrowUnfinished(path, GetLastError(), path);
+    RemoveFolders(records, folder);
 }
 
 InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
@@ -449,7 +542,7 @@ InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
     if (!file.IsValid())
         ThrowLastError(path.Text());
     for (int32_t i = 0; i < madeFolders.Count(); i++) {
-        Append(Record(kFolder, {madeFolders.At(i)}), false);
+        Append(Record(kFolderKind, {madeFolders.At(i)}), false);
         madeHere.Add(WithTrailingSeparator(madeFolders.At(i)), 0);
     }
 }
@@ -460,17 +553,31 @@ InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
 // costs seconds, and losing it could only leave a new file behind.
 void InstallJournal::Append(const Str& record, bool durable)
 {
+    // The bytes of a record that could not be taken back would join the next record's line.
+    if (torn)
+        ThrowWinError(ERROR_WRITE_FAULT, path.Text());
     Str line = Str::Concat(record.Text(), record.Length(), L"\r\n", 2);
-    int needed = WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), nullptr, 0, nullptr, nullptr);
+    int needed = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, line.Text(), line.Length(), nullptr, 0,
+                                     nullptr, nullptr);
+    if (needed <= 0)
+        ThrowWinError(ERROR_INVALID_NAME, record.Text());
     ByteArray bytes;
     bytes.Resize(needed);
-    WideCharToMultiByte(CP_UTF8, 0, line.Text(), line.Length(), reinterpret_cast<char*>(bytes.Data()), needed,
-                        nullptr, nullptr);
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.Data(), DWORD(needed), &written, nullptr))
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, line.Text(), line.Length(),
+                        reinterpret_cast<char*>(bytes.Data()), needed, nullptr, nullptr);
+    LARGE_INTEGER start = {};
+    LARGE_INTEGER here = {};
+    if (!SetFilePointerEx(file.Get(), here, &start, FILE_CURRENT))
         ThrowLastError(path.Text());
-    if (written != DWORD(needed))
-        ThrowWinError(ERROR_DISK_FULL, path.Text());
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file.Get(), bytes.Data(), DWORD(needed), &written, nullptr);
+    if (!wrote || written != DWORD(needed)) {
+        // A full disk takes part of a record: the journal ends again where the record began, so that
+        // the record is absent and a retry writes it on a line of its own.
+        DWORD code = wrote ? ERROR_DISK_FULL : GetLastError();
+        torn = !SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get());
+        ThrowWinError(code, path.Text());
+    }
     if (durable && !FlushFileBuffers(file.Get()))
         ThrowLastError(path.Text());
     records.Append(record);
@@ -480,7 +587,7 @@ bool InstallJournal::MakeFolder(const Str& folderPath)
 {
     if (Exists(folderPath))
         return true;
-    Append(Record(kFolder, {folderPath}), false);
+    Append(Record(kFolderKind, {folderPath}), false);
     if (!EnsureDirectory(folderPath))
         return false;
     madeHere.Add(WithTrailingSeparator(folderPath), 0);
@@ -492,7 +599,7 @@ void InstallJournal::ClearForNewFile(const Str& target)
     // A file in a folder that this run made is new without a look: under wine the look for a name
     // that is not there is most of what a small file costs.
     if (madeHere.Contains(FolderOf(target))) {
-        Append(Record(kNew, {target}), false);
+        Append(Record(kNewKind, {target}), false);
         return;
     }
     DWORD attributes = GetFileAttributesW(target.Text());
@@ -500,7 +607,7 @@ void InstallJournal::ClearForNewFile(const Str& target)
         DWORD code = GetLastError();
         if (!IsMissing(code))
             ThrowWinError(code, target.Text());
-        Append(Record(kNew, {target}), false);
+        Append(Record(kNewKind, {target}), false);
         return;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -521,7 +628,7 @@ void InstallJournal::MoveAside(const Str& target, DWORD attributes)
     // The move keeps the file whole, with its times and attributes, as a read-only one too.
     for (int attempt = 1;; attempt++) {
         Str aside = UnforeseeableName(target, kAsideEnding);
-        Append(Record(kKept, {target, aside}), true);
+        Append(Record(kKeptKind, {target, aside}), true);
         if (MoveFileExW(target.Text(), aside.Text(), 0))
             return;
         DWORD code = GetLastError();
@@ -534,14 +641,14 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         try {
-            StrArray fields = Fields(records.At(i));
+            StrArray fields = RecordFields(records.At(i));
             if (fields.Count() < 2 || !fields.At(1).EqualsIgnoreCase(target.Text()))
                 continue;
-            if (fields.At(0).Equals(kNew)) {
+            if (fields.At(0).Equals(kNewKind)) {
                 DeleteOwnFile(target);
                 return;
             }
-            if (fields.At(0).Equals(kKept) && Exists(fields.At(2))) {
+            if (fields.At(0).Equals(kKeptKind) && Exists(fields.At(2))) {
                 MoveFileExW(fields.At(2).Text(), target.Text(), MOVEFILE_REPLACE_EXISTING);
                 return;
             }
@@ -553,18 +660,15 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
 
 void InstallJournal::SaveKey(HKEY hive, const Str& keyPath)
 {
-    Append(Record(kKey, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
+    Append(Record(kKeyKind, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
 }
 
-void InstallJournal::Commit() noexcept
+void InstallJournal::Commit()
 {
-    // Should the mark not fit on the disk, what was moved aside still goes: the run has completed.
-    try {
-        Append(Record(kDone, {}), true);
-    } catch (...) {
-    }
+    // Until the mark is on the disk, a killed run is rolled back: nothing kept may go before it.
+    Append(Record(kDoneKind, {}), true);
     file.Close();
-    DeleteAside(records);
+    DeleteAside(records, folder);
     DeleteOwnFile(path);
 }
 
@@ -573,12 +677,12 @@ bool InstallJournal::RollBack() noexcept
     file.Close();
     Failure failure;
     try {
-        UndoRecords(records, failure);
+        UndoRecords(records, folder, failure);
     } catch (...) {
         return false;
     }
-    if (failure.code != 0 || !DeleteOwnFile(path))
+    if (failure.Failed() || !DeleteOwnFile(path))
         return false;
-    RemoveFolders(records);
+    RemoveFolders(records, folder);
     return true;
 }

@@ -20,9 +20,12 @@ public:
     // The journal's path in an installation folder.
     static Str PathIn(const Str& folder);
     // Finishes what a journal left in folder describes: the rollback of a run that was killed, or the
-    // clean-up of one that had completed. Does nothing when there is none. WinError naming the file
-    // when a step cannot be undone; the journal then stays for a later run.
-    static void Recover(const Str& folder);
+    // clean-up of one that had completed. Does nothing when there is none. The journal is carried out
+    // only when every record is one that a run of programName in folder, for the current user when
+    // perUser is set and for all users otherwise, could have written; steps inside the folder are
+    // taken only through plain folders, never through a link or junction. ComposedError naming the
+    // journal and the refused record, or the file that a step could not undo; the journal then stays.
+    static void Recover(const Str& folder, const Str& programName, bool perUser);
 
     // Starts the journal of a run in folder, which exists; madeFolders are the folders on the way to
     // it and the folder itself that the run made, outermost first. The errors of creating the file.
@@ -46,8 +49,10 @@ public:
     // Saves the key with all its values, or that it did not exist, before the run writes it.
     void SaveKey(HKEY hive, const Str& keyPath);
 
-    // The run completed: what was moved aside is deleted and the journal with it.
-    void Commit() noexcept;
+    // The run completed: its mark is flushed to the disk, then what was moved aside is deleted and the
+    // journal with it. The errors of writing the mark, and nothing is deleted then: the run has not
+    // completed and is to be rolled back.
+    void Commit();
     // Undoes every step, newest first, and deletes the journal; false when a step could not be
     // undone, and the journal then stays for a later run.
     bool RollBack() noexcept;
@@ -60,8 +65,14 @@ private:
     Str folder;
     Str path;
     HandleOwner file;
+    // A record that a failed write left in part and that could not be cut off again.
+    bool torn = false;
     StrArray records;
     // The folders that this run made, each with its separator: nothing of an earlier installation
     // stands in them.
     NameIndex madeHere;
 };
+
+// Where the journal learns the attributes of the folders on a step's way besides their handles: a
+// test's own answers for links that the system under test cannot make. Null in the program.
+extern DWORD (*gWayAttributes)(const wchar_t* path);

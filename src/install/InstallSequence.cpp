@@ -457,6 +457,16 @@ void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
     RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
 }
 
+// The kind of installation whose killed run may have left the folder's journal: an update's is that
+// of the installation it updates, as its data file says.
+bool RecoveredKindIsPerUser()
+{
+    UninstallData earlier;
+    Str dataFile = InFolder(gInstall.installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
+    return gInstall.updateMode && ReadEarlierData(dataFile, earlier) ? earlier.privateInstall
+                                                                     : gInstall.perUser;
+}
+
 }  // namespace
 
 uint64_t BytesToInstall()
@@ -480,7 +490,7 @@ void RunInstall(InstallProgress& shown)
     gInstall.installDir = WithoutTrailingSeparator(gInstall.installDir);
     CheckDestination(progress);
     // What a killed run left is undone before this one looks at the folder.
-    InstallJournal::Recover(gInstall.installDir);
+    InstallJournal::Recover(gInstall.installDir, gInstall.programName, RecoveredKindIsPerUser());
     InstallPlan plan = PreparePlan();
     if (gInstall.updateMode)
         CheckUpdateFolder(progress, plan.dataFile);
@@ -527,6 +537,8 @@ void RunInstall(InstallProgress& shown)
         } else {
             CompleteInstallation(progress, *journal, plan);
         }
+        // Done before the closing message: a run ended while the message is open stays installed.
+        journal->Commit();
     } catch (const Cancelled&) {
         AppContext::Current().exitCode = kExitOther;
         failure = RollBackMessage(true, nullptr);
@@ -541,8 +553,6 @@ void RunInstall(InstallProgress& shown)
     }
     if (!failure.IsNull())
         RollBack(progress, *journal, failure, icon);
-    // Done before the closing message: a run ended while the message is open stays installed.
-    journal->Commit();
     if (gInstall.updateMode) {
         ShowStatus(progress, kCopied);
     } else {

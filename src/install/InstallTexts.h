@@ -138,3 +138,18 @@ inline constexpr UiText kDesktopShortcutFailed = {
     L"Failed to add a shortcut to the Desktop.\nContinue installation?"};
 // "&Cancel" has the C, as in the questions of the copy.
 inline constexpr UiText kContinueButtons = {L"+&Kontynuuj|-&Anuluj", L"+C&ontinue|-&Cancel"};
+
+// What stops the journal of an earlier run from being finished: "[]" stands for the journal, then
+// the file or key, then the system's reason.
+inline constexpr UiText kJournalUnfinished = {
+    L"Nie można dokończyć dziennika instalacji\n[]\nz powodu\n[]\n\n[]",
+    L"The installation journal\n[]\ncannot be finished because of\n[]\n\n[]"};
+inline constexpr UiText kJournalThroughLink = {
+    L"Katalog na drodze do pliku jest dowiązaniem lub punktem połączenia.",
+    L"A folder on the way to it is a link or a junction."};
+// "[]" stands for the journal, then for the record that no run of the program in the folder writes.
+inline constexpr UiText kJournalRefused = {
+    L"Dziennik instalacji\n[]\nnie pochodzi od instalacji tego programu w tym katalogu i nie zostanie "
+    L"wykonany. Odrzucony wpis:\n[]",
+    L"The installation journal\n[]\nwas not written by an installation of this program in this folder and "
+    L"is not carried out. Refused record:\n[]"};

@@ -9,6 +9,7 @@
 #include "core/NameIndex.h"
 #include "files/Path.h"
 #include "install/InstallJournal.h"
+#include "uninstall/UninstallMain.h"
 #include "install/Shortcuts.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
@@ -488,8 +489,13 @@ UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQues
 {
     UninstallResult result;
     // An installation or update that was killed in this folder is rolled back first: what is removed
-    // is then the installation as it stood before it.
-    InstallJournal::Recover(FolderOf(dataFile));
+    // is then the installation as it stood before it. The data file is named after the program, and
+    // this program's name tells the kind of installation it undoes: neither comes from the folder.
+    Str fileName = Str::FromText(dataFile.Text() + FolderOf(dataFile).Length());
+    Str programName =
+        Str::FromText(fileName.Text(), EndsWithIgnoreCase(fileName.Text(), L".uns") ? fileName.Length() - 4
+                                                                                    : fileName.Length());
+    InstallJournal::Recover(FolderOf(dataFile), programName, !ElevatesAsNamed(self));
     try {
         result.data = UninstallData::Read(dataFile);
     } catch (const MemoryError&) {

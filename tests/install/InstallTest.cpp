@@ -441,7 +441,7 @@ TEST_F(InstallTest, AKilledRunIsUndoneByTheNextOne)
 
     // Undone by the journal alone, as an uninstaller does it.
     LeaveKilledRun(installDir, kProgramKey);
-    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
     ExpectState(before);
 
     // Undone by the next installation, which then fails on its own and undoes itself too: had it
@@ -453,46 +453,8 @@ TEST_F(InstallTest, AKilledRunIsUndoneByTheNextOne)
     ExpectState(before);
 
     // Nothing to do without a journal.
-    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
     ExpectState(before);
-}
-
-// A journal that was not written by an installation, planted where an installer with more rights
-// will look, does nothing at all: every record must name the folder's own files, the shortcut
-// folders or the program's uninstall entry.
-TEST_F(InstallTest, APlantedJournalIsRefusedWhole)
-{
-    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    const std::wstring outside = root + L"\\outside.txt";
-    ASSERT_TRUE(WriteFileBytes(outside, "someone else's"));
-    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
-    std::string folder(installDir.begin(), installDir.end());
-    std::string own = "new\t" + folder + "\\app.exe\r\n";
-    const std::string planted[] = {
-        own + "new\t" + std::string(outside.begin(), outside.end()) + "\r\n",
-        own + "new\t" + folder + "\\..\\outside.txt\r\n",
-        own + "kept\t" + folder + "\\app.exe\t" + std::string(outside.begin(), outside.end()) + "\r\n",
-        own + "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-\r\n",
-        own + "folder\t" + std::string(root.begin(), root.end()) + "\\Other\r\n",
-        own + "unknown\r\n",
-    };
-    for (const std::string& journal : planted) {
-        ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), journal));
-        int32_t code = 0;
-        try {
-            InstallJournal::Recover(Str::FromText(installDir.c_str()));
-        } catch (const Error& error) {
-            code = error.Code();
-        }
-        EXPECT_EQ(code, ERROR_INVALID_DATA) << journal;
-        EXPECT_EQ(ReadFileBytes(outside), "someone else's") << journal;
-        EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program") << journal;
-    }
-    // The same journal without the foreign record is the folder's own.
-    ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), own));
-    InstallJournal::Recover(Str::FromText(installDir.c_str()));
-    EXPECT_FALSE(Exists(In(L"app.exe")));
-    EXPECT_FALSE(Exists(In(L"_install.journal")));
 }
 
 // A second installer for the folder while the first one runs: the first one's journal is not a killed
@@ -506,11 +468,11 @@ TEST_F(InstallTest, TheJournalOfARunningInstallationIsLeftAlone)
 
     int32_t code = 0;
     try {
-        InstallJournal::Recover(Str::FromText(installDir.c_str()));
+        InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
     } catch (const Error& error) {
         code = error.Code();
     }
-    EXPECT_EQ(code, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(code, ComposedError(L"").Code());
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the running installation's");
     EXPECT_TRUE(running.RollBack());
     EXPECT_FALSE(Exists(In(L"app.exe")));
@@ -534,7 +496,7 @@ TEST_F(InstallTest, ACompletedRunIsKeptByTheNextOne)
     WriteFile(file, "done\r\n", 6, &written, nullptr);
     CloseHandle(file);
 
-    InstallJournal::Recover(Str::FromText(installDir.c_str()));
+    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
 
     EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"app.exe"});
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the new program");

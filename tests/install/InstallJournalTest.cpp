@@ -1,0 +1,277 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "core/Error.h"
+#include "core/ErrorMessage.h"
+#include "install/InstallFixture.h"
+#include "install/InstallJournal.h"
+
+using namespace installtest;
+
+namespace {
+
+Str S(const std::wstring& text)
+{
+    return Str::FromText(text.c_str());
+}
+
+uint64_t FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+// The message of what Recover raised; empty when it raised nothing.
+std::wstring RecoverMessage(const std::wstring& folder)
+{
+    try {
+        InstallJournal::Recover(S(folder), S(kProgram), true);
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Code(), ComposedError(L"").Code());
+        return Text(ErrorMessage(error));
+    }
+    return std::wstring();
+}
+
+class InstallJournalTest : public InstallTest {
+protected:
+    std::wstring Journal() const { return In(L"_install.journal"); }
+};
+
+// The journal of a killed run names paths that cannot be files: their deletion is done, and the
+// journal does not stop every later run.
+TEST_F(InstallJournalTest, APathThatCannotExistCountsAsGone)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    std::string folder(installDir.begin(), installDir.end());
+    for (const std::string& name : {std::string("a\"b.txt"), std::string("c|d.txt"), std::string(300, 'n')}) {
+        ASSERT_TRUE(WriteFileBytes(Journal(), "new\t" + folder + "\\" + name + "\r\n"));
+        EXPECT_EQ(RecoverMessage(installDir), L"") << name;
+        EXPECT_FALSE(Exists(Journal())) << name;
+    }
+}
+
+// A name that the journal could not give back as it is, or that would change a record's shape, is
+// refused before its step: the file is neither moved nor recorded.
+TEST_F(InstallJournalTest, ANameThatCannotBeRecordedIsRefusedBeforeItsStep)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"kept.txt"), "the earlier file"));
+    InstallJournal journal(S(installDir));
+    const std::wstring unwritable[] = {In(L"half\xD800.txt"), In(L"low\xDC00.txt"), In(L"tab\tkept.txt"),
+                                       In(L"line\r\nnew\tC:\\outside.txt")};
+    for (const std::wstring& path : unwritable) {
+        int32_t code = 0;
+        try {
+            journal.ClearForNewFile(S(path));
+        } catch (const Error& error) {
+            code = error.Code();
+        }
+        EXPECT_EQ(code, ERROR_INVALID_NAME) << testing::PrintToString(path);
+    }
+    // A whole pair is a character like any other.
+    journal.ClearForNewFile(S(In(L"pair\xD83D\xDE00.txt")));
+    journal.ClearForNewFile(S(In(L"kept.txt")));
+    ASSERT_TRUE(WriteFileBytes(In(L"kept.txt"), "the new file"));
+    ASSERT_TRUE(journal.RollBack());
+    EXPECT_EQ(ReadFileBytes(In(L"kept.txt")), "the earlier file");
+    EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"kept.txt"});
+}
+
+// A step that cannot be undone now leaves the journal, and the message says which journal and which
+// file stopped it; once the file is free, the next run finishes.
+TEST_F(InstallJournalTest, AnUnfinishedJournalIsNamedWithItsFile)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    {
+        InstallJournal killed(S(installDir));
+        killed.ClearForNewFile(S(In(L"app.exe")));
+        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the killed run's"));
+    }
+    HANDLE held = CreateFileW(In(L"app.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::wstring message = RecoverMessage(installDir);
+    CloseHandle(held);
+
+    EXPECT_NE(message.find(Journal()), std::wstring::npos) << message;
+    EXPECT_NE(message.find(In(L"app.exe")), std::wstring::npos) << message;
+    EXPECT_TRUE(Exists(Journal()));
+    EXPECT_EQ(RecoverMessage(installDir), L"");
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the earlier program");
+    EXPECT_FALSE(Exists(Journal()));
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// A journal that no run of this program in this folder could have written, planted where a run
+// with more rights will look, does nothing at all, and the message names the journal and the record.
+TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    const std::wstring outside = root + L"\\outside.txt";
+    ASSERT_TRUE(WriteFileBytes(outside, "someone else's"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
+    const std::string folder = Narrow(installDir);
+    const std::string uninstall = Narrow(kUninstallKey);
+    const std::string own = "new\t" + folder + "\\app.exe\r\n";
+    const std::string planted[] = {
+        "new\t" + Narrow(outside),
+        "new\t" + folder + "\\..\\outside.txt",
+        "new\t" + folder + "\\app.exe:stream",
+        "kept\t" + folder + "\\app.exe\t" + Narrow(outside),
+        "kept\t" + folder + "\\app.exe\t" + folder + "\\app.exe.0123456789ABCDEF$old",
+        "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-",
+        "key\tHKCU\t" + uninstall + "\\Another Program\t-",
+        "key\tHKLM\t" + Narrow(kProgramKey) + "\t-",
+        "key\tHKCU\t" + Narrow(kProgramKey) + "\t+01000000,41,zz",
+        "new\t" + Narrow(SpecialFolder(CSIDL_PROGRAMS)) + "\\Another Program.lnk",
+        "new\t" + Narrow(LinkPath(CSIDL_COMMON_PROGRAMS)),
+        "folder\t" + Narrow(root) + "\\Other",
+        "unknown",
+    };
+    for (const std::string& record : planted) {
+        ASSERT_TRUE(WriteFileBytes(Journal(), own + record + "\r\n"));
+        std::wstring message = RecoverMessage(installDir);
+        EXPECT_NE(message.find(Journal()), std::wstring::npos) << message;
+        EXPECT_NE(message.find(std::wstring(record.begin(), record.end())), std::wstring::npos) << message;
+        EXPECT_EQ(ReadFileBytes(outside), "someone else's") << record;
+        EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program") << record;
+    }
+    // The program's own shortcut and key in the folders and the hive of its kind are its run's.
+    ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "the killed run's link"));
+    ASSERT_TRUE(WriteFileBytes(Journal(), own + "new\t" + Narrow(LinkPath(CSIDL_PROGRAMS)) +
+                                              "\r\nkey\tHKCU\t" + Narrow(kProgramKey) + "\t-\r\n"));
+    EXPECT_EQ(RecoverMessage(installDir), L"");
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+    EXPECT_FALSE(Exists(LinkPath(CSIDL_PROGRAMS)));
+    EXPECT_FALSE(Exists(Journal()));
+}
+
+std::wstring gLinked;
+
+DWORD LinkedFolder(const wchar_t* path)
+{
+    return _wcsicmp(path, gLinked.c_str()) == 0 ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+}
+
+// A link or junction inside the folder that leads elsewhere: no step goes through it, and the
+// message names the file; the journal stays until the link is gone.
+TEST_F(InstallJournalTest, NoStepGoesThroughALink)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"linked").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"linked\\deep").c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"linked\\deep\\victim.txt"), "behind the link"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the killed run's"));
+    ASSERT_TRUE(WriteFileBytes(Journal(), "new\t" + Narrow(In(L"app.exe")) + "\r\nnew\t" +
+                                              Narrow(In(L"linked\\deep\\victim.txt")) + "\r\n"));
+    gLinked = In(L"linked");
+    gWayAttributes = LinkedFolder;
+    std::wstring message = RecoverMessage(installDir);
+    gWayAttributes = nullptr;
+
+    EXPECT_NE(message.find(In(L"linked\\deep\\victim.txt")), std::wstring::npos) << message;
+    EXPECT_NE(message.find(L"link"), std::wstring::npos) << message;
+    EXPECT_EQ(ReadFileBytes(In(L"linked\\deep\\victim.txt")), "behind the link");
+    EXPECT_TRUE(Exists(Journal()));
+    EXPECT_EQ(RecoverMessage(installDir), L"");
+    EXPECT_FALSE(Exists(In(L"linked\\deep\\victim.txt")));
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+}
+
+// The small drive of the full_disk fixture, filled to the last byte once the journal has its first
+// page: every record then goes into that page, and the test decides which one does not fit.
+class FullDiskJournalTest : public InstallJournalTest {
+protected:
+    void SetUp() override
+    {
+        InstallJournalTest::SetUp();
+        root = installDir = kFullDriveFolder;
+        ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    }
+
+    static void FillDrive()
+    {
+        HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+        std::vector<char> page(kPage, 'f');
+        for (DWORD chunk : {kPage, DWORD(1)}) {
+            DWORD written = chunk;
+            while (written == chunk && WriteFile(filler, page.data(), chunk, &written, nullptr)) {
+            }
+        }
+        CloseHandle(filler);
+    }
+
+    // A new file's record in the made folder bin that leaves room bytes free in the journal's page.
+    Str NameLeaving(uint64_t room) const
+    {
+        uint64_t free = kPage - FileSize(Journal()) % kPage;
+        const std::wstring frame = L"new\t" + In(L"bin\\") + L"\r\n";
+        return S(In(L"bin\\") + std::wstring(size_t(free - room - frame.size()), L'x'));
+    }
+};
+
+// A record that the full disk takes only in part is cut back to its start: Retry once there is room
+// writes it whole on a line of its own, and a run killed after that is undone by the next one.
+TEST_F(FullDiskJournalTest, ARecordThatDoesNotFitIsAbsent)
+{
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    InstallationState before = State();
+    {
+        InstallJournal killed(S(installDir));
+        killed.ClearForNewFile(S(In(L"app.exe")));
+        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
+        ASSERT_TRUE(killed.MakeFolder(S(In(L"bin"))));
+        FillDrive();
+        killed.ClearForNewFile(NameLeaving(3));
+        uint64_t whole = FileSize(Journal());
+        ASSERT_EQ(whole % kPage, kPage - 3);
+
+        Str tooLong = S(In(L"bin\\fresh.txt"));
+        int32_t code = 0;
+        try {
+            killed.ClearForNewFile(tooLong);
+        } catch (const Error& error) {
+            code = error.Code();
+        }
+        EXPECT_TRUE(code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) << code;
+        EXPECT_EQ(FileSize(Journal()), whole);
+
+        DeleteFileW(kFiller);
+        killed.ClearForNewFile(tooLong);
+        ASSERT_TRUE(WriteFileBytes(In(L"bin\\fresh.txt"), "new"));
+    }
+    EXPECT_EQ(RecoverMessage(installDir), L"");
+    ExpectState(before);
+}
+
+// The mark of a completed run does not fit: nothing that was moved aside is deleted, and the run is
+// rolled back as a failed one.
+TEST_F(FullDiskJournalTest, ARunWhoseMarkDoesNotFitIsNotComplete)
+{
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    InstallationState before = State();
+    InstallJournal journal(S(installDir));
+    journal.ClearForNewFile(S(In(L"app.exe")));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
+    ASSERT_TRUE(journal.MakeFolder(S(In(L"bin"))));
+    FillDrive();
+    journal.ClearForNewFile(NameLeaving(3));
+
+    EXPECT_THROW(journal.Commit(), Error);
+    std::vector<std::wstring> listing = test::Listing(installDir);
+    EXPECT_EQ(listing.size(), 4u) << "the earlier program moved aside, the new one, bin and the journal";
+    DeleteFileW(kFiller);
+    EXPECT_TRUE(journal.RollBack());
+    ExpectState(before);
+}
+
+}  // namespace
