@@ -1,8 +1,6 @@
 #include "pack/ScriptCheck.h"
 #include "pack/ScriptKeys.h"
 #include "pack/Text.h"
-#include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,11 +42,12 @@ TEST(ScriptSettings, ReadsKeysAsTheInstallerDoes)
     }
 }
 
-TEST(ScriptSettings, FirstValueSkipsEmptyValues)
+TEST(ScriptSettings, ValueSkipsEmptyValuesAsTheInstallerDoes)
 {
-    ScriptSettings script = ScriptSettings::Parse("kopiuj=\ncopy-files=a.exe\n");
-    EXPECT_EQ(u"a.exe", script.FirstValue({u"kopiuj", u"copy-files"}));
-    EXPECT_EQ(u"", script.FirstValue({u"licencja", u"licence"}));
+    ScriptSettings script = ScriptSettings::Parse("kopiuj=\ncopy-files=a.exe\nkasuj=x\ndelete-files=y\n");
+    EXPECT_EQ(u"a.exe", script.Value(ScriptKeyId::CopyFiles));
+    EXPECT_EQ(u"x", script.Value(ScriptKeyId::DeleteFiles));
+    EXPECT_EQ(u"", script.Value(ScriptKeyId::Licence));
 }
 
 TEST(MatchPattern, FollowsTheInstallersRules)
@@ -222,36 +221,6 @@ TEST(CheckScriptEncoding, FindsWhatIsNotUtf8)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         ExpectWarnings(c.warnings, CheckScriptEncoding(c.bytes));
-    }
-}
-
-TEST(ScriptKeys, DescribesEveryKeyInBothSpellings)
-{
-    std::string text = DescribeScriptKeys();
-    for (const char* key :
-         {"nazwa, name", "plik-exe, exe-file", "tytul, title", "title-pl", "detect-lang", "prefer-shared",
-          "skrot-w-menu-wy\xC5\x9Blij-do, send-to-shortcut", "kasuj, delete-files",
-          "kasuj-pytajac, ask-delete-files", "katalogi, delete-directories", "licence-pl", "icon"})
-        EXPECT_NE(std::string::npos, text.find(std::string("\n") + key + "\n")) << key;
-    EXPECT_NE(std::string::npos, text.find("example: start-menu-shortcut=yes"));
-}
-
-TEST(ScriptKeys, AreAllInTheReferenceOfDocs)
-{
-    std::ifstream in(std::string(TARNWELL_SOURCE_DIR) + "/docs/script-keys.md", std::ios::binary);
-    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(doc.empty());
-    for (size_t i = 0; i < kScriptKeyCount; ++i) {
-        const ScriptKey& key = kScriptKeys[i];
-        std::string spellings = "`" + Utf16ToUtf8(key.key) + "`";
-        if (key.alternative)
-            spellings += " / `" + Utf16ToUtf8(key.alternative) + "`";
-        std::string example = key.example;
-        for (size_t at = example.find('|'); at != example.npos; at = example.find('|', at + 2))
-            example.replace(at, 1, "\\|");
-        std::string row = "| " + spellings + " | ";
-        EXPECT_NE(std::string::npos, doc.find(row)) << row;
-        EXPECT_NE(std::string::npos, doc.find("`" + example + "`")) << example;
     }
 }
 

@@ -165,7 +165,7 @@ void Checker::CheckProgramFile(const ScriptLine& line)
                               " names no entry: the shortcuts would point at nothing");
         return;
     }
-    std::u16string copyList = script.FirstValue({u"kopiuj", u"copy-files"});
+    std::u16string copyList = script.Value(ScriptKeyId::CopyFiles);
     std::u16string name = *std::find_if(
         names.begin(), names.end(), [&](const std::u16string& n) { return EqualsIgnoreCase(n, line.value); });
     std::vector<std::u16string_view> items = CopyItems(copyList);
@@ -196,55 +196,55 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
                               " with a blank, which is part of it: nothing is trimmed");
     std::string why;
     switch (key.kind) {
-        case KeyKind::ProgramName:
+        case ScriptKeyKind::ProgramName:
             if (!IsProgramName(value, why))
                 Warn(line.number, "the program name " + Quoted(value) +
                                       " is no single file name, which the installer needs for the folder, "
                                       "the shortcuts and the data file: " +
                                       why);
             break;
-        case KeyKind::ProgramFile:
+        case ScriptKeyKind::ProgramFile:
             CheckProgramFile(line);
             break;
-        case KeyKind::PayloadFile:
+        case ScriptKeyKind::PayloadFile:
             if (!HasName(names, value))
                 Warn(line.number, "licence " + Quoted(value) + " names no entry");
             break;
-        case KeyKind::YesNo:
+        case ScriptKeyKind::YesNo:
             if (!IsOneOf(value, {u"yes", u"tak", u"no", u"nie"}))
                 Warn(line.number,
                      "\"" + setting +
                          "\" means no: only \"yes\" or \"tak\" (any case) mean yes; write yes or no");
             break;
-        case KeyKind::PreferShared:
+        case ScriptKeyKind::PreferShared:
             if (!IsOneOf(value, {u"yes", u"tak", u"no"}))
                 Warn(
                     line.number,
                     "\"" + setting + "\" leaves it on: only \"no\" (any case) turns it off; write yes or no");
             break;
-        case KeyKind::DetectLang:
+        case ScriptKeyKind::DetectLang:
             if (IsOneOf(value, {u"no", u"nie", u"false", u"0", u"off", u"n"}))
                 Warn(line.number,
                      "\"" + setting +
                          "\" turns detection on, as any value does; leave the key out to keep Polish");
             break;
-        case KeyKind::CopyList:
+        case ScriptKeyKind::CopyList:
             CheckCopyList(line);
             break;
-        case KeyKind::Text:
-        case KeyKind::List:
-        case KeyKind::Icon:
+        case ScriptKeyKind::Text:
+        case ScriptKeyKind::List:
+        case ScriptKeyKind::Icon:
             break;
     }
 }
 
 std::vector<ScriptWarning> Checker::Run()
 {
-    if (script.FirstValue({u"nazwa", u"name"}).empty())
+    if (script.Value(ScriptKeyId::Name).empty())
         Warn(0,
              "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
              "start without it");
-    if (script.FirstValue({u"plik-exe", u"exe-file"}).empty())
+    if (script.Value(ScriptKeyId::ExeFile).empty())
         Warn(0,
              "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
              "refuses to start without it");
@@ -268,9 +268,7 @@ std::vector<ScriptWarning> Checker::Run()
     // The values that the installer reads: of each pair of spellings the line that wins.
     for (size_t i = 0; i < kScriptKeyCount; ++i) {
         const ScriptKey& key = kScriptKeys[i];
-        const ScriptLine* line =
-            key.alternative ? script.FirstLine({key.key, key.alternative}) : script.FirstLine({key.key});
-        if (line)
+        if (const ScriptLine* line = script.Line(key.id))
             CheckValueOf(*line, key);
     }
     std::stable_sort(warnings.begin(), warnings.end(),
@@ -305,11 +303,14 @@ const std::u16string* ScriptSettings::Lookup(std::u16string_view key) const
     return nullptr;
 }
 
-const ScriptLine* ScriptSettings::FirstLine(std::initializer_list<std::u16string_view> keys) const
+const ScriptLine* ScriptSettings::Line(ScriptKeyId key) const
 {
-    for (std::u16string_view key : keys) {
+    const ScriptKey& row = kScriptKeys[size_t(key)];
+    for (const char16_t* spelling : {row.key, row.alternative}) {
+        if (!spelling)
+            continue;
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-            if (EqualsIgnoreCase(line->key, key)) {
+            if (EqualsIgnoreCase(line->key, spelling)) {
                 if (!line->value.empty())
                     return &*line;
                 break;
@@ -319,9 +320,9 @@ const ScriptLine* ScriptSettings::FirstLine(std::initializer_list<std::u16string
     return nullptr;
 }
 
-std::u16string ScriptSettings::FirstValue(std::initializer_list<std::u16string_view> keys) const
+std::u16string ScriptSettings::Value(ScriptKeyId key) const
 {
-    const ScriptLine* line = FirstLine(keys);
+    const ScriptLine* line = Line(key);
     return line ? line->value : std::u16string();
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "payload/format/ScriptKeys.h"
 
 // What the packer knows of "install.script": the key=value reading of the installer, its pattern
 // matching of copy items, and the checks that warn, with the line, about a script that the
@@ -21,10 +22,11 @@ public:
 
     // The value of the last line with this key (compared ignoring case), or null.
     const std::u16string* Lookup(std::u16string_view key) const;
-    // The first of the keys with a non-empty value, or an empty text.
-    std::u16string FirstValue(std::initializer_list<std::u16string_view> keys) const;
-    // The last line of the first of the keys that has a non-empty value, or null.
-    const ScriptLine* FirstLine(std::initializer_list<std::u16string_view> keys) const;
+    // The line that the installer takes for the key: the last line of its first spelling when that
+    // has a value, else of its other spelling when that has one; or null.
+    const ScriptLine* Line(ArchiveFormat::ScriptKeyId key) const;
+    // The value of that line, or an empty text.
+    std::u16string Value(ArchiveFormat::ScriptKeyId key) const;
 
     const std::vector<ScriptLine>& Lines() const { return lines; }
 
