@@ -55,8 +55,7 @@ const char kHelpText[] =
     "                        set, does the same, so that a fresh checkout packs the same bytes\n"
     "  --follow-links        a symbolic link that leads out of the source folder is packed as\n"
     "                        the file it names instead of refused\n"
-    "  --strict              every warning is an error: the run fails and writes nothing, as a\n"
-    "                        build server wants it\n"
+    "  --strict              every warning is an error too: the run fails and writes nothing\n"
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
     "                        archive): size, stored size, method, time (UTC) and name\n"
     "  --verify INSTALLER    checks every entry's CRC, decodes it and checks a zlib stream's own\n"
@@ -69,13 +68,15 @@ const char kHelpText[] =
     "that could not be installed safely (empty, absolute, with a colon, a control character or\n"
     "one of * ? \" < > |, with a \".\" or \"..\" component, a component ending in a dot or a blank,\n"
     "or a device name such as CON, NUL, COM1 or LPT1 with any extension); a file or an archive\n"
-    "of 4 GiB or more. Warned about, with the script's line: a missing or empty \"name\" or\n"
-    "\"exe-file\", unknown keys (with the nearest known one), blanks around \"=\", keys given\n"
-    "twice, yes/no values that mean something else than they seem to, a program name that is no\n"
+    "of 4 GiB or more. Errors in the script, each with its line, all shown before the run fails\n"
+    "and writes nothing: a missing or empty \"name\" or \"exe-file\", unknown keys (with the\n"
+    "nearest known one), blanks around \"=\" of a known key, a key given again with another\n"
+    "value, yes/no values that mean something else than they seem to, a program name that is no\n"
     "single file name, a program file that is not packed or that the copy list leaves out, copy\n"
-    "items that match no entry, a licence that is not there, a script that is not UTF-8 or has a\n"
-    "byte-order mark in the middle; a payload with neither \"_unsetup.exe\" nor \"_unsetupu.exe\",\n"
-    "names that differ only in letter case.\n"
+    "items that match no entry, a licence that is not there, a script that is not UTF-8 (UTF-16\n"
+    "included) or has a byte-order mark in the middle; a payload with neither \"_unsetup.exe\" nor\n"
+    "\"_unsetupu.exe\". Warnings, which only --strict makes errors: blanks at the ends of a value,\n"
+    "a key given again with the same value, names that differ only in letter case.\n"
     "\n"
     "Memory and disk: the payload is written as it is compressed to a scratch file beside OUTPUT\n"
     "(OUTPUT.payload1, removed at the end), then copied into the installer, so the disk needs\n"
@@ -86,7 +87,8 @@ const char kHelpText[] =
     "1 GiB is warned about: the installer maps it whole into its 32-bit address space, where so\n"
     "much room in one piece is not certain; --form append reads it in pieces.\n"
     "\n"
-    "Exit codes: 0 success, 1 failure, 2 a command line not understood.\n";
+    "Exit codes: 0 success (warnings included, unless --strict), 1 failure or an error in the\n"
+    "script, 2 a command line not understood.\n";
 
 namespace {
 

@@ -127,10 +127,18 @@ public:
     {
     }
 
-    std::vector<ScriptWarning> Run();
+    std::vector<ScriptFinding> Run();
 
 private:
-    void Warn(int line, std::string text) { warnings.push_back({line, std::move(text)}); }
+    void Fail(int line, std::string text)
+    {
+        findings.push_back({ScriptFinding::Error, line, std::move(text)});
+    }
+    void Warn(int line, std::string text)
+    {
+        findings.push_back({ScriptFinding::Warning, line, std::move(text)});
+    }
+    void CheckRepeat(const ScriptLine& line, const ScriptLine& first);
     void CheckKeyOf(const ScriptLine& line);
     void CheckValueOf(const ScriptLine& line, const ScriptKey& key);
     void CheckProgramFile(const ScriptLine& line);
@@ -138,30 +146,41 @@ private:
 
     const ScriptSettings& script;
     const std::vector<std::u16string>& names;
-    std::vector<ScriptWarning> warnings;
+    std::vector<ScriptFinding> findings;
 };
 
 void Checker::CheckKeyOf(const ScriptLine& line)
 {
     std::u16string_view trimmed = Trimmed(line.key);
     if (line.key.empty()) {
-        Warn(line.number, "the line starts with \"=\": it gives no key");
+        Fail(line.number, "the line starts with \"=\": it gives no key");
     } else if (trimmed.size() != line.key.size() && FindScriptKey(trimmed)) {
-        Warn(line.number, "blanks around \"=\" belong to the key: " + Quoted(line.key) + " is not " +
+        Fail(line.number, "blanks around \"=\" belong to the key: " + Quoted(line.key) + " is not " +
                               Quoted(trimmed) + ", and the installer ignores it; write " +
                               Utf16ToUtf8(trimmed) + "=" + Utf16ToUtf8(Trimmed(line.value)));
     } else if (!FindScriptKey(line.key)) {
         const char16_t* nearest = NearestKey(trimmed);
-        Warn(line.number, "unknown key " + Quoted(line.key) +
+        Fail(line.number, "unknown key " + Quoted(line.key) +
                               (nearest ? " (did you mean " + Quoted(nearest) + "?)" : std::string()) +
                               ": nothing reads it");
     }
 }
 
+// The same value twice only repeats itself; another value silently undoes the first line.
+void Checker::CheckRepeat(const ScriptLine& line, const ScriptLine& first)
+{
+    std::string again = Quoted(line.key) + " is given again (first on line " + std::to_string(first.number);
+    if (line.value == first.value)
+        Warn(line.number, again + ", with the same value)");
+    else
+        Fail(line.number,
+             again + "): the last line wins, and the installer never reads " + Quoted(first.value));
+}
+
 void Checker::CheckProgramFile(const ScriptLine& line)
 {
     if (!HasName(names, line.value)) {
-        Warn(line.number, "the program file " + Quoted(line.value) +
+        Fail(line.number, "the program file " + Quoted(line.value) +
                               " names no entry: the shortcuts would point at nothing");
         return;
     }
@@ -171,7 +190,7 @@ void Checker::CheckProgramFile(const ScriptLine& line)
     std::vector<std::u16string_view> items = CopyItems(copyList);
     if (std::none_of(items.begin(), items.end(),
                      [&](std::u16string_view item) { return Selects(item, name); }))
-        Warn(line.number, "the program file " + Quoted(line.value) +
+        Fail(line.number, "the program file " + Quoted(line.value) +
                               " is not installed: no item of the copy list selects it");
 }
 
@@ -181,7 +200,7 @@ void Checker::CheckCopyList(const ScriptLine& line)
         bool isPattern = item.find(u'*') != item.npos;
         if (std::none_of(names.begin(), names.end(),
                          [&](const std::u16string& name) { return Selects(item, name); }))
-            Warn(line.number,
+            Fail(line.number,
                  "copy item " + Quoted(item) + (isPattern ? " matches no entry" : " names no entry"));
     }
 }
@@ -198,7 +217,7 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
     switch (key.kind) {
         case ScriptKeyKind::ProgramName:
             if (!IsProgramName(value, why))
-                Warn(line.number, "the program name " + Quoted(value) +
+                Fail(line.number, "the program name " + Quoted(value) +
                                       " is no single file name, which the installer needs for the folder, "
                                       "the shortcuts and the data file: " +
                                       why);
@@ -208,23 +227,23 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
             break;
         case ScriptKeyKind::PayloadFile:
             if (!HasName(names, value))
-                Warn(line.number, "licence " + Quoted(value) + " names no entry");
+                Fail(line.number, "licence " + Quoted(value) + " names no entry");
             break;
         case ScriptKeyKind::YesNo:
             if (!IsOneOf(value, {u"yes", u"tak", u"no", u"nie"}))
-                Warn(line.number,
+                Fail(line.number,
                      "\"" + setting +
                          "\" means no: only \"yes\" or \"tak\" (any case) mean yes; write yes or no");
             break;
         case ScriptKeyKind::PreferShared:
             if (!IsOneOf(value, {u"yes", u"tak", u"no"}))
-                Warn(
+                Fail(
                     line.number,
                     "\"" + setting + "\" leaves it on: only \"no\" (any case) turns it off; write yes or no");
             break;
         case ScriptKeyKind::DetectLang:
             if (IsOneOf(value, {u"no", u"nie", u"false", u"0", u"off", u"n"}))
-                Warn(line.number,
+                Fail(line.number,
                      "\"" + setting +
                          "\" turns detection on, as any value does; leave the key out to keep Polish");
             break;
@@ -238,32 +257,31 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
     }
 }
 
-std::vector<ScriptWarning> Checker::Run()
+std::vector<ScriptFinding> Checker::Run()
 {
     if (script.Value(ScriptKeyId::Name).empty())
-        Warn(0,
+        Fail(0,
              "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
              "start without it");
     if (script.Value(ScriptKeyId::ExeFile).empty())
-        Warn(0,
+        Fail(0,
              "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
              "refuses to start without it");
     // One uninstaller serves both kinds of installation, installed under the name of each.
     if (!HasName(names, u"_unsetup.exe") && !HasName(names, u"_unsetupu.exe"))
-        Warn(0,
+        Fail(0,
              "no uninstaller: neither \"_unsetup.exe\" nor \"_unsetupu.exe\" is in the payload, and every "
              "installation copies one first and fails without it");
 
-    std::map<std::u16string, int> seen;
+    std::map<std::u16string, const ScriptLine*> seen;
     for (const ScriptLine& line : script.Lines()) {
         CheckKeyOf(line);
         std::u16string folded;
         for (char16_t c : line.key)
             folded.push_back(ToUpperUnit(c));
-        auto first = seen.emplace(folded, line.number);
+        auto first = seen.emplace(folded, &line);
         if (!first.second)
-            Warn(line.number, Quoted(line.key) + " is given again (first on line " +
-                                  std::to_string(first.first->second) + "): the last line wins");
+            CheckRepeat(line, *first.first->second);
     }
     // The values that the installer reads: of each pair of spellings the line that wins.
     for (size_t i = 0; i < kScriptKeyCount; ++i) {
@@ -271,9 +289,9 @@ std::vector<ScriptWarning> Checker::Run()
         if (const ScriptLine* line = script.Line(key.id))
             CheckValueOf(*line, key);
     }
-    std::stable_sort(warnings.begin(), warnings.end(),
-                     [](const ScriptWarning& a, const ScriptWarning& b) { return a.line < b.line; });
-    return warnings;
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const ScriptFinding& a, const ScriptFinding& b) { return a.line < b.line; });
+    return findings;
 }
 
 }  // namespace
@@ -348,36 +366,45 @@ bool MatchPattern(std::u16string_view name, std::u16string_view pattern)
     }
 }
 
-std::vector<ScriptWarning> CheckScriptEncoding(std::string_view bytes)
+bool IsUtf16Script(std::string_view bytes)
 {
     bool utf16Mark = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                                            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
-    if (utf16Mark || bytes.find('\0') != bytes.npos)
-        return {{0, std::string("the script is UTF-16 (it has ") +
-                        (utf16Mark ? "a UTF-16 byte-order mark" : "zero bytes") +
-                        "), and the installer reads UTF-8 only: it would find no key; save it as UTF-8"}};
-    std::vector<ScriptWarning> warnings;
+    return utf16Mark || bytes.find('\0') != bytes.npos;
+}
+
+std::vector<ScriptFinding> CheckScriptEncoding(std::string_view bytes)
+{
+    if (IsUtf16Script(bytes)) {
+        bool mark = uint8_t(bytes[0]) >= 0xFE;
+        return {{ScriptFinding::Error, 0,
+                 std::string("the script is UTF-16 (it has ") +
+                     (mark ? "a UTF-16 byte-order mark" : "zero bytes") +
+                     "), as Notepad's \"Unicode\" saves it, and the installer reads UTF-8 only: it would "
+                     "find no key; save it as UTF-8"}};
+    }
+    std::vector<ScriptFinding> findings;
     bool invalid = false;
     ForEachLine(bytes, [&](size_t begin, size_t end, int number) {
         std::string_view line = bytes.substr(begin, end - begin);
         std::u16string decoded;
         if (!invalid && !Utf8ToUtf16(line, decoded)) {
             invalid = true;
-            warnings.push_back({number,
+            findings.push_back({ScriptFinding::Error, number,
                                 "the script is not UTF-8 from here on (ANSI or another code page?): "
-                                "the installer shows such letters as \"?\"; save it as UTF-8"});
+                                "the installer would show such letters as \"?\"; save it as UTF-8"});
         }
         for (size_t at = line.find("\xEF\xBB\xBF"); at != line.npos; at = line.find("\xEF\xBB\xBF", at + 3)) {
             if (begin + at != 0)
-                warnings.push_back({number,
+                findings.push_back({ScriptFinding::Error, number,
                                     "a byte-order mark in the middle of the script (two files joined?): "
                                     "it becomes a part of the key or the value"});
         }
     });
-    return warnings;
+    return findings;
 }
 
-std::vector<ScriptWarning> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names)
+std::vector<ScriptFinding> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names)
 {
     return Checker(script, names).Run();
 }
