@@ -795,6 +795,7 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         {"src", "-o", "x", "--frobnicate"},
         {"--list", "a", "--verify", "b"},
         {"src", "--list", "a"},
+        {"src", "-o", "x", "--json"},
     };
     for (const auto& line : lines) {
         ToolRun run = RunPacker(line);

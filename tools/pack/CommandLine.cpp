@@ -5,8 +5,8 @@
 
 const char kHelpText[] =
     "Usage: tarnwell-pack SOURCE_DIR -o OUTPUT [options]\n"
-    "       tarnwell-pack --list INSTALLER\n"
-    "       tarnwell-pack --verify INSTALLER\n"
+    "       tarnwell-pack --list INSTALLER [--json]\n"
+    "       tarnwell-pack --verify INSTALLER [--json]\n"
     "\n"
     "Builds an installer from a folder. Every regular file below SOURCE_DIR becomes one entry\n"
     "of the payload, named by its path relative to SOURCE_DIR with backslashes and stamped with\n"
@@ -60,6 +60,10 @@ const char kHelpText[] =
     "                        archive): size, stored size, method, time (UTC) and name\n"
     "  --verify INSTALLER    checks every entry's CRC, decodes it and checks a zlib stream's own\n"
     "                        Adler-32; exits with 1 at the first bad entry and names it\n"
+    "  --json                with --list or --verify: one JSON document on standard output, the\n"
+    "                        form, every entry (name, size, storedSize, method, crc32, modified\n"
+    "                        in ISO 8601 UTC), the script's settings under their English keys and\n"
+    "                        the version resource's string tables (docs/packaging.md)\n"
     "  -h, --help            this text\n"
     "  --help-keys           every key of install.script: its spellings, default, an example and\n"
     "                        what it changes (the same as docs/script-keys.md)\n"
@@ -227,10 +231,16 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
             options.strict = true;
         } else if (option == "-q" || option == "--quiet") {
             options.quiet = true;
-        } else if (option == "--list") {
-            SetCommand(options, Command::List, std::filesystem::u8path(takeValue()));
-        } else if (option == "--verify") {
-            SetCommand(options, Command::Verify, std::filesystem::u8path(takeValue()));
+        } else if (option == "--json") {
+            options.json = true;
+        } else if (option == "--list" || option == "--verify") {
+            // "--list --json FILE" reads as it is meant: the switch first, then the installer.
+            if (!inlineValue && i + 1 < arguments.size() && arguments[i + 1] == "--json") {
+                options.json = true;
+                ++i;
+            }
+            SetCommand(options, option == "--list" ? Command::List : Command::Verify,
+                       std::filesystem::u8path(takeValue()));
         } else if (!option.empty() && option[0] == '-' && option != "-") {
             throw UsageError("unknown option " + option);
         } else if (options.source.empty()) {
@@ -251,5 +261,7 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     } else if (!options.source.empty()) {
         throw UsageError("--list and --verify take no source folder");
     }
+    if (options.json && options.command != Command::List && options.command != Command::Verify)
+        throw UsageError("--json goes with --list or --verify");
     return options;
 }

@@ -40,10 +40,10 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                 out << DescribeScriptKeys();
                 break;
             case Command::List:
-                ListInstaller(options.installer, out);
+                ListInstaller(options.installer, out, options.json);
                 break;
             case Command::Verify:
-                VerifyInstaller(options.installer, out);
+                VerifyInstaller(options.installer, out, options.json);
                 break;
             case Command::Pack: {
                 if (!options.latestTime && !environment.sourceDateEpoch.empty()) {
