@@ -53,8 +53,8 @@ protected:
 
     ToolRun Pack(std::vector<std::string> extra, const std::string& name = "setup.exe")
     {
-        std::vector<std::string> arguments = {
-            source().u8string(), "-o", output(name).u8string(), "--stub", TestStub().u8string(), "--quiet"};
+        std::vector<std::string> arguments = {source().u8string(), "-o", output(name).u8string(), "--stub",
+                                              TestStub().u8string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunPacker(arguments);
     }
@@ -437,6 +437,30 @@ TEST_F(PackTool, RefusesAScriptThatNamesWhatThePayloadLacksAndShowsEveryFinding)
     EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
     EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+}
+
+// A build server packs into a fresh folder and wants a clean run to be silent.
+TEST_F(PackTool, MakesTheOutputFolderAndQuietPrintsNothingOnSuccess)
+{
+    MakeSource();
+    ToolRun run = Pack({"--quiet"}, "out/nested/setup.exe");
+    ASSERT_EQ(0, run.code) << run.messages;
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("", run.messages);
+    EXPECT_EQ(files.size(), DecodeInstaller(output("out/nested/setup.exe")).size());
+    run = Pack({}, "out/nested/setup.exe");
+    EXPECT_NE(std::string::npos, run.out.find("9 entries")) << run.out;
+
+    // A refused script makes no folder either; a folder that cannot be made is named.
+    WriteBytes(source() / "INSTALL.SCRIPT", "name=A\n");
+    run = Pack({"--quiet"}, "fresh/setup.exe");
+    EXPECT_EQ(1, run.code);
+    EXPECT_FALSE(fs::exists(output("fresh")));
+    MakeSource();
+    WriteBytes(output("blocker"), "a file");
+    run = Pack({"--quiet"}, "blocker/setup.exe");
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.messages.find("setup.exe: cannot create its folder")) << run.messages;
 }
 
 // Each error fails the run and writes nothing, whatever the options; each warning packs, and

@@ -55,7 +55,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                 bool progress = environment.terminal && !options.quiet;
                 PackReport report = Pack(options, environment.programFolder / kStubName, progress, messages,
                                          environment.limits);
-                PrintSummary(options, report, out);
+                if (!options.quiet)
+                    PrintSummary(options, report, out);
                 break;
             }
         }

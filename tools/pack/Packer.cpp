@@ -63,6 +63,18 @@ void RefuseOnFindings(const Warnings& warnings, bool strict)
                         ", which --strict makes errors: nothing written");
 }
 
+// A build's output folder need not exist yet: it is made once nothing is left to refuse.
+void CreateOutputFolder(const fs::path& output)
+{
+    fs::path folder = output.parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error))
+        return;
+    fs::create_directories(folder, error);
+    if (error)
+        throw PackError(output.u8string() + ": cannot create its folder: " + error.message());
+}
+
 bool Brings(const std::vector<SourceFile>& files, const std::u16string& name)
 {
     return std::any_of(files.begin(), files.end(),
@@ -185,6 +197,7 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
         CheckStub(stub, resources.Empty() ? options.form : Form::Resource, stubPath.u8string());
     CheckPayload(files, warnings);
     RefuseOnFindings(warnings, options.strict);
+    CreateOutputFolder(destination);
 
     PackReport report;
     report.entries = files.size();
