@@ -28,6 +28,8 @@
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
 
+using ArchiveFormat::ScriptKeyId;
+
 namespace {
 
 bool IsFolderSeparator(wchar_t c)
@@ -89,15 +91,6 @@ StrArray SortedByLength(const StrArray& names)
 void ShowStatus(InstallProgress& progress, const StatusLines& status)
 {
     progress.SetStatus(status.text.Text(), status.detail.Text());
-}
-
-// The value of the first key that has a non-empty one; null when neither has.
-Str Setting(const wchar_t* key, const wchar_t* alternative = nullptr)
-{
-    const wchar_t* value = InstallScript::Lookup(key);
-    if ((!value || !*value) && alternative)
-        value = InstallScript::Lookup(alternative);
-    return value && *value ? Str::FromText(value) : Str();
 }
 
 // folder, one backslash and name, as they stand.
@@ -241,16 +234,16 @@ InstallPlan PreparePlan()
     plan.uninstallCommand = Str::Join(command);
     plan.exePath = InFolder(installDir, gInstall.exeFile);
 
-    plan.publisher = Setting(L"publisher");
-    plan.version = Setting(L"version");
-    plan.deleteFiles = Setting(L"kasuj", L"delete-files");
-    plan.askDeleteFiles = Setting(L"kasuj-pytajac", L"ask-delete-files");
-    plan.deleteDirectories = Setting(L"katalogi", L"delete-directories");
+    plan.publisher = ScriptSetting<ScriptKeyId::Publisher>();
+    plan.version = ScriptSetting<ScriptKeyId::Version>();
+    plan.deleteFiles = ScriptSetting<ScriptKeyId::DeleteFiles>();
+    plan.askDeleteFiles = ScriptSetting<ScriptKeyId::AskDeleteFiles>();
+    plan.deleteDirectories = ScriptSetting<ScriptKeyId::DeleteDirectories>();
 
-    plan.aboutUrl = Setting(L"strona-programu", L"about-url");
-    plan.helpUrl = Setting(L"strona-pomocy", L"help-url");
+    plan.aboutUrl = ScriptSetting<ScriptKeyId::AboutUrl>();
+    plan.helpUrl = ScriptSetting<ScriptKeyId::HelpUrl>();
 
-    plan.sources = WithoutUninstallers(BuildCopyList(Setting(L"kopiuj", L"copy-files")));
+    plan.sources = WithoutUninstallers(BuildCopyList(ScriptSetting<ScriptKeyId::CopyFiles>()));
     plan.targets = PrefixAll(installDir, plan.sources);
     plan.directories = BuildDirectoryList(plan.sources);
     plan.directoryTargets = PrefixAll(installDir, plan.directories);

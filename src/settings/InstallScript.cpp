@@ -12,6 +12,8 @@
 
 StrArray InstallScript::pairs;
 
+using ArchiveFormat::ScriptKeyId;
+
 namespace {
 
 bool IsLineEnd(wchar_t c)
@@ -24,18 +26,8 @@ bool HasValue(const wchar_t* value)
     return value && value[0] != 0;
 }
 
-// The value of the first key that has one, else of the second; an empty text when neither has.
-Str Setting(const wchar_t* key, const wchar_t* alternative = nullptr)
+void OverrideWith(Str& field, const Str& value)
 {
-    const wchar_t* value = InstallScript::Lookup(key);
-    if (!HasValue(value) && alternative)
-        value = InstallScript::Lookup(alternative);
-    return HasValue(value) ? Str::FromText(value) : Str();
-}
-
-void OverrideWith(Str& field, const wchar_t* key)
-{
-    Str value = Setting(key);
     if (!value.IsEmpty())
         field = value;
 }
@@ -50,7 +42,20 @@ int32_t DetectedLanguage()
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_POLISH ? kPolish : kEnglish;
 }
 
+const wchar_t* Wide(const char16_t* text)
+{
+    return reinterpret_cast<const wchar_t*>(text);
+}
+
 }  // namespace
+
+Str ScriptSetting(ArchiveFormat::ScriptKeySpellings key)
+{
+    const wchar_t* value = InstallScript::Lookup(Wide(key.key));
+    if (!HasValue(value) && key.alternative)
+        value = InstallScript::Lookup(Wide(key.alternative));
+    return HasValue(value) ? Str::FromText(value) : Str();
+}
 
 void InstallScript::Parse(const Str& text)
 {
@@ -126,32 +131,32 @@ void FillInstallContext()
 {
     // Built aside and stored at the end, so a failure leaves the context as it was.
     InstallContext next = gInstall;
-    int32_t language = HasValue(InstallScript::Lookup(L"detect-lang")) ? DetectedLanguage() : gUiLanguage;
+    int32_t language = !ScriptSetting<ScriptKeyId::DetectLang>().IsEmpty() ? DetectedLanguage() : gUiLanguage;
     Str base = next.isAdmin ? ProgramFilesFolder() : LocalAppDataFolder();
 
-    next.programName = Setting(L"nazwa", L"name");
-    next.exeFile = Setting(L"plik-exe", L"exe-file");
-    next.copyright = Setting(L"copyright");
-    next.licenceEntry = Setting(L"licencja", L"licence");
+    next.programName = ScriptSetting<ScriptKeyId::Name>();
+    next.exeFile = ScriptSetting<ScriptKeyId::ExeFile>();
+    next.copyright = ScriptSetting<ScriptKeyId::Copyright>();
+    next.licenceEntry = ScriptSetting<ScriptKeyId::Licence>();
     next.installDir = Str::Concat(base, next.programName);
-    next.startMenuShortcut = Setting(L"skrot-w-start-menu", L"start-menu-shortcut");
-    next.desktopShortcut = Setting(L"skrot-na-pulpicie", L"desktop-shortcut");
-    next.sendToShortcut = Setting(L"skrot-w-menu-wy\u015Blij-do", L"send-to-shortcut");
-    next.title = Setting(L"tytul", L"title");
+    next.startMenuShortcut = ScriptSetting<ScriptKeyId::StartMenuShortcut>();
+    next.desktopShortcut = ScriptSetting<ScriptKeyId::DesktopShortcut>();
+    next.sendToShortcut = ScriptSetting<ScriptKeyId::SendToShortcut>();
+    next.title = ScriptSetting<ScriptKeyId::Title>();
     // The folder keeps the name of the script's main key: the Polish name is for display only.
     if (language == kPolish) {
-        OverrideWith(next.programName, L"name-pl");
-        OverrideWith(next.copyright, L"copyright-pl");
-        OverrideWith(next.licenceEntry, L"licence-pl");
-        OverrideWith(next.title, L"title-pl");
+        OverrideWith(next.programName, ScriptSetting<ScriptKeyId::NamePl>());
+        OverrideWith(next.copyright, ScriptSetting<ScriptKeyId::CopyrightPl>());
+        OverrideWith(next.licenceEntry, ScriptSetting<ScriptKeyId::LicencePl>());
+        OverrideWith(next.title, ScriptSetting<ScriptKeyId::TitlePl>());
     }
     next.wantStartMenuShortcut = IsWanted(next.startMenuShortcut);
     next.wantDesktopShortcut = IsWanted(next.desktopShortcut);
     next.wantSendToShortcut = IsWanted(next.sendToShortcut);
     next.perUser = !next.isAdmin;
     next.offerAllUsers = !next.isAdmin;
-    const wchar_t* preferShared = InstallScript::Lookup(L"prefer-shared");
-    next.preferShared = !HasValue(preferShared) || _wcsicmp(preferShared, L"no") != 0;
+    Str preferShared = ScriptSetting<ScriptKeyId::PreferShared>();
+    next.preferShared = preferShared.IsEmpty() || _wcsicmp(preferShared.Text(), L"no") != 0;
 
     gInstall = next;
     gUiLanguage = language;
@@ -194,7 +199,7 @@ ProgramNameFault CheckProgramName(const Str& name)
 ProgramNameCheck CheckProgramNames()
 {
     ProgramNameCheck check;
-    for (const Str& name : {gInstall.programName, Setting(L"nazwa", L"name")}) {
+    for (const Str& name : {gInstall.programName, ScriptSetting<ScriptKeyId::Name>()}) {
         check.fault = CheckProgramName(name);
         if (check.fault != ProgramNameFault::None) {
             check.name = name;

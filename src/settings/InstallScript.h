@@ -2,6 +2,7 @@
 #include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
+#include "payload/format/ScriptKeys.h"
 
 // The settings of "install.script": one process-wide array of key, value pairs (key 0, value 0,
 // key 1, ...) kept sorted by key, ignoring case, so that a lookup is a binary search. Filled once
@@ -22,6 +23,15 @@ private:
     static bool Search(const wchar_t* key, int32_t length, int32_t& pair);
     static void Store(const wchar_t* key, int32_t keyLength, const wchar_t* value, int32_t valueLength);
 };
+
+// The value of the key's first spelling that has one, else of its other; an empty text when neither
+// has. Every setting is read through the table of keys, so that the packer knows each one.
+Str ScriptSetting(ArchiveFormat::ScriptKeySpellings key);
+template <ArchiveFormat::ScriptKeyId id>
+Str ScriptSetting()
+{
+    return ScriptSetting(ArchiveFormat::kSpellingsOf<id>);
+}
 
 // Fills gInstall (and the interface language) from the parsed settings and gInstall.isAdmin.
 void FillInstallContext();

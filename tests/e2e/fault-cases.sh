@@ -168,11 +168,15 @@ rollback_case() {
     copy_example hello "$folder"
     if [ "$kind" = missing ]; then
         set_script_key "$folder" copy-files 'hello.exe|readme.txt|docs\missing.txt|licence.txt|data\*'
+        mkdir -p "$folder/docs"
+        printf 'gone\r\n' >"$folder/docs/missing.txt"
         reason='"docs\missing.txt" not found.'
     fi
     pack "$folder" "$work/setup.exe" --form append
     if [ "$kind" = corrupted ]; then
         corrupt_entry "$work/setup.exe" 'data\greeting.txt'
+    elif [ "$kind" = missing ]; then
+        rename_entry "$work/setup.exe" 'docs\missing.txt' 'docs\mislaid.txt'
     fi
     mkdir -p "$(unix_path "$kHelloDir\\data")"
     printf 'my notes\r\n' >"$(unix_path "$kHelloDir\\notes.txt")"

@@ -374,6 +374,14 @@ entry_data_offset() {
     fail "no entry '$name' in $file"
 }
 
+# Renames an entry of an installer in place to a name of the same length: the packer refuses a
+# script that names an entry which the payload lacks, and the record's CRC covers its data only.
+rename_entry() {
+    OLD=$2 NEW=$3 perl -0777 -pi -e '
+        my ($old, $new) = map { join("\0", split(//, $_)) . "\0" } @ENV{qw(OLD NEW)};
+        s/\Q$old\E/$new/ == 1 or die "no entry $ENV{OLD}\n"' "$1"
+}
+
 # Flips the bits of one byte of an entry's stored data, which its CRC then no longer matches.
 corrupt_entry() {
     local file=$1 at old

@@ -160,6 +160,7 @@ TEST(InstallerIcon, ComesFromTheScriptsIconKeyOrTheOption)
     WriteBytes(folder / "source/install.script",
                "name=A\nexe-file=a.exe\ncopy-files=*\nicon=art\\setup.ico\n");
     WriteBytes(folder / "source/a.exe", "x");
+    WriteBytes(folder / "source/_unsetup.exe", "u");
     WriteBytes(folder / "source/art/setup.ico", std::string(icon.begin(), icon.end()));
     for (const char* form : {"resource", "append"}) {
         SCOPED_TRACE(form);

@@ -53,8 +53,8 @@ protected:
 
     ToolRun Pack(std::vector<std::string> extra, const std::string& name = "setup.exe")
     {
-        std::vector<std::string> arguments = {
-            source().u8string(), "-o", output(name).u8string(), "--stub", TestStub().u8string(), "--quiet"};
+        std::vector<std::string> arguments = {source().u8string(), "-o", output(name).u8string(), "--stub",
+                                              TestStub().u8string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunPacker(arguments);
     }
@@ -169,8 +169,9 @@ TEST_F(PackTool, AddsTheUninstallersThatTheFolderLacksInNameOrder)
         SCOPED_TRACE(c.brought.size() ? c.brought[0] : "nothing brought");
         fs::remove_all(source());
         for (const char* name : {"INSTALL.SCRIPT", "a.txt", "zz.txt", "_t.txt", "_unsetupa.txt", "_v.txt"})
-            WriteBytes(source() / name,
-                       name == std::string("INSTALL.SCRIPT") ? "name=Test\r\ncopy-files=*\r\n" : name);
+            WriteBytes(source() / name, name == std::string("INSTALL.SCRIPT")
+                                            ? "name=Test\r\nexe-file=a.txt\r\ncopy-files=*\r\n"
+                                            : name);
         for (const std::string& name : c.brought)
             WriteBytes(source() / name, "mine");
         std::ostringstream out, messages;
@@ -377,8 +378,8 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
 // all of it.
 TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
 {
-    WriteBytes(source() / "install.script", "");
-    fs::resize_file(source() / "install.script", 0);
+    WriteBytes(source() / "install.script", "name=A\nexe-file=a.bin\ncopy-files=*\n");
+    WriteBytes(source() / "_unsetup.exe", "u");
     {
         std::ofstream sparse(source() / "huge.bin", std::ios::binary);
     }
@@ -405,7 +406,7 @@ TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
 
 #endif
 
-TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
+TEST_F(PackTool, RefusesAScriptThatNamesWhatThePayloadLacksAndShowsEveryFinding)
 {
     WriteBytes(source() / "install.script",
                "kopiuj=app.exe|bin\\*|*.dll|missing.txt\nlicencja=licencja.txt\nlicence-pl=pl.txt\n");
@@ -418,58 +419,113 @@ TEST_F(PackTool, WarnsAboutEntriesTheScriptNeedsButWritesTheInstaller)
         WriteBytes(source() / "same.TXT", "y");
     }
     ToolRun run = Pack({});
-    ASSERT_EQ(0, run.code) << run.messages;
-    const char* const warnings[] = {
-        "warning: install.script: no program name",
-        "warning: install.script:1: copy item \"bin\\*\" matches no entry",
-        "warning: install.script:1: copy item \"*.dll\" matches no entry",
-        "warning: install.script:1: copy item \"missing.txt\" names no entry",
-        "warning: install.script: no uninstaller",
-        "warning: install.script:2: licence \"licencja.txt\" names no entry",
+    EXPECT_EQ(1, run.code) << run.messages;
+    const char* const errors[] = {
+        "error: install.script: no program name",
+        "error: install.script:1: copy item \"bin\\*\" matches no entry",
+        "error: install.script:1: copy item \"*.dll\" matches no entry",
+        "error: install.script:1: copy item \"missing.txt\" names no entry",
+        "error: install.script: no uninstaller",
+        "error: install.script:2: licence \"licencja.txt\" names no entry",
+        "error: 7 errors",
     };
-    for (const char* warning : warnings)
-        EXPECT_NE(std::string::npos, run.messages.find(warning)) << warning << "\n" << run.messages;
+    for (const char* error : errors)
+        EXPECT_NE(std::string::npos, run.messages.find(error)) << error << "\n" << run.messages;
     EXPECT_EQ(caseSensitive, run.messages.find("warning: Same.txt and same.TXT differ only in letter case") !=
                                  std::string::npos)
         << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
-    EXPECT_EQ(caseSensitive ? 5u : 3u, DecodeInstaller(output()).size());
+    EXPECT_EQ(std::vector<std::string>(), OutputFolder());
 }
 
-TEST_F(PackTool, WarnsAboutScriptMistakesWithTheLineAndStrictMakesThemErrors)
+// A build server packs into a fresh folder and wants a clean run to be silent.
+TEST_F(PackTool, MakesTheOutputFolderAndQuietPrintsNothingOnSuccess)
 {
+    MakeSource();
+    ToolRun run = Pack({"--quiet"}, "out/nested/setup.exe");
+    ASSERT_EQ(0, run.code) << run.messages;
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("", run.messages);
+    EXPECT_EQ(files.size(), DecodeInstaller(output("out/nested/setup.exe")).size());
+    run = Pack({}, "out/nested/setup.exe");
+    EXPECT_NE(std::string::npos, run.out.find("9 entries")) << run.out;
+
+    // A refused script makes no folder either; a folder that cannot be made is named.
+    WriteBytes(source() / "INSTALL.SCRIPT", "name=A\n");
+    run = Pack({"--quiet"}, "fresh/setup.exe");
+    EXPECT_EQ(1, run.code);
+    EXPECT_FALSE(fs::exists(output("fresh")));
+    MakeSource();
+    WriteBytes(output("blocker"), "a file");
+    run = Pack({"--quiet"}, "blocker/setup.exe");
+    EXPECT_EQ(1, run.code);
+    EXPECT_NE(std::string::npos, run.messages.find("setup.exe: cannot create its folder")) << run.messages;
+}
+
+// Each error fails the run and writes nothing, whatever the options; each warning packs, and
+// --strict refuses it.
+TEST_F(PackTool, RefusesScriptErrorsAndUnderStrictWarningsToo)
+{
+    const std::string good = "name=A\nexe-file=app.exe\ncopy-files=*\n";
     const struct {
         std::string script;
-        const char* warning;
+        const char* finding;
+        bool error;
+        size_t findings = 1;
     } cases[] = {
-        {"", "warning: install.script: no program name"},
-        {"name = AcmeSp\nexe-file=app.exe\ncopy-files=*\n",
-         "warning: install.script:1: blanks around \"=\" belong to the key"},
-        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12), "warning: install.script: the script is UTF-16"},
-        {"name=A\nexe-file=app.exe\ncopy-files=*\nstart-menu-shortcut=true\n",
-         "warning: install.script:4: \"start-menu-shortcut=true\" means no"},
+        {"exe-file=app.exe\ncopy-files=*\n", "error: install.script: no program name", true},
+        {"name=A\ncopy-files=*\n", "error: install.script: no program file", true},
+        {"name=A\nexe-flie=app.exe\ncopy-files=*\n",
+         "error: install.script:2: unknown key \"exe-flie\" (did you mean \"exe-file\"?)", true, 2},
+        {good + "license=licence.txt\n", "error: install.script:4: unknown key \"license\" (did you mean",
+         true},
+        {good + "licence=licence.txt\n", "error: install.script:4: licence \"licence.txt\" names no entry",
+         true},
         {"name=A\nexe-file=Missing.exe\ncopy-files=*\n",
-         "warning: install.script:2: the program file \"Missing.exe\" names no entry"},
-        {"name=A\nexe-file=app.exe\ncopy-files=*\nshortcut=yes\n", "warning: install.script:4: unknown key"},
+         "error: install.script:2: the program file \"Missing.exe\" names no entry", true},
+        {"name=A\nexe-file=app.exe\ncopy-files=_unsetup.exe\n",
+         "error: install.script:2: the program file \"app.exe\" is not installed", true},
+        {"name=A\nexe-file=app.exe\ncopy-files=app.exe|*.dll\n",
+         "error: install.script:3: copy item \"*.dll\" matches no entry", true},
+        {"name=My\\App\nexe-file=app.exe\ncopy-files=*\n",
+         "error: install.script:1: the program name \"My\\App\" is no single file name", true},
+        {good + "version = 1.0\n", "error: install.script:4: blanks around \"=\" belong to the key", true},
+        {good + "start-menu-shortcut=true\n",
+         "error: install.script:4: \"start-menu-shortcut=true\" means no", true},
+        {good + "title=Za\xBF\xF3\xB3\xE6 g\xEAl\xB9\n", "error: install.script:4: the script is not UTF-8",
+         true},
+        {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0\r\0\n\0", 16), "error: install.script: the script is UTF-16",
+         true},
+        {good + "version=1.0 \n", "warning: install.script:4: the value of \"version\" ends with a blank",
+         false},
+        {good + "version=1.0\nversion=1.0\n", "warning: install.script:5: \"version\" is given again", false},
     };
     WriteBytes(source() / "app.exe", "x");
     WriteBytes(source() / "_unsetup.exe", "u");
-    WriteBytes(source() / "_unsetupu.exe", "u");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         WriteBytes(source() / "install.script", c.script);
-        ToolRun run = Pack({});
-        EXPECT_EQ(0, run.code) << run.messages;
-        EXPECT_NE(std::string::npos, run.messages.find(c.warning)) << run.messages;
-        fs::remove(output());
-        run = Pack({"--strict"});
-        EXPECT_EQ(1, run.code) << run.messages;
-        EXPECT_NE(std::string::npos, run.messages.find(c.warning)) << run.messages;
-        EXPECT_NE(std::string::npos, run.messages.find("which --strict makes errors")) << run.messages;
-        EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+        for (bool strict : {false, true}) {
+            ToolRun run = Pack(strict ? std::vector<std::string>{"--strict"} : std::vector<std::string>{});
+            bool refused = c.error || strict;
+            EXPECT_EQ(refused ? 1 : 0, run.code) << run.messages;
+            EXPECT_NE(std::string::npos, run.messages.find(c.finding)) << run.messages;
+            // One finding for each mistake: a UTF-16 script is not read on as if it were UTF-8.
+            size_t findings = 0;
+            for (size_t at = run.messages.find(": install.script"); at != std::string::npos;
+                 at = run.messages.find(": install.script", at + 1))
+                ++findings;
+            EXPECT_EQ(c.findings, findings) << run.messages;
+            EXPECT_EQ(std::string::npos, run.messages.find('\0'));
+            if (refused) {
+                EXPECT_NE(std::string::npos, run.messages.find("nothing written")) << run.messages;
+                EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+            }
+            fs::remove(output());
+        }
     }
-    WriteBytes(source() / "install.script", "name=A\nexe-file=app.exe\ncopy-files=*\n");
+    WriteBytes(source() / "install.script", good);
     ToolRun run = Pack({"--strict"});
     EXPECT_EQ(0, run.code) << run.messages;
     EXPECT_EQ("", run.messages);
@@ -763,6 +819,7 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         {"src", "-o", "x", "--frobnicate"},
         {"--list", "a", "--verify", "b"},
         {"src", "--list", "a"},
+        {"src", "-o", "x", "--json"},
     };
     for (const auto& line : lines) {
         ToolRun run = RunPacker(line);

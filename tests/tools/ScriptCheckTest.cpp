@@ -1,8 +1,6 @@
 #include "pack/ScriptCheck.h"
 #include "pack/ScriptKeys.h"
 #include "pack/Text.h"
-#include <fstream>
-#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,11 +42,12 @@ TEST(ScriptSettings, ReadsKeysAsTheInstallerDoes)
     }
 }
 
-TEST(ScriptSettings, FirstValueSkipsEmptyValues)
+TEST(ScriptSettings, ValueSkipsEmptyValuesAsTheInstallerDoes)
 {
-    ScriptSettings script = ScriptSettings::Parse("kopiuj=\ncopy-files=a.exe\n");
-    EXPECT_EQ(u"a.exe", script.FirstValue({u"kopiuj", u"copy-files"}));
-    EXPECT_EQ(u"", script.FirstValue({u"licencja", u"licence"}));
+    ScriptSettings script = ScriptSettings::Parse("kopiuj=\ncopy-files=a.exe\nkasuj=x\ndelete-files=y\n");
+    EXPECT_EQ(u"a.exe", script.Value(ScriptKeyId::CopyFiles));
+    EXPECT_EQ(u"x", script.Value(ScriptKeyId::DeleteFiles));
+    EXPECT_EQ(u"", script.Value(ScriptKeyId::Licence));
 }
 
 TEST(MatchPattern, FollowsTheInstallersRules)
@@ -84,19 +83,20 @@ TEST(MatchPattern, FollowsTheInstallersRules)
     }
 }
 
-// Each warning as "line: text".
-std::vector<std::string> Described(const std::vector<ScriptWarning>& warnings)
+// Each finding as "error line: text" or "warning line: text".
+std::vector<std::string> Described(const std::vector<ScriptFinding>& findings)
 {
     std::vector<std::string> lines;
-    for (const ScriptWarning& warning : warnings)
-        lines.push_back(std::to_string(warning.line) + ": " + warning.text);
+    for (const ScriptFinding& finding : findings)
+        lines.push_back(std::string(finding.severity == ScriptFinding::Error ? "error " : "warning ") +
+                        std::to_string(finding.line) + ": " + finding.text);
     return lines;
 }
 
-// Every expected piece is found in its own warning, in order, and there are no others.
-void ExpectWarnings(const std::vector<std::string>& expected, const std::vector<ScriptWarning>& warnings)
+// Every expected piece starts its own finding, in order, and there are no others.
+void ExpectFindings(const std::vector<std::string>& expected, const std::vector<ScriptFinding>& findings)
 {
-    std::vector<std::string> found = Described(warnings);
+    std::vector<std::string> found = Described(findings);
     std::string all;
     for (const std::string& line : found)
         all += "\n  " + line;
@@ -110,60 +110,71 @@ const std::vector<std::u16string> kNames = {u"install.script",   u"_unsetup.exe"
                                             u"App.exe",          u"bin\\a.dll",   u"Licence.txt",
                                             u"tools\\Helper.exe"};
 
-TEST(CheckScript, WarnsWithTheLineAboutWhatTheInstallerWouldReadOtherwise)
+// Errors for what the installer would refuse or read otherwise than written, warnings for style.
+TEST(CheckScript, FindsWithTheLineWhatTheInstallerWouldReadOtherwise)
 {
     struct Case {
         std::string script;
-        std::vector<std::string> warnings;
+        std::vector<std::string> findings;
     };
     const Case cases[] = {
         {kGood, {}},
         {"nazwa=Aplikacja\nplik-exe=App.exe\nkopiuj=*\nskrot-na-pulpicie=TAK\nprefer-shared=No\n", {}},
-        {"", {"0: no program name", "0: no program file"}},
-        {"name=\nexe-file=App.exe\ncopy-files=*\n", {"0: no program name"}},
+        {"", {"error 0: no program name", "error 0: no program file"}},
+        {"name=\nexe-file=App.exe\ncopy-files=*\n", {"error 0: no program name"}},
         {"name = App\nexe-file=App.exe\ncopy-files=*\n",
-         {"0: no program name", "1: blanks around \"=\" belong to the key: \"name \" is not \"name\""}},
+         {"error 0: no program name",
+          "error 1: blanks around \"=\" belong to the key: \"name \" is not \"name\""}},
         {std::string(kGood) + "start-menu-shortcut=true\ndesktop-shortcut=1\nsend-to-shortcut=yes\n",
-         {"4: \"start-menu-shortcut=true\" means no: only \"yes\" or \"tak\"",
-          "5: \"desktop-shortcut=1\" means no"}},
-        {std::string(kGood) + "prefer-shared=nie\n", {"4: \"prefer-shared=nie\" leaves it on"}},
-        {std::string(kGood) + "detect-lang=no\n", {"4: \"detect-lang=no\" turns detection on"}},
+         {"error 4: \"start-menu-shortcut=true\" means no: only \"yes\" or \"tak\"",
+          "error 5: \"desktop-shortcut=1\" means no"}},
+        {std::string(kGood) + "prefer-shared=nie\n", {"error 4: \"prefer-shared=nie\" leaves it on"}},
+        {std::string(kGood) + "detect-lang=no\n", {"error 4: \"detect-lang=no\" turns detection on"}},
         {std::string(kGood) + "detect-lang=yes\n", {}},
         {"name=App\nexe-file=Missing.exe\ncopy-files=*\n",
-         {"2: the program file \"Missing.exe\" names no entry"}},
+         {"error 2: the program file \"Missing.exe\" names no entry"}},
         {"name=App\nexe-file=tools\\helper.exe\ncopy-files=App.exe|bin\\*\n",
-         {"2: the program file \"tools\\helper.exe\" is not installed"}},
-        {"name=App\nexe-file=App.exe\n", {"2: the program file \"App.exe\" is not installed"}},
+         {"error 2: the program file \"tools\\helper.exe\" is not installed"}},
+        {"name=App\nexe-file=App.exe\n", {"error 2: the program file \"App.exe\" is not installed"}},
         {std::string(kGood) + "titel=My App\nlicense=Licence.txt\nfrobnicate=1\n",
-         {"4: unknown key \"titel\" (did you mean \"title\"?)",
-          "5: unknown key \"license\" (did you mean \"licence\"?)",
-          "6: unknown key \"frobnicate\": nothing reads it"}},
-        {std::string(kGood) + "=value\n", {"4: the line starts with \"=\""}},
+         {"error 4: unknown key \"titel\" (did you mean \"title\"?)",
+          "error 5: unknown key \"license\" (did you mean \"licence\"?)",
+          "error 6: unknown key \"frobnicate\": nothing reads it"}},
+        {std::string(kGood) + "=value\n", {"error 4: the line starts with \"=\""}},
         {"name=App\r\n\r\nexe-file=App.exe\r\n\r\rname=Other\ncopy-files=*\n",
-         {"6: \"name\" is given again (first on line 1)"}},
+         {"error 6: \"name\" is given again (first on line 1)"}},
         {"NAME=App\nexe-file=App.exe\nName=Other\ncopy-files=*\n",
-         {"3: \"Name\" is given again (first on line 1)"}},
-        {"name= App\nexe-file=App.exe\ncopy-files=*\n", {"1: the value of \"name\" starts with a blank"}},
+         {"error 3: \"Name\" is given again (first on line 1)"}},
+        {"name= App\nexe-file=App.exe\ncopy-files=*\n",
+         {"warning 1: the value of \"name\" starts with a blank"}},
+        {std::string(kGood) + "version=2.0 \n", {"warning 4: the value of \"version\" ends with a blank"}},
+        {std::string(kGood) + "version=2.0\nVERSION=2.0\n",
+         {"warning 5: \"VERSION\" is given again (first on line 4, with the same value)"}},
+        {std::string(kGood) + "version=2.0\nversion=2.1\n",
+         {"error 5: \"version\" is given again (first on line 4): the last line wins, and the installer "
+          "never "
+          "reads \"2.0\""}},
+        {std::string(kGood) + "about-url=https://example.org/\nstrona-pomocy=https://example.pl/\n", {}},
         {"name=..\\x\nexe-file=App.exe\ncopy-files=*\n",
-         {"1: the program name \"..\\x\" is no single file name"}},
+         {"error 1: the program name \"..\\x\" is no single file name"}},
         {"name=App\nname-pl=a:b\nexe-file=App.exe\ncopy-files=*\n",
-         {"2: the program name \"a:b\" is no single"}},
+         {"error 2: the program name \"a:b\" is no single"}},
         {std::string(kGood) + "licence=brak.txt\nlicence-pl=Licence.txt\n",
-         {"4: licence \"brak.txt\" names no entry"}},
+         {"error 4: licence \"brak.txt\" names no entry"}},
         {std::string(kGood) + "copy-files=App.exe|*.ocx||missing.dll\n",
-         {"4: \"copy-files\" is given again", "4: copy item \"*.ocx\" matches no entry",
-          "4: copy item \"missing.dll\" names no entry"}},
+         {"error 4: \"copy-files\" is given again", "error 4: copy item \"*.ocx\" matches no entry",
+          "error 4: copy item \"missing.dll\" names no entry"}},
         // An empty Polish value falls through to the English key, whose value counts.
         {"nazwa=\nname=App\nplik-exe=\nexe-file=App.exe\nkopiuj=\ncopy-files=App.exe\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        ExpectWarnings(c.warnings, CheckScript(ScriptSettings::Parse(c.script), kNames));
+        ExpectFindings(c.findings, CheckScript(ScriptSettings::Parse(c.script), kNames));
     }
 }
 
-// Either uninstaller alone serves both kinds of installation; only a payload without both is warned about.
-TEST(CheckScript, WarnsAboutAPayloadWithoutUninstaller)
+// Either uninstaller alone serves both kinds of installation; only a payload without both is refused.
+TEST(CheckScript, RefusesAPayloadWithoutUninstaller)
 {
     const struct {
         std::vector<std::u16string> names;
@@ -172,11 +183,11 @@ TEST(CheckScript, WarnsAboutAPayloadWithoutUninstaller)
         {{u"install.script", u"_unsetup.exe", u"App.exe"}, {}},
         {{u"install.script", u"_UNSETUPU.EXE", u"App.exe"}, {}},
         {{u"install.script", u"_unsetup.exe.bak", u"App.exe"},
-         {"0: no uninstaller: neither \"_unsetup.exe\""}},
+         {"error 0: no uninstaller: neither \"_unsetup.exe\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
-        ExpectWarnings(
+        ExpectFindings(
             c.warnings,
             CheckScript(ScriptSettings::Parse("name=App\nexe-file=App.exe\ncopy-files=*\n"), c.names));
     }
@@ -209,49 +220,19 @@ TEST(CheckScriptEncoding, FindsWhatIsNotUtf8)
 {
     struct Case {
         std::string bytes;
-        std::vector<std::string> warnings;
+        std::vector<std::string> findings;
     };
     const Case cases[] = {
         {"\xEF\xBB\xBFname=Zażółć\r\n", {}},
         {std::string("\xFF\xFEn\0a\0m\0e\0=\0A\0", 12),
-         {"0: the script is UTF-16 (it has a UTF-16 byte-order mark)"}},
-        {std::string("n\0a\0m\0e\0", 8), {"0: the script is UTF-16 (it has zero bytes)"}},
-        {"name=App\ntitle=Za\xBF\xF3\xB3\xE6\nx=\xB3\n", {"2: the script is not UTF-8 from here on"}},
-        {"name=App\n\xEF\xBB\xBFtitle=x\n", {"2: a byte-order mark in the middle"}},
+         {"error 0: the script is UTF-16 (it has a UTF-16 byte-order mark)"}},
+        {std::string("n\0a\0m\0e\0", 8), {"error 0: the script is UTF-16 (it has zero bytes)"}},
+        {"name=App\ntitle=Za\xBF\xF3\xB3\xE6\nx=\xB3\n", {"error 2: the script is not UTF-8 from here on"}},
+        {"name=App\n\xEF\xBB\xBFtitle=x\n", {"error 2: a byte-order mark in the middle"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
-        ExpectWarnings(c.warnings, CheckScriptEncoding(c.bytes));
-    }
-}
-
-TEST(ScriptKeys, DescribesEveryKeyInBothSpellings)
-{
-    std::string text = DescribeScriptKeys();
-    for (const char* key :
-         {"nazwa, name", "plik-exe, exe-file", "tytul, title", "title-pl", "detect-lang", "prefer-shared",
-          "skrot-w-menu-wy\xC5\x9Blij-do, send-to-shortcut", "kasuj, delete-files",
-          "kasuj-pytajac, ask-delete-files", "katalogi, delete-directories", "licence-pl", "icon"})
-        EXPECT_NE(std::string::npos, text.find(std::string("\n") + key + "\n")) << key;
-    EXPECT_NE(std::string::npos, text.find("example: start-menu-shortcut=yes"));
-}
-
-TEST(ScriptKeys, AreAllInTheReferenceOfDocs)
-{
-    std::ifstream in(std::string(TARNWELL_SOURCE_DIR) + "/docs/script-keys.md", std::ios::binary);
-    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(doc.empty());
-    for (size_t i = 0; i < kScriptKeyCount; ++i) {
-        const ScriptKey& key = kScriptKeys[i];
-        std::string spellings = "`" + Utf16ToUtf8(key.key) + "`";
-        if (key.alternative)
-            spellings += " / `" + Utf16ToUtf8(key.alternative) + "`";
-        std::string example = key.example;
-        for (size_t at = example.find('|'); at != example.npos; at = example.find('|', at + 2))
-            example.replace(at, 1, "\\|");
-        std::string row = "| " + spellings + " | ";
-        EXPECT_NE(std::string::npos, doc.find(row)) << row;
-        EXPECT_NE(std::string::npos, doc.find("`" + example + "`")) << example;
+        ExpectFindings(c.findings, CheckScriptEncoding(c.bytes));
     }
 }
 

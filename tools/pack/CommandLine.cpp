@@ -5,8 +5,8 @@
 
 const char kHelpText[] =
     "Usage: tarnwell-pack SOURCE_DIR -o OUTPUT [options]\n"
-    "       tarnwell-pack --list INSTALLER\n"
-    "       tarnwell-pack --verify INSTALLER\n"
+    "       tarnwell-pack --list INSTALLER [--json]\n"
+    "       tarnwell-pack --verify INSTALLER [--json]\n"
     "\n"
     "Builds an installer from a folder. Every regular file below SOURCE_DIR becomes one entry\n"
     "of the payload, named by its path relative to SOURCE_DIR with backslashes and stamped with\n"
@@ -14,8 +14,9 @@ const char kHelpText[] =
     "comes first; the other entries follow sorted by name, so that the same folder always gives\n"
     "the same bytes. The installer is written under a temporary name beside OUTPUT and moved into\n"
     "place when complete: a failed run leaves no half-written file. OUTPUT must be a file or not\n"
-    "exist yet; a link to a file is written through; a folder, a device, \"-\" (standard output)\n"
-    "or a link to any of them is refused. An OUTPUT inside SOURCE_DIR is left out of the payload.\n"
+    "exist yet (a missing folder of it is made); a link to a file is written through; a folder,\n"
+    "a device, \"-\" (standard output) or a link to any of them is refused. An OUTPUT inside\n"
+    "SOURCE_DIR is left out of the payload.\n"
     "A symbolic link in SOURCE_DIR to a file of the folder is packed as that file; one that leads\n"
     "out of the folder is refused (see --follow-links). The uninstaller is one program under\n"
     "two names, added from beside this tool: a folder that brings neither \"_unsetup.exe\" nor\n"
@@ -49,18 +50,22 @@ const char kHelpText[] =
     "                        time for a tenth of a percent\n"
     "  -j, --jobs N          entries and blocks compressed on N threads (default: one per\n"
     "                        processor); the output is the same whatever N is\n"
-    "  -q, --quiet           no progress line (shown only on a terminal)\n"
+    "  -q, --quiet           no progress line (shown only on a terminal) and no summary: a run\n"
+    "                        without warnings prints nothing\n"
     "  --mtime TIME          no stored file time is later than TIME: seconds since 1970 or a\n"
     "                        UTC time YYYY-MM-DDTHH:MM:SS; without it SOURCE_DATE_EPOCH, when\n"
     "                        set, does the same, so that a fresh checkout packs the same bytes\n"
     "  --follow-links        a symbolic link that leads out of the source folder is packed as\n"
     "                        the file it names instead of refused\n"
-    "  --strict              every warning is an error: the run fails and writes nothing, as a\n"
-    "                        build server wants it\n"
+    "  --strict              every warning is an error too: the run fails and writes nothing\n"
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
     "                        archive): size, stored size, method, time (UTC) and name\n"
     "  --verify INSTALLER    checks every entry's CRC, decodes it and checks a zlib stream's own\n"
     "                        Adler-32; exits with 1 at the first bad entry and names it\n"
+    "  --json                with --list or --verify: one JSON document on standard output, the\n"
+    "                        form, every entry (name, size, storedSize, method, crc32, modified\n"
+    "                        in ISO 8601 UTC), the script's settings under their English keys and\n"
+    "                        the version resource's string tables (docs/packaging.md)\n"
     "  -h, --help            this text\n"
     "  --help-keys           every key of install.script: its spellings, default, an example and\n"
     "                        what it changes (the same as docs/script-keys.md)\n"
@@ -69,13 +74,15 @@ const char kHelpText[] =
     "that could not be installed safely (empty, absolute, with a colon, a control character or\n"
     "one of * ? \" < > |, with a \".\" or \"..\" component, a component ending in a dot or a blank,\n"
     "or a device name such as CON, NUL, COM1 or LPT1 with any extension); a file or an archive\n"
-    "of 4 GiB or more. Warned about, with the script's line: a missing or empty \"name\" or\n"
-    "\"exe-file\", unknown keys (with the nearest known one), blanks around \"=\", keys given\n"
-    "twice, yes/no values that mean something else than they seem to, a program name that is no\n"
+    "of 4 GiB or more. Errors in the script, each with its line, all shown before the run fails\n"
+    "and writes nothing: a missing or empty \"name\" or \"exe-file\", unknown keys (with the\n"
+    "nearest known one), blanks around \"=\" of a known key, a key given again with another\n"
+    "value, yes/no values that mean something else than they seem to, a program name that is no\n"
     "single file name, a program file that is not packed or that the copy list leaves out, copy\n"
-    "items that match no entry, a licence that is not there, a script that is not UTF-8 or has a\n"
-    "byte-order mark in the middle; a payload with neither \"_unsetup.exe\" nor \"_unsetupu.exe\",\n"
-    "names that differ only in letter case.\n"
+    "items that match no entry, a licence that is not there, a script that is not UTF-8 (UTF-16\n"
+    "included) or has a byte-order mark in the middle; a payload with neither \"_unsetup.exe\" nor\n"
+    "\"_unsetupu.exe\". Warnings, which only --strict makes errors: blanks at the ends of a value,\n"
+    "a key given again with the same value, names that differ only in letter case.\n"
     "\n"
     "Memory and disk: the payload is written as it is compressed to a scratch file beside OUTPUT\n"
     "(OUTPUT.payload1, removed at the end), then copied into the installer, so the disk needs\n"
@@ -86,7 +93,8 @@ const char kHelpText[] =
     "1 GiB is warned about: the installer maps it whole into its 32-bit address space, where so\n"
     "much room in one piece is not certain; --form append reads it in pieces.\n"
     "\n"
-    "Exit codes: 0 success, 1 failure, 2 a command line not understood.\n";
+    "Exit codes: 0 success (warnings included, unless --strict), 1 failure or an error in the\n"
+    "script, 2 a command line not understood.\n";
 
 namespace {
 
@@ -225,10 +233,16 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
             options.strict = true;
         } else if (option == "-q" || option == "--quiet") {
             options.quiet = true;
-        } else if (option == "--list") {
-            SetCommand(options, Command::List, std::filesystem::u8path(takeValue()));
-        } else if (option == "--verify") {
-            SetCommand(options, Command::Verify, std::filesystem::u8path(takeValue()));
+        } else if (option == "--json") {
+            options.json = true;
+        } else if (option == "--list" || option == "--verify") {
+            // "--list --json FILE" reads as it is meant: the switch first, then the installer.
+            if (!inlineValue && i + 1 < arguments.size() && arguments[i + 1] == "--json") {
+                options.json = true;
+                ++i;
+            }
+            SetCommand(options, option == "--list" ? Command::List : Command::Verify,
+                       std::filesystem::u8path(takeValue()));
         } else if (!option.empty() && option[0] == '-' && option != "-") {
             throw UsageError("unknown option " + option);
         } else if (options.source.empty()) {
@@ -249,5 +263,7 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     } else if (!options.source.empty()) {
         throw UsageError("--list and --verify take no source folder");
     }
+    if (options.json && options.command != Command::List && options.command != Command::Verify)
+        throw UsageError("--json goes with --list or --verify");
     return options;
 }

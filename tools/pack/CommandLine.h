@@ -22,6 +22,7 @@ struct Options {
     int level = 12;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
+    bool json = false;                   // --list and --verify print one JSON document
     bool strict = false;                 // every warning fails the run
     bool followLinks = false;            // links out of the source folder are packed, not refused
     std::optional<uint64_t> latestTime;  // FILETIME that no stored time may pass

@@ -2,7 +2,11 @@
 #include "pack/FileBytes.h"
 #include "pack/InstallerForms.h"
 #include "pack/PackError.h"
+#include "pack/ResourceTree.h"
+#include "pack/ScriptCheck.h"
+#include "pack/ScriptKeys.h"
 #include "pack/Text.h"
+#include "pack/VersionResource.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveWriter.h"
 #include <stdio.h>
@@ -31,8 +35,9 @@ const char* MethodName(const ArchiveFormat::EntryView& entry)
     return "?";
 }
 
-// A FILETIME as a UTC date and time, the days turned into a civil date by 400-year eras.
-std::string FormatFileTime(uint64_t fileTime)
+// A FILETIME as a UTC date and time, the days turned into a civil date by 400-year eras; in ISO
+// 8601 ("2021-03-04T05:06:07Z") or as --list's column.
+std::string FormatFileTime(uint64_t fileTime, bool iso = false)
 {
     int64_t seconds = int64_t(fileTime / 10000000) - 11644473600;
     int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
@@ -47,9 +52,9 @@ std::string FormatFileTime(uint64_t fileTime)
     int64_t month = mp < 10 ? mp + 3 : mp - 9;
     int64_t year = yearOfEra + era * 400 + (month <= 2);
     char text[80];
-    snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", (long long)year,
-             (long long)month, (long long)day, (long long)(secondOfDay / 3600),
-             (long long)(secondOfDay / 60 % 60), (long long)(secondOfDay % 60));
+    snprintf(text, sizeof text, "%04lld-%02lld-%02lld%c%02lld:%02lld:%02lld%s", (long long)year,
+             (long long)month, (long long)day, iso ? 'T' : ' ', (long long)(secondOfDay / 3600),
+             (long long)(secondOfDay / 60 % 60), (long long)(secondOfDay % 60), iso ? "Z" : "");
     return text;
 }
 
@@ -69,12 +74,106 @@ ArchiveFormat::DecodeResult DecodeAndCheckStream(const ArchiveFormat::EntryView&
     return DecodeResult::Corrupt;
 }
 
+std::string Json(std::string_view utf8)
+{
+    std::string text = "\"";
+    for (char c : utf8) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += c;
+        } else if (uint8_t(c) < 0x20) {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text + "\"";
+}
+
+std::string Json(std::u16string_view text)
+{
+    return Json(Utf16ToUtf8(text));
+}
+
+// The settings as the installer reads them, under the spelling that people write: the English
+// one where a key has two.
+std::string SettingsJson(const ArchiveFormat::EntryView& script)
+{
+    std::vector<uint8_t> bytes(script.size);
+    if (ArchiveFormat::DecodeEntry(script, bytes.data()) != ArchiveFormat::DecodeResult::Ok)
+        return "null";
+    ScriptSettings settings =
+        ScriptSettings::Parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string json = "{";
+    for (const ScriptKey& key : kScriptKeys) {
+        std::u16string value = settings.Value(key.id);
+        if (value.empty())
+            continue;
+        json += (json.size() > 1 ? ", " : "") + Json(key.alternative ? key.alternative : key.key) + ": " +
+                Json(value);
+    }
+    return json + "}";
+}
+
+std::string VersionJson(const std::vector<uint8_t>& file, const std::string& displayName)
+{
+    if (!PeImage::LooksLikePe(file.data(), file.size()))
+        return "[]";
+    PeImage image(file.data(), file.size(), displayName);
+    ResourceNode tree = ReadResourceTree(image, file.data(), displayName);
+    const ResourceNode* version = FindResourceData(tree, kVersionType, kVersionId);
+    std::vector<uint8_t> bytes;
+    if (version) {
+        for (const ByteChain::Piece& piece : version->content)
+            bytes.insert(bytes.end(), piece.data, piece.data + piece.size);
+    }
+    std::string json = "[";
+    for (const VersionTable& table : ReadVersionTables(bytes.data(), bytes.size())) {
+        json += std::string(json.size() > 1 ? "," : "") + "\n    {\"table\": " + Json(table.name) +
+                ", \"strings\": {";
+        for (size_t i = 0; i < table.strings.size(); ++i)
+            json += (i ? ", " : "") + Json(table.strings[i].first) + ": " + Json(table.strings[i].second);
+        json += "}}";
+    }
+    return json + (json.size() > 1 ? "\n  ]" : "]");
+}
+
+void WriteJson(const fs::path& installer, const std::vector<uint8_t>& file, const LocatedArchive& archive,
+               bool verified, std::ostream& out)
+{
+    ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
+    ArchiveFormat::EntryView entry;
+    std::string settings = "null";
+    out << "{\n  \"installer\": " << Json(installer.u8string()) << ",\n  \"form\": " << Json(archive.form)
+        << ",\n  \"payloadSize\": " << archive.size << ",\n";
+    if (verified)
+        out << "  \"verified\": true,\n";
+    out << "  \"entries\": [";
+    for (size_t count = 0; reader.Next(entry); ++count) {
+        std::string name = EntryName(entry);
+        char crc[16];
+        snprintf(crc, sizeof crc, "%08x", entry.crc);
+        out << (count ? "," : "") << "\n    {\"name\": " << Json(name) << ", \"size\": " << entry.size
+            << ", \"storedSize\": " << entry.storedSize << ", \"method\": \"" << MethodName(entry)
+            << "\", \"crc32\": \"" << crc << "\", \"modified\": \"" << FormatFileTime(entry.modified, true)
+            << "\"}";
+        if (count == 0 && EqualsIgnoreCase(Utf8ToUtf16Lenient(name), u"install.script"))
+            settings = SettingsJson(entry);
+    }
+    out << "\n  ],\n  \"settings\": " << settings
+        << ",\n  \"versionResource\": " << VersionJson(file, installer.u8string()) << "\n}\n";
+}
+
 }  // namespace
 
-void ListInstaller(const fs::path& installer, std::ostream& out)
+void ListInstaller(const fs::path& installer, std::ostream& out, bool json)
 {
     std::vector<uint8_t> file = ReadFileBytes(installer, installer.u8string());
     LocatedArchive archive = LocateArchive(file, installer.u8string());
+    if (json)
+        return WriteJson(installer, file, archive, false, out);
     ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
     ArchiveFormat::EntryView entry;
     char line[96];
@@ -91,7 +190,7 @@ void ListInstaller(const fs::path& installer, std::ostream& out)
     out << count << " entries, " << archive.size << " bytes, " << archive.form << " form\n";
 }
 
-void VerifyInstaller(const fs::path& installer, std::ostream& out)
+void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
 {
     std::vector<uint8_t> file = ReadFileBytes(installer, installer.u8string());
     LocatedArchive archive = LocateArchive(file, installer.u8string());
@@ -120,5 +219,8 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out)
     if (end + 4 > archive.size || ArchiveFormat::ReadU32(archive.data + end) != ArchiveFormat::kEndMarker)
         throw PackError(installer.u8string() + ": the archive is damaged or cut off after " +
                         std::to_string(count) + " entries");
-    out << count << " entries verified, " << archive.form << " form\n";
+    if (json)
+        WriteJson(installer, file, archive, true, out);
+    else
+        out << count << " entries verified, " << archive.form << " form\n";
 }

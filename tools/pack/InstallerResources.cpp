@@ -10,6 +10,7 @@
 #include <set>
 
 using ArchiveFormat::ReadU32;
+using ArchiveFormat::ScriptKeyId;
 
 namespace {
 
@@ -17,6 +18,12 @@ constexpr uint16_t kEnglish = 0x0409;
 constexpr size_t kIconDirectorySize = 6;
 constexpr size_t kIconFileEntrySize = 16;
 constexpr size_t kIconGroupEntrySize = 14;
+
+// A Polish setting falls back to its English one, as the installer's does.
+std::u16string OrElse(const std::u16string& value, const std::u16string& fallback)
+{
+    return value.empty() ? fallback : value;
+}
 
 void Put16(std::vector<uint8_t>& out, uint16_t value)
 {
@@ -104,23 +111,23 @@ InstallerResources MakeInstallerResources(const ScriptSettings& script, const st
                                           const std::filesystem::path& iconOption)
 {
     InstallerResources resources;
-    std::u16string name = script.FirstValue({u"nazwa", u"name"});
+    std::u16string name = script.Value(ScriptKeyId::Name);
     if (!name.empty()) {
-        std::u16string polishName = script.FirstValue({u"name-pl", u"nazwa", u"name"});
+        std::u16string polishName = OrElse(script.Value(ScriptKeyId::NamePl), name);
+        std::u16string copyright = script.Value(ScriptKeyId::Copyright);
         VersionInfo info;
-        info.version = script.FirstValue({u"version"});
-        std::u16string publisher = script.FirstValue({u"publisher"});
+        info.version = script.Value(ScriptKeyId::Version);
+        std::u16string publisher = script.Value(ScriptKeyId::Publisher);
         // Polish first, as the installer speaks it unless told otherwise.
         info.tables.push_back({0x0415, polishName, u"Instalator programu " + polishName, publisher,
-                               script.FirstValue({u"copyright-pl", u"copyright"})});
-        info.tables.push_back(
-            {kEnglish, name, name + u" Setup", publisher, script.FirstValue({u"copyright"})});
+                               OrElse(script.Value(ScriptKeyId::CopyrightPl), copyright)});
+        info.tables.push_back({kEnglish, name, name + u" Setup", publisher, copyright});
         resources.version = BuildVersionResource(info);
     }
     std::filesystem::path icon = iconOption;
     if (icon.empty()) {
         // Named like an entry, with backslashes, which every system takes as slashes.
-        std::u16string key = script.FirstValue({u"icon"});
+        std::u16string key = script.Value(ScriptKeyId::Icon);
         std::replace(key.begin(), key.end(), u'\\', u'/');
         if (!key.empty())
             icon = source / std::filesystem::u8path(Utf16ToUtf8(key));

@@ -40,10 +40,10 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                 out << DescribeScriptKeys();
                 break;
             case Command::List:
-                ListInstaller(options.installer, out);
+                ListInstaller(options.installer, out, options.json);
                 break;
             case Command::Verify:
-                VerifyInstaller(options.installer, out);
+                VerifyInstaller(options.installer, out, options.json);
                 break;
             case Command::Pack: {
                 if (!options.latestTime && !environment.sourceDateEpoch.empty()) {
@@ -55,7 +55,8 @@ int RunTool(const std::vector<std::string>& arguments, std::ostream& out, std::o
                 bool progress = environment.terminal && !options.quiet;
                 PackReport report = Pack(options, environment.programFolder / kStubName, progress, messages,
                                          environment.limits);
-                PrintSummary(options, report, out);
+                if (!options.quiet)
+                    PrintSummary(options, report, out);
                 break;
             }
         }

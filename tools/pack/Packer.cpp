@@ -21,7 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WarnAboutPayload(const std::vector<SourceFile>& files, Warnings& warnings)
+std::string Counted(size_t count, const char* what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+void CheckPayload(const std::vector<SourceFile>& files, Warnings& warnings)
 {
     for (const std::string& warning : FindCaseCollisions(files))
         warnings.Warn(warning);
@@ -30,12 +35,44 @@ void WarnAboutPayload(const std::vector<SourceFile>& files, Warnings& warnings)
     for (const SourceFile& file : files)
         names.push_back(file.name);
     std::string_view bytes(reinterpret_cast<const char*>(script.data()), script.size());
-    std::vector<ScriptWarning> found = CheckScriptEncoding(bytes);
-    std::vector<ScriptWarning> checks = CheckScript(ScriptSettings::Parse(bytes), names);
-    found.insert(found.end(), checks.begin(), checks.end());
-    for (const ScriptWarning& warning : found)
-        warnings.Warn(files[0].displayName + (warning.line ? ":" + std::to_string(warning.line) : "") + ": " +
-                      warning.text);
+    std::vector<ScriptFinding> found = CheckScriptEncoding(bytes);
+    // A UTF-16 script read as UTF-8 is all zero bytes: one finding says it all.
+    if (!IsUtf16Script(bytes)) {
+        std::vector<ScriptFinding> checks = CheckScript(ScriptSettings::Parse(bytes), names);
+        found.insert(found.end(), checks.begin(), checks.end());
+    }
+    for (const ScriptFinding& finding : found) {
+        std::string text = files[0].displayName + (finding.line ? ":" + std::to_string(finding.line) : "") +
+                           ": " + finding.text;
+        if (finding.severity == ScriptFinding::Error)
+            warnings.Fail(text);
+        else
+            warnings.Warn(text);
+    }
+}
+
+// Every finding has been shown by now; a build server needs the verdict in the exit code.
+void RefuseOnFindings(const Warnings& warnings, bool strict)
+{
+    if (warnings.ErrorCount() != 0)
+        throw PackError(Counted(warnings.ErrorCount(), "error") +
+                        (warnings.Count() ? " and " + Counted(warnings.Count(), "warning") : std::string()) +
+                        ": nothing written");
+    if (strict && warnings.Count() != 0)
+        throw PackError(Counted(warnings.Count(), "warning") +
+                        ", which --strict makes errors: nothing written");
+}
+
+// A build's output folder need not exist yet: it is made once nothing is left to refuse.
+void CreateOutputFolder(const fs::path& output)
+{
+    fs::path folder = output.parent_path();
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error))
+        return;
+    fs::create_directories(folder, error);
+    if (error)
+        throw PackError(output.u8string() + ": cannot create its folder: " + error.message());
 }
 
 bool Brings(const std::vector<SourceFile>& files, const std::u16string& name)
@@ -158,10 +195,9 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
         options.source, options.icon);
     if (options.form != Form::Archive)
         CheckStub(stub, resources.Empty() ? options.form : Form::Resource, stubPath.u8string());
-    WarnAboutPayload(files, warnings);
-    if (options.strict && warnings.Count() != 0)
-        throw PackError(std::to_string(warnings.Count()) + " warning" + (warnings.Count() == 1 ? "" : "s") +
-                        ", which --strict makes errors");
+    CheckPayload(files, warnings);
+    RefuseOnFindings(warnings, options.strict);
+    CreateOutputFolder(destination);
 
     PackReport report;
     report.entries = files.size();

@@ -127,10 +127,18 @@ public:
     {
     }
 
-    std::vector<ScriptWarning> Run();
+    std::vector<ScriptFinding> Run();
 
 private:
-    void Warn(int line, std::string text) { warnings.push_back({line, std::move(text)}); }
+    void Fail(int line, std::string text)
+    {
+        findings.push_back({ScriptFinding::Error, line, std::move(text)});
+    }
+    void Warn(int line, std::string text)
+    {
+        findings.push_back({ScriptFinding::Warning, line, std::move(text)});
+    }
+    void CheckRepeat(const ScriptLine& line, const ScriptLine& first);
     void CheckKeyOf(const ScriptLine& line);
     void CheckValueOf(const ScriptLine& line, const ScriptKey& key);
     void CheckProgramFile(const ScriptLine& line);
@@ -138,40 +146,51 @@ private:
 
     const ScriptSettings& script;
     const std::vector<std::u16string>& names;
-    std::vector<ScriptWarning> warnings;
+    std::vector<ScriptFinding> findings;
 };
 
 void Checker::CheckKeyOf(const ScriptLine& line)
 {
     std::u16string_view trimmed = Trimmed(line.key);
     if (line.key.empty()) {
-        Warn(line.number, "the line starts with \"=\": it gives no key");
+        Fail(line.number, "the line starts with \"=\": it gives no key");
     } else if (trimmed.size() != line.key.size() && FindScriptKey(trimmed)) {
-        Warn(line.number, "blanks around \"=\" belong to the key: " + Quoted(line.key) + " is not " +
+        Fail(line.number, "blanks around \"=\" belong to the key: " + Quoted(line.key) + " is not " +
                               Quoted(trimmed) + ", and the installer ignores it; write " +
                               Utf16ToUtf8(trimmed) + "=" + Utf16ToUtf8(Trimmed(line.value)));
     } else if (!FindScriptKey(line.key)) {
         const char16_t* nearest = NearestKey(trimmed);
-        Warn(line.number, "unknown key " + Quoted(line.key) +
+        Fail(line.number, "unknown key " + Quoted(line.key) +
                               (nearest ? " (did you mean " + Quoted(nearest) + "?)" : std::string()) +
                               ": nothing reads it");
     }
 }
 
+// The same value twice only repeats itself; another value silently undoes the first line.
+void Checker::CheckRepeat(const ScriptLine& line, const ScriptLine& first)
+{
+    std::string again = Quoted(line.key) + " is given again (first on line " + std::to_string(first.number);
+    if (line.value == first.value)
+        Warn(line.number, again + ", with the same value)");
+    else
+        Fail(line.number,
+             again + "): the last line wins, and the installer never reads " + Quoted(first.value));
+}
+
 void Checker::CheckProgramFile(const ScriptLine& line)
 {
     if (!HasName(names, line.value)) {
-        Warn(line.number, "the program file " + Quoted(line.value) +
+        Fail(line.number, "the program file " + Quoted(line.value) +
                               " names no entry: the shortcuts would point at nothing");
         return;
     }
-    std::u16string copyList = script.FirstValue({u"kopiuj", u"copy-files"});
+    std::u16string copyList = script.Value(ScriptKeyId::CopyFiles);
     std::u16string name = *std::find_if(
         names.begin(), names.end(), [&](const std::u16string& n) { return EqualsIgnoreCase(n, line.value); });
     std::vector<std::u16string_view> items = CopyItems(copyList);
     if (std::none_of(items.begin(), items.end(),
                      [&](std::u16string_view item) { return Selects(item, name); }))
-        Warn(line.number, "the program file " + Quoted(line.value) +
+        Fail(line.number, "the program file " + Quoted(line.value) +
                               " is not installed: no item of the copy list selects it");
 }
 
@@ -181,7 +200,7 @@ void Checker::CheckCopyList(const ScriptLine& line)
         bool isPattern = item.find(u'*') != item.npos;
         if (std::none_of(names.begin(), names.end(),
                          [&](const std::u16string& name) { return Selects(item, name); }))
-            Warn(line.number,
+            Fail(line.number,
                  "copy item " + Quoted(item) + (isPattern ? " matches no entry" : " names no entry"));
     }
 }
@@ -196,86 +215,83 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
                               " with a blank, which is part of it: nothing is trimmed");
     std::string why;
     switch (key.kind) {
-        case KeyKind::ProgramName:
+        case ScriptKeyKind::ProgramName:
             if (!IsProgramName(value, why))
-                Warn(line.number, "the program name " + Quoted(value) +
+                Fail(line.number, "the program name " + Quoted(value) +
                                       " is no single file name, which the installer needs for the folder, "
                                       "the shortcuts and the data file: " +
                                       why);
             break;
-        case KeyKind::ProgramFile:
+        case ScriptKeyKind::ProgramFile:
             CheckProgramFile(line);
             break;
-        case KeyKind::PayloadFile:
+        case ScriptKeyKind::PayloadFile:
             if (!HasName(names, value))
-                Warn(line.number, "licence " + Quoted(value) + " names no entry");
+                Fail(line.number, "licence " + Quoted(value) + " names no entry");
             break;
-        case KeyKind::YesNo:
+        case ScriptKeyKind::YesNo:
             if (!IsOneOf(value, {u"yes", u"tak", u"no", u"nie"}))
-                Warn(line.number,
+                Fail(line.number,
                      "\"" + setting +
                          "\" means no: only \"yes\" or \"tak\" (any case) mean yes; write yes or no");
             break;
-        case KeyKind::PreferShared:
+        case ScriptKeyKind::PreferShared:
             if (!IsOneOf(value, {u"yes", u"tak", u"no"}))
-                Warn(
+                Fail(
                     line.number,
                     "\"" + setting + "\" leaves it on: only \"no\" (any case) turns it off; write yes or no");
             break;
-        case KeyKind::DetectLang:
+        case ScriptKeyKind::DetectLang:
             if (IsOneOf(value, {u"no", u"nie", u"false", u"0", u"off", u"n"}))
-                Warn(line.number,
+                Fail(line.number,
                      "\"" + setting +
                          "\" turns detection on, as any value does; leave the key out to keep Polish");
             break;
-        case KeyKind::CopyList:
+        case ScriptKeyKind::CopyList:
             CheckCopyList(line);
             break;
-        case KeyKind::Text:
-        case KeyKind::List:
-        case KeyKind::Icon:
+        case ScriptKeyKind::Text:
+        case ScriptKeyKind::List:
+        case ScriptKeyKind::Icon:
             break;
     }
 }
 
-std::vector<ScriptWarning> Checker::Run()
+std::vector<ScriptFinding> Checker::Run()
 {
-    if (script.FirstValue({u"nazwa", u"name"}).empty())
-        Warn(0,
+    if (script.Value(ScriptKeyId::Name).empty())
+        Fail(0,
              "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
              "start without it");
-    if (script.FirstValue({u"plik-exe", u"exe-file"}).empty())
-        Warn(0,
+    if (script.Value(ScriptKeyId::ExeFile).empty())
+        Fail(0,
              "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
              "refuses to start without it");
     // One uninstaller serves both kinds of installation, installed under the name of each.
     if (!HasName(names, u"_unsetup.exe") && !HasName(names, u"_unsetupu.exe"))
-        Warn(0,
+        Fail(0,
              "no uninstaller: neither \"_unsetup.exe\" nor \"_unsetupu.exe\" is in the payload, and every "
              "installation copies one first and fails without it");
 
-    std::map<std::u16string, int> seen;
+    std::map<std::u16string, const ScriptLine*> seen;
     for (const ScriptLine& line : script.Lines()) {
         CheckKeyOf(line);
         std::u16string folded;
         for (char16_t c : line.key)
             folded.push_back(ToUpperUnit(c));
-        auto first = seen.emplace(folded, line.number);
+        auto first = seen.emplace(folded, &line);
         if (!first.second)
-            Warn(line.number, Quoted(line.key) + " is given again (first on line " +
-                                  std::to_string(first.first->second) + "): the last line wins");
+            CheckRepeat(line, *first.first->second);
     }
     // The values that the installer reads: of each pair of spellings the line that wins.
     for (size_t i = 0; i < kScriptKeyCount; ++i) {
         const ScriptKey& key = kScriptKeys[i];
-        const ScriptLine* line =
-            key.alternative ? script.FirstLine({key.key, key.alternative}) : script.FirstLine({key.key});
-        if (line)
+        if (const ScriptLine* line = script.Line(key.id))
             CheckValueOf(*line, key);
     }
-    std::stable_sort(warnings.begin(), warnings.end(),
-                     [](const ScriptWarning& a, const ScriptWarning& b) { return a.line < b.line; });
-    return warnings;
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const ScriptFinding& a, const ScriptFinding& b) { return a.line < b.line; });
+    return findings;
 }
 
 }  // namespace
@@ -305,11 +321,14 @@ const std::u16string* ScriptSettings::Lookup(std::u16string_view key) const
     return nullptr;
 }
 
-const ScriptLine* ScriptSettings::FirstLine(std::initializer_list<std::u16string_view> keys) const
+const ScriptLine* ScriptSettings::Line(ScriptKeyId key) const
 {
-    for (std::u16string_view key : keys) {
+    const ScriptKey& row = kScriptKeys[size_t(key)];
+    for (const char16_t* spelling : {row.key, row.alternative}) {
+        if (!spelling)
+            continue;
         for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-            if (EqualsIgnoreCase(line->key, key)) {
+            if (EqualsIgnoreCase(line->key, spelling)) {
                 if (!line->value.empty())
                     return &*line;
                 break;
@@ -319,9 +338,9 @@ const ScriptLine* ScriptSettings::FirstLine(std::initializer_list<std::u16string
     return nullptr;
 }
 
-std::u16string ScriptSettings::FirstValue(std::initializer_list<std::u16string_view> keys) const
+std::u16string ScriptSettings::Value(ScriptKeyId key) const
 {
-    const ScriptLine* line = FirstLine(keys);
+    const ScriptLine* line = Line(key);
     return line ? line->value : std::u16string();
 }
 
@@ -347,36 +366,45 @@ bool MatchPattern(std::u16string_view name, std::u16string_view pattern)
     }
 }
 
-std::vector<ScriptWarning> CheckScriptEncoding(std::string_view bytes)
+bool IsUtf16Script(std::string_view bytes)
 {
     bool utf16Mark = bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
                                            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF));
-    if (utf16Mark || bytes.find('\0') != bytes.npos)
-        return {{0, std::string("the script is UTF-16 (it has ") +
-                        (utf16Mark ? "a UTF-16 byte-order mark" : "zero bytes") +
-                        "), and the installer reads UTF-8 only: it would find no key; save it as UTF-8"}};
-    std::vector<ScriptWarning> warnings;
+    return utf16Mark || bytes.find('\0') != bytes.npos;
+}
+
+std::vector<ScriptFinding> CheckScriptEncoding(std::string_view bytes)
+{
+    if (IsUtf16Script(bytes)) {
+        bool mark = uint8_t(bytes[0]) >= 0xFE;
+        return {{ScriptFinding::Error, 0,
+                 std::string("the script is UTF-16 (it has ") +
+                     (mark ? "a UTF-16 byte-order mark" : "zero bytes") +
+                     "), as Notepad's \"Unicode\" saves it, and the installer reads UTF-8 only: it would "
+                     "find no key; save it as UTF-8"}};
+    }
+    std::vector<ScriptFinding> findings;
     bool invalid = false;
     ForEachLine(bytes, [&](size_t begin, size_t end, int number) {
         std::string_view line = bytes.substr(begin, end - begin);
         std::u16string decoded;
         if (!invalid && !Utf8ToUtf16(line, decoded)) {
             invalid = true;
-            warnings.push_back({number,
+            findings.push_back({ScriptFinding::Error, number,
                                 "the script is not UTF-8 from here on (ANSI or another code page?): "
-                                "the installer shows such letters as \"?\"; save it as UTF-8"});
+                                "the installer would show such letters as \"?\"; save it as UTF-8"});
         }
         for (size_t at = line.find("\xEF\xBB\xBF"); at != line.npos; at = line.find("\xEF\xBB\xBF", at + 3)) {
             if (begin + at != 0)
-                warnings.push_back({number,
+                findings.push_back({ScriptFinding::Error, number,
                                     "a byte-order mark in the middle of the script (two files joined?): "
                                     "it becomes a part of the key or the value"});
         }
     });
-    return warnings;
+    return findings;
 }
 
-std::vector<ScriptWarning> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names)
+std::vector<ScriptFinding> CheckScript(const ScriptSettings& script, const std::vector<std::u16string>& names)
 {
     return Checker(script, names).Run();
 }

@@ -1,4 +1,5 @@
 #include "pack/VersionResource.h"
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +81,63 @@ std::u16string Hex(uint32_t value, int digits)
     return text;
 }
 
+// One block of the resource: {u16 length, u16 valueLength, u16 type, key, padding, value,
+// padding, children}, each part aligned to 4 bytes from the start of the resource.
+struct BlockView {
+    std::u16string key;
+    size_t value = 0;  // offsets into the resource
+    size_t valueEnd = 0;
+    size_t children = 0;
+    size_t end = 0;
+};
+
+uint16_t Get16(const uint8_t* bytes, size_t at)
+{
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+size_t Aligned(size_t offset)
+{
+    return (offset + 3) & ~size_t(3);
+}
+
+bool ReadBlock(const uint8_t* bytes, size_t at, size_t limit, BlockView& block)
+{
+    if (at + 6 > limit)
+        return false;
+    size_t length = Get16(bytes, at);
+    size_t valueLength = Get16(bytes, at + 2);
+    bool text = Get16(bytes, at + 4) == kText;
+    if (length < 6 || at + length > limit)
+        return false;
+    block.end = at + length;
+    block.key.clear();
+    size_t p = at + 6;
+    for (; p + 2 <= block.end && Get16(bytes, p) != 0; p += 2)
+        block.key.push_back(char16_t(Get16(bytes, p)));
+    block.value = std::min(Aligned(p + 2), block.end);
+    block.valueEnd = std::min(block.value + (text ? 2 * valueLength : valueLength), block.end);
+    block.children = std::min(Aligned(block.valueEnd), block.end);
+    return true;
+}
+
+std::u16string TextOf(const uint8_t* bytes, size_t from, size_t to)
+{
+    std::u16string text;
+    for (size_t p = from; p + 2 <= to && Get16(bytes, p) != 0; p += 2)
+        text.push_back(char16_t(Get16(bytes, p)));
+    return text;
+}
+
+// Calls visit(block) for each child of the parent, in order.
+template <typename Visit>
+void ForEachChild(const uint8_t* bytes, const BlockView& parent, Visit visit)
+{
+    BlockView child;
+    for (size_t at = parent.children; ReadBlock(bytes, at, parent.end, child); at = Aligned(child.end))
+        visit(child);
+}
+
 }  // namespace
 
 void ParseVersionNumbers(const std::u16string& text, uint16_t numbers[4])
@@ -135,4 +193,23 @@ std::vector<uint8_t> BuildVersionResource(const VersionInfo& info)
             Put32(out, uint32_t(kUnicodeCodePage) << 16 | table.language);
     }
     return out;
+}
+
+std::vector<VersionTable> ReadVersionTables(const uint8_t* bytes, size_t size)
+{
+    std::vector<VersionTable> tables;
+    BlockView root;
+    if (!ReadBlock(bytes, 0, size, root) || root.key != u"VS_VERSION_INFO")
+        return tables;
+    ForEachChild(bytes, root, [&](const BlockView& files) {
+        if (files.key != u"StringFileInfo")
+            return;
+        ForEachChild(bytes, files, [&](const BlockView& table) {
+            tables.push_back({table.key, {}});
+            ForEachChild(bytes, table, [&](const BlockView& string) {
+                tables.back().strings.emplace_back(string.key, TextOf(bytes, string.value, string.valueEnd));
+            });
+        });
+    });
+    return tables;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdint.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The version resource (RT_VERSION 1) that Windows shows as a file's properties and that
@@ -29,3 +30,14 @@ void ParseVersionNumbers(const std::u16string& text, uint16_t numbers[4]);
 
 // The bytes of the VS_VERSIONINFO block, Unicode string tables, an application's file type.
 std::vector<uint8_t> BuildVersionResource(const VersionInfo& info);
+
+// One string table of a version resource: its name (language and code page, "040904B0") and its
+// strings in their order.
+struct VersionTable {
+    std::u16string name;
+    std::vector<std::pair<std::u16string, std::u16string>> strings;
+};
+
+// The string tables of a VS_VERSIONINFO block, as far as the bytes hold them: a block that runs
+// past its parent or the end ends the reading, never the program.
+std::vector<VersionTable> ReadVersionTables(const uint8_t* bytes, size_t size);

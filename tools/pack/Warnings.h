@@ -3,8 +3,9 @@
 #include <ostream>
 #include <string>
 
-// Where the packer's warnings and notes go. Warnings are counted, so that --strict can turn them
-// into a failure once all of them have been shown; notes only inform.
+// Where the packer's errors, warnings and notes go. Errors and warnings are counted, so that all
+// of them are shown before the run fails on an error, or under --strict on a warning; notes only
+// inform.
 class Warnings {
 public:
     explicit Warnings(std::ostream& messages) : messages(messages) {}
@@ -14,11 +15,18 @@ public:
         messages << "tarnwell-pack: warning: " << text << "\n";
         ++count;
     }
+    void Fail(const std::string& text)
+    {
+        messages << "tarnwell-pack: error: " << text << "\n";
+        ++errors;
+    }
     void Note(const std::string& text) { messages << "tarnwell-pack: note: " << text << "\n"; }
 
     size_t Count() const { return count; }
+    size_t ErrorCount() const { return errors; }
 
 private:
     std::ostream& messages;
     size_t count = 0;
+    size_t errors = 0;
 };
