@@ -464,7 +464,7 @@ bool RecoveredKindIsPerUser()
 
 uint64_t BytesToInstall()
 {
-    StrArray sources = WithoutUninstallers(BuildCopyList(Setting(L"kopiuj", L"copy-files")));
+    StrArray sources = WithoutUninstallers(BuildCopyList(ScriptSetting<ScriptKeyId::CopyFiles>()));
     Str uninstaller = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
     uint64_t total = EntrySize(UninstallerEntry(uninstaller, gInstall.perUser));
     for (int32_t i = 0; i < sources.Count(); i++)

@@ -201,11 +201,40 @@ holds no installation of Hello to update.' OK
 # A script whose program name leads out of its folder: the installer stops before it writes
 # anything, in the window and silently; nothing is named Evil anywhere, not even in the Windows
 # folder or in the registry beside the list of installed programs.
+# Puts NEW, of the same length as OLD, in the place of OLD in the install.script of INSTALLER, packed
+# with every entry stored as it is in the appended form, and mends the entry's CRC: an installer
+# that the packer would refuse to make.
+replace_in_script() {
+    python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, old, new = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+assert len(old) == len(new)
+data = bytearray(open(path, "rb").read())
+magic, archive, size, _ = struct.unpack_from("<4I", data, len(data) - 16)
+at = archive
+while at < archive + size:
+    method, stored, plain, crc, modified, name_length = struct.unpack_from("<4IQI", data, at)
+    name = data[at + 28 : at + 28 + 2 * name_length].decode("utf-16-le")
+    start = at + 28 + 2 * name_length
+    if name == "install.script":
+        assert stored == plain, "the script is not stored as it is"
+        text = data[start : start + stored]
+        assert text.count(old) == 1, "no single " + sys.argv[2]
+        data[start : start + stored] = text.replace(old, new)
+        struct.pack_into("<I", data, at + 12, zlib.crc32(data[start : start + stored]))
+        open(path, "wb").write(data)
+        sys.exit(0)
+    at = start + stored
+sys.exit("no install.script")
+PY
+}
+
 case_evil_name() {
     local alert found
     copy_example hello "$work/evil"
-    set_script_key "$work/evil" name '..\Evil'
-    pack "$work/evil" "$work/setup.exe"
+    set_script_key "$work/evil" name 'XXXEvil'
+    pack "$work/evil" "$work/setup.exe" --method store --form append
+    replace_in_script "$work/setup.exe" 'name=XXXEvil' 'name=..\Evil'
     full_snapshot "$work/before-full.txt"
     start_installer "$work/setup.exe"
     alert=$(wait_window Tarnwell)
