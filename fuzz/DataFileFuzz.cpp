@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     UninstallData parsed = UninstallData::Parse(Str::FromUtf8(bytes.data(), int32_t(bytes.size())));
     Require(parsed.createdParentFolders >= 0 && parsed.createdParentFolders <= kMostCreatedParentFolders);
-    static const StrArray protectedFolders = ProtectedFolders();
+    static const ProtectedFolderList protectedFolders = ProtectedFolders();
     Str dataFile = Str::Concat(WithTrailingSeparator(parsed.path), Str::FromText(L"x.uns"));
     DataCheck check = CheckUninstallData(parsed, dataFile, protectedFolders);
     if (!check.Passed())
@@ -74,10 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < parsed.name.Length(); i++)
         Require(!IsSeparator(parsed.name.Text()[i]) && parsed.name.Text()[i] != L':');
     Require(!parsed.name.Equals(L".") && !parsed.name.Equals(L".."));
-    for (int32_t i = 0; i < protectedFolders.Count(); i++) {
-        Str guarded = Folded(protectedFolders.At(i));
-        bool same = TextEqualsIgnoreCase(folder.Text(), folder.Length(), guarded.Text(), guarded.Length());
-        Require(!same && !StrictlyInside(guarded, folder));
+    // Neither a protected folder nor one that holds one; nothing below a protected tree either.
+    for (const StrArray* guardedList : {&protectedFolders.folders, &protectedFolders.trees}) {
+        for (int32_t i = 0; i < guardedList->Count(); i++) {
+            Str guarded = Folded(guardedList->At(i));
+            bool same = TextEqualsIgnoreCase(folder.Text(), folder.Length(), guarded.Text(), guarded.Length());
+            Require(!same && !StrictlyInside(guarded, folder));
+            if (guardedList == &protectedFolders.trees)
+                Require(!StrictlyInside(folder, guarded));
+        }
     }
     const StrArray* lists[] = {&parsed.autoDeleteFiles, &parsed.autoDeleteDirectories, &parsed.deleteFiles,
                                &parsed.askDeleteFiles, &parsed.deleteDirectories};
