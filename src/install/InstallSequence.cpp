@@ -265,7 +265,7 @@ void ComposeUninstallText(InstallPlan& plan)
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
     plan.uninstallText = BuildUninstallData(
         gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles, plan.askDeleteFiles,
-        plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser, parents);
+        plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser, parents, gUiLanguage);
 }
 
 bool IsComplete(const InstallPlan& plan)

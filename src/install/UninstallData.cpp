@@ -3,6 +3,7 @@
 #include <string.h>
 #include <wchar.h>
 #include "core/Error.h"
+#include "core/Language.h"
 #include "files/File.h"
 
 namespace {
@@ -57,6 +58,10 @@ void Store(UninstallData& data, const wchar_t* key, int32_t keyLength, const wch
         data.name = Str::FromText(value, valueLength);
     else if (KeyIs(key, keyLength, L"private-install"))
         data.privateInstall = valueLength == 1 && value[0] == L'1';
+    else if (KeyIs(key, keyLength, L"language"))
+        data.language = KeyIs(value, valueLength, L"pl")   ? kPolish
+                        : KeyIs(value, valueLength, L"en") ? kEnglish
+                                                           : 0;
     else if (KeyIs(key, keyLength, L"created-parent-folders"))
         data.createdParentFolders = CountOf(value, valueLength);
 }

@@ -23,6 +23,9 @@ struct UninstallData {
     // they are empty. Its line "created-parent-folders=N" holds decimal digits only; any other value,
     // or one above kMostCreatedParentFolders, counts as none.
     int32_t createdParentFolders = 0;
+    // The language the installer spoke, kPolish or kEnglish, so that its uninstaller speaks it too;
+    // 0 for a data file of an earlier version, which does not say.
+    int32_t language = 0;
 
     // Lines end with LF or CR LF; a line is split at its first "=", so a value may hold more; a
     // missing key leaves its field empty; unknown keys and lines without "=" are ignored.

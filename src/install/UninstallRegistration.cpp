@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/ErrorMessage.h"
 #include "core/Format.h"
+#include "core/Language.h"
 #include "core/TextBuilder.h"
 #include "files/Path.h"
 #include "install/InstallProgress.h"
@@ -184,7 +185,8 @@ Str ReadKeyText(HKEY hive, const Str& keyPath, const wchar_t* name)
 
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
-                       const Str& exeFile, const Str& programName, bool perUser, int32_t createdParentFolders)
+                       const Str& exeFile, const Str& programName, bool perUser, int32_t createdParentFolders,
+                       int32_t language)
 {
     TextBuilder text;
     AppendLine(text, L"path=", installDir);
@@ -200,6 +202,7 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
         AppendLine(text, L"\ndelete-directories=", deleteDirectories);
     AppendLine(text, L"\nexe-file=", exeFile);
     AppendLine(text, L"\nname=", programName);
+    text.Append(language == kPolish ? L"\nlanguage=pl" : L"\nlanguage=en");
     if (createdParentFolders > 0)
         AppendLine(text, L"\ncreated-parent-folders=", Str::FromInt(createdParentFolders));
     if (perUser)

@@ -2,18 +2,19 @@
 #include "core/Win32.h"
 #include <stdint.h>
 #include "core/Array.h"
+#include "core/Language.h"
 #include "core/Str.h"
 
 class InstallProgress;
 
 // The uninstaller's data file, lines joined by line feeds (the text writer makes them CR LF): the
 // folder, the installed files and folders last to first, the script's delete lists when they are
-// not empty, the program file, the name, how many folders above the installation folder it made
-// (when any), and the per-user mark.
+// not empty, the program file, the name, the interface language, how many folders above the
+// installation folder it made (when any), and the per-user mark.
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
                        const Str& exeFile, const Str& programName, bool perUser,
-                       int32_t createdParentFolders = 0);
+                       int32_t createdParentFolders = 0, int32_t language = kPolish);
 
 // What the list of installed programs shows and offers besides the name, the command and the
 // icon; an empty text is not written.

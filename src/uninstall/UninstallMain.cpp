@@ -61,9 +61,21 @@ Str BuildRelaunchParameters(const UninstallCommand& command)
                      FormatArg::Text(FullPathOf(command.dataFile)));
 }
 
-// The uninstaller's language follows the user's: Polish for a Polish interface, English otherwise.
-int32_t UninstallerLanguage()
+// The uninstaller speaks the language that its installer spoke, which the data file records; for a
+// data file of an earlier version, which does not, it follows the user's: Polish for a Polish
+// interface, English otherwise. What the file says chooses no more than the texts.
+int32_t UninstallerLanguage(const Str& dataFile)
 {
+    if (!dataFile.IsEmpty()) {
+        try {
+            int32_t recorded = UninstallData::Read(dataFile).language;
+            if (recorded != 0)
+                return recorded;
+        } catch (const MemoryError&) {
+            throw;
+        } catch (const Error&) {
+        }
+    }
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_POLISH ? kPolish : kEnglish;
 }
 
@@ -165,7 +177,7 @@ UninstallCommand ParseUninstallCommand(const StrArray& arguments)
 
 int32_t RunUninstallerProcess(HINSTANCE instance)
 {
-    gUiLanguage = UninstallerLanguage();
+    gUiLanguage = UninstallerLanguage(Str());
     bool silent = true;
     try {
         AppContextOwner owner(instance);
@@ -176,6 +188,7 @@ int32_t RunUninstallerProcess(HINSTANCE instance)
         }
         UninstallCommand command = ParseUninstallCommand(arguments);
         silent = command.silent;
+        gUiLanguage = UninstallerLanguage(command.dataFile);
         UninstallAlerts shownAlerts;
         UninstallAlerts* alerts = silent ? nullptr : &shownAlerts;
         if (command.dataFile.IsEmpty()) {

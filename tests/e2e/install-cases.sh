@@ -62,6 +62,7 @@ expect_hello_installed() {
         "delete-files=hello.log" \
         "exe-file=hello.exe" \
         "name=Hello" \
+        "language=$language" \
         "${made[@]}"
     expect_hello_entry "$kHelloKey" "$dir" _unsetup.exe "$publisher" "$about" "$help"
     expect_in_32bit_view "$kHelloKey"

@@ -49,7 +49,8 @@ expect_readme_kept() {
         'auto-delete-directories=data\' \
         "delete-files=hello.log" \
         "exe-file=hello.exe" \
-        "name=Hello"
+        "name=Hello" \
+        "language=en"
     expect_entry_version "$kHelloKey" "$version"
     expect_shortcut "$kStartMenu" Hello "$kHelloDir\\hello.exe"
     expect_shortcut "$kDesktop" Hello "$kHelloDir\\hello.exe"

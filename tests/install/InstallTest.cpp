@@ -61,6 +61,7 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
                   "auto-delete-directories=bin\\sub\\|docs\\|bin\\\r\n"
                   "exe-file=app.exe\r\n"
                   "name=Tarnwell Engine Test\r\n"
+                  "language=en\r\n"
                   "private-install=1");
 
     const std::wstring command = L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"";
@@ -119,7 +120,8 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
                                              "delete-files=*.log\r\n"
                                              "delete-directories=cache\\\r\n"
                                              "exe-file=app.exe\r\n"
-                                             "name=Tarnwell Engine Test");
+                                             "name=Tarnwell Engine Test\r\n"
+                                             "language=pl");
 
     const std::wstring command = L"\"" + In(L"_unsetup.exe") + L"\" \"" + DataFile() + L"\"";
     RegistryContent values = RegistryValues(HKEY_LOCAL_MACHINE, kProgramKey);
@@ -881,6 +883,7 @@ TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
                   "auto-delete-directories=bin\\sub\\|docs\\|bin\\\r\n"
                   "exe-file=app.exe\r\n"
                   "name=Tarnwell Engine Test\r\n"
+                  "language=en\r\n"
                   "private-install=1");
     RegistryContent values = RegistryValues(HKEY_CURRENT_USER, kProgramKey);
     EXPECT_EQ(values[L"DisplayVersion"], Stored(L"2.0"));

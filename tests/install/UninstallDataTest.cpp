@@ -24,7 +24,7 @@ std::wstring Text(const Str& text)
     return std::wstring(text.Text(), size_t(text.Length()));
 }
 
-TEST(BuildUninstallData, FiveLinesWithoutDeleteLists)
+TEST(BuildUninstallData, SixLinesWithoutDeleteLists)
 {
     Str text = BuildUninstallData(S(L"C:\\Apps\\X"), ArrayOf({L"a.exe", L"data\\b.dat"}),
                                   ArrayOf({L"data\\"}), Str(), Str(), Str(), S(L"a.exe"), S(L"X"), false);
@@ -33,14 +33,15 @@ TEST(BuildUninstallData, FiveLinesWithoutDeleteLists)
               L"auto-delete-files=data\\b.dat|a.exe\n"
               L"auto-delete-directories=data\\\n"
               L"exe-file=a.exe\n"
-              L"name=X");
+              L"name=X\n"
+              L"language=pl");
 }
 
-TEST(BuildUninstallData, DeleteListsAndPerUserLine)
+TEST(BuildUninstallData, DeleteListsParentsAndPerUserLine)
 {
     Str text = BuildUninstallData(S(L"D:\\P\\"), ArrayOf({L"p.exe", L"x\\y\\z", L"x\\w"}),
                                   ArrayOf({L"x\\", L"x\\y\\"}), S(L"*.log|a|b"), S(L"cfg.ini"), S(L"cache\\"),
-                                  S(L"p.exe"), S(L"P"), true);
+                                  S(L"p.exe"), S(L"P"), true, 2, kEnglish);
     EXPECT_EQ(Text(text),
               L"path=D:\\P\\\n"
               L"auto-delete-files=x\\w|x\\y\\z|p.exe\n"
@@ -50,6 +51,8 @@ TEST(BuildUninstallData, DeleteListsAndPerUserLine)
               L"delete-directories=cache\\\n"
               L"exe-file=p.exe\n"
               L"name=P\n"
+              L"language=en\n"
+              L"created-parent-folders=2\n"
               L"private-install=1");
 }
 
@@ -59,7 +62,7 @@ TEST(BuildUninstallData, EachDeleteLineOnItsOwnAndEmptyLists)
                                   S(L"X"), false);
     EXPECT_EQ(Text(text),
               L"path=C:\\X\nauto-delete-files=\nauto-delete-directories=\nask-delete-files=ask\n"
-              L"exe-file=x.exe\nname=X");
+              L"exe-file=x.exe\nname=X\nlanguage=pl");
 }
 
 }  // namespace
