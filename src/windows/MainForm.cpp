@@ -211,6 +211,7 @@ void MainForm::Build()
 
     BuildLayout();
     SizeToContent();
+    ShowFolderEnd();
     Show();
     installButton->SetFocus();
     EnableDialogKeys();
@@ -419,8 +420,10 @@ void MainForm::Browse()
     if (picked != Picked::Folder)
         return;
     Str folder = FolderWithProgram(chosen, gInstall.programName);
-    if (!folder.IsEmpty())
+    if (!folder.IsEmpty()) {
         directoryEdit->SetText(folder.Text());
+        ShowFolderEnd();
+    }
 }
 
 void MainForm::ShowLicence()
@@ -467,6 +470,14 @@ void MainForm::RunCommand(int32_t id)
             RelaunchForAllUsers();
             break;
     }
+}
+
+// A folder longer than its field shows its end, where the program's own folder is named.
+void MainForm::ShowFolderEnd()
+{
+    LRESULT length = directoryEdit->SendMsg(WM_GETTEXTLENGTH, 0, 0);
+    directoryEdit->SendMsg(EM_SETSEL, WPARAM(length), LPARAM(length));
+    directoryEdit->SendMsg(EM_SCROLLCARET, 0, 0);
 }
 
 void MainForm::UpdateSpaceLine()

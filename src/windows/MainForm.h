@@ -103,6 +103,7 @@ private:
     void BuildLayout();
     void ShowInstallingControls();
     void UpdateSpaceLine();
+    void ShowFolderEnd();
     void BuildShortcutSection();
     void SizeToContent();
     void RunInstallation();

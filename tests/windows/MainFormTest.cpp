@@ -146,6 +146,26 @@ TEST_F(MainWindowTest, TabFollowsTheOrderOfCreation)
               order);
 }
 
+// A folder longer than its field shows its end, where the program's folder is named, and the line
+// under it tells the space needed and the space free.
+TEST_F(MainWindowTest, ALongFolderShowsItsEndAndTheSpaceLineFollowsTheField)
+{
+    std::wstring folder = L"C:\\" + std::wstring(120, L'x') + L"\\P";
+    gInstall.installDir = Str::FromText(folder.c_str());
+    auto form = BuildForm();
+    HWND edit = Item(*form, kIdDirectoryEdit);
+    LRESULT first = SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(2, 2));
+    EXPECT_GT(LOWORD(first), 60) << "the field shows the start of the folder";
+    std::wstring texts = test::ChildTexts(form->Handle());
+    EXPECT_NE(texts.find(L"Space required: "), std::wstring::npos) << texts;
+    EXPECT_NE(texts.find(L"Space available: "), std::wstring::npos) << texts;
+    // A folder on no disk at all: the space free cannot be told.
+    SetWindowTextW(edit, L"Q:\\Nowhere\\P");
+    form->DrainMessages();
+    texts = test::ChildTexts(form->Handle());
+    EXPECT_EQ(texts.find(L"Space available: "), std::wstring::npos) << texts;
+}
+
 // Enter presses the focused push button, or Install while the focus is on anything else: that button,
 // and only that one, has the default look, also after Tab has moved the focus on.
 TEST_F(MainWindowTest, TheDefaultLookFollowsTheFocus)
