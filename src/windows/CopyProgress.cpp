@@ -32,6 +32,10 @@ bool CopyProgress::Report(const wchar_t* entryName, uint64_t done, uint64_t tota
     const bool first = !running;
     if (first)
         Begin();
+    if (entryName != entryText) {
+        entryText = entryName;
+        entry = Str::FromText(entryName);
+    }
     if (bar && (first || done == total || now - lastBar >= kBarInterval)) {
         lastBar = now;
         bar->SetProgress(done, total);
@@ -75,6 +79,12 @@ void CopyProgress::End() noexcept
     running = false;
     if (bar)
         bar->Hide();
+}
+
+void CopyProgress::ShowEntry()
+{
+    if (running && shown && !entry.IsNull())
+        form.SetDetail(entry.Text());
 }
 
 void CopyProgress::Place()

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Win32.h"
 #include <stdint.h>
+#include "core/Str.h"
 
 class MainForm;
 class ProgressBar;
@@ -28,6 +29,8 @@ public:
     void RequestStop() { stopRequested = true; }
     // Puts the bar under the status lines, at the window's size and DPI.
     void Place();
+    // Names the entry of the last report in the detail line at once: a question about it comes next.
+    void ShowEntry();
 
 private:
     void Begin();
@@ -40,4 +43,7 @@ private:
     ULONGLONG lastPump = 0;
     ULONGLONG lastDetail = 0;
     ULONGLONG lastBar = 0;
+    // The entry of the last report; the pointer tells a new entry from a piece of the same one.
+    const wchar_t* entryText = nullptr;
+    Str entry;
 };

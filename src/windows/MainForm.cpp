@@ -317,6 +317,8 @@ void MainForm::SetStatus(const wchar_t* text, const wchar_t* detail)
 
 int MainForm::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
 {
+    // The question is about the entry being copied: the detail line names it, not an earlier one.
+    copyProgress.ShowEntry();
     return ShowAlert(message, title, buttons, icon);
 }
 
