@@ -10,6 +10,7 @@
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
+#include "install/DestinationRule.h"
 #include "install/InstallJournalRules.h"
 #include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
@@ -364,8 +365,9 @@ bool RestoreKey(HKEY hive, const Str& keyPath, const Str& content)
     return restored;
 }
 
-// Undoes the records newest first. Each step may already have been undone, or never taken.
-void UndoRecords(const StrArray& records, const Str& folder, Failure& failure)
+// Undoes the records newest first. Each step may already have been undone, or never taken. The
+// running program's own file is not put back; held tells that it was left.
+void UndoRecords(const StrArray& records, const Str& folder, const Str& running, Failure& failure, bool& held)
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
         StrArray fields = RecordFields(records.At(i));
@@ -391,6 +393,10 @@ void UndoRecords(const StrArray& records, const Str& folder, Failure& failure)
             // No file aside: it was never moved, or it is back already.
             if (!Exists(aside))
                 continue;
+            if (!running.IsEmpty() && SamePath(path, running)) {
+                held = true;
+                continue;
+            }
             if (!MoveFileExW(aside.Text(), path.Text(), MOVEFILE_REPLACE_EXISTING))
                 failure.Note(GetLastError(), path);
         } else if (kind.Equals(kKeyKind) && fields.Count() >= 4) {
@@ -507,13 +513,13 @@ Str InstallJournal::PathIn(const Str& folder)
 
 DWORD (*gWayAttributes)(const wchar_t* path) = nullptr;
 
-void InstallJournal::Recover(const Str& folder, const Str& programName, bool perUser)
+bool InstallJournal::Recover(const Str& folder, const Str& programName, bool perUser, const Str& running)
 {
     Str path = PathIn(folder);
     bool found = false;
     StrArray records = ReadRecords(path, found);
     if (!found)
-        return;
+        return true;
     int32_t refused = FirstRefusedRecord(records, RulesFor(folder, programName, perUser));
     if (refused >= 0) {
         Str message =
@@ -524,13 +530,17 @@ void InstallJournal::Recover(const Str& folder, const Str& programName, bool per
         DeleteAside(records, folder);
     } else {
         Failure failure;
-        UndoRecords(records, folder, failure);
+        bool held = false;
+        UndoRecords(records, folder, running, failure, held);
         if (failure.Failed())
             ThrowUnfinished(path, failure);
+        if (held)
+            return false;
     }
     if (!DeleteOwnFile(path))
         ThrowUnfinished(path, GetLastError(), path);
     RemoveFolders(records, folder);
+    return true;
 }
 
 InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
@@ -676,8 +686,9 @@ bool InstallJournal::RollBack() noexcept
 {
     file.Close();
     Failure failure;
+    bool held = false;
     try {
-        UndoRecords(records, folder, failure);
+        UndoRecords(records, folder, Str(), failure, held);
     } catch (...) {
         return false;
     }

@@ -25,7 +25,9 @@ public:
     // perUser is set and for all users otherwise, could have written; steps inside the folder are
     // taken only through plain folders, never through a link or junction. ComposedError naming the
     // journal and the refused record, or the file that a step could not undo; the journal then stays.
-    static void Recover(const Str& folder, const Str& programName, bool perUser);
+    // running is the calling program's file: a running program's file cannot be replaced, so putting
+    // it back is left out, and false tells that the journal stays for a run from elsewhere to finish.
+    static bool Recover(const Str& folder, const Str& programName, bool perUser, const Str& running = Str());
 
     // Starts the journal of a run in folder, which exists; madeFolders are the folders on the way to
     // it and the folder itself that the run made, outermost first. The errors of creating the file.

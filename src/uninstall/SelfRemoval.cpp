@@ -12,6 +12,7 @@
 namespace {
 
 const wchar_t kSwitch[] = L"/REMOVE-UNINSTALLER";
+const wchar_t kJournalSwitch[] = L"/FINISH-JOURNAL";
 const wchar_t kFolderPrefix[] = L"Tarnwell-";
 constexpr int32_t kFolderPrefixLength = int32_t(sizeof kFolderPrefix / sizeof kFolderPrefix[0]) - 1;
 constexpr int32_t kFolderAttempts = 100;
@@ -129,9 +130,10 @@ bool IsSelfRemovalFolder(const Str& folder)
     }
 }
 
-}  // namespace
-
-void StartSelfRemoval(const Str& self, int32_t createdParentFolders)
+// Makes a fresh folder under the temporary folder, copies self into it and starts the copy with
+// the switch, the handle of this process for it to wait for, self's path and the rest. Nothing is
+// left behind when it fails.
+void StartCopy(const Str& self, const wchar_t* switchName, const Str& rest)
 {
     Str folder = MakeFreshFolder();
     Str copy = StrFormat(L"[]\\[]", FormatArg::Text(folder), FormatArg::Text(FileNameOf(self)));
@@ -149,9 +151,9 @@ void StartSelfRemoval(const Str& self, int32_t createdParentFolders)
         ThrowWinError(code);
     }
     Str commandLine = StrFormat(L"\"[]\" [] [] \"[]\" []", FormatArg::Text(copy),
-                                FormatArg::Text(kSwitch, int32_t(wcslen(kSwitch))),
+                                FormatArg::Text(switchName, int32_t(wcslen(switchName))),
                                 FormatArg::Int(int32_t(reinterpret_cast<uintptr_t>(original.Get()))),
-                                FormatArg::Text(self), FormatArg::Int(createdParentFolders));
+                                FormatArg::Text(self), FormatArg::Text(rest));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -166,6 +168,25 @@ void StartSelfRemoval(const Str& self, int32_t createdParentFolders)
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+}
+
+// The copy's own file and folder, which it cannot delete while it runs.
+void ScheduleCopyRemoval(const Str& self)
+{
+    Str folder = FolderOf(self);
+    ScheduleOwnRemoval(self, Str::FromText(folder.Text(), folder.Length() - 1));
+}
+
+}  // namespace
+
+void StartSelfRemoval(const Str& self, int32_t createdParentFolders)
+{
+    StartCopy(self, kSwitch, StrFormat(L"[]", FormatArg::Int(createdParentFolders)));
+}
+
+void StartJournalCompletion(const Str& self, const Str& dataFile, bool silent)
+{
+    StartCopy(self, kJournalSwitch, StrFormat(silent ? L"\"[]\" /S" : L"\"[]\"", FormatArg::Text(dataFile)));
 }
 
 bool IsSelfRemovalCommand(const StrArray& arguments)
@@ -192,9 +213,69 @@ void RunSelfRemoval(const Str& self, const StrArray& arguments) noexcept
         Str originalFolder = FolderOf(originalPath);
         if (RemoveDirectoryW(originalFolder.Text()))
             RemoveCreatedParentFolders(originalFolder, int32_t(createdParentFolders), ProtectedFolders());
-        Str ownFolder = Str::FromText(folder.Text(), folder.Length() - 1);
-        ScheduleOwnRemoval(self, ownFolder);
+        ScheduleCopyRemoval(self);
     } catch (...) {
         // Nobody is left to tell: the uninstallation itself is over.
     }
+}
+
+bool IsJournalCompletionCommand(const StrArray& arguments)
+{
+    return (arguments.Count() == 4 || (arguments.Count() == 5 && arguments.At(4).EqualsIgnoreCase(L"/S"))) &&
+           arguments.At(0).EqualsIgnoreCase(kJournalSwitch);
+}
+
+bool AwaitOriginal(const Str& self, const StrArray& arguments, JournalCompletion& completion) noexcept
+{
+    try {
+        HANDLE handle = nullptr;
+        if (!IsJournalCompletionCommand(arguments) || !ParseHandle(arguments.At(1), handle))
+            return false;
+        completion.original = arguments.At(2);
+        completion.dataFile = arguments.At(3);
+        completion.silent = arguments.Count() == 5;
+        if (!IsSelfRemovalFolder(FolderOf(self)) ||
+            !FileNameOf(completion.original).EqualsIgnoreCase(FileNameOf(self).Text()))
+            return false;
+        HandleOwner original(handle);
+        WaitForSingleObject(original.Get(), INFINITE);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void LeaveAfterJournal(const Str& self) noexcept
+{
+    try {
+        ScheduleCopyRemoval(self);
+    } catch (...) {
+    }
+}
+
+int32_t RestartOriginal(const Str& self, const JournalCompletion& completion) noexcept
+{
+    DWORD code = 1;
+    try {
+        Str commandLine =
+            StrFormat(completion.silent ? L"\"[]\" \"[]\" /S" : L"\"[]\" \"[]\"",
+                      FormatArg::Text(completion.original), FormatArg::Text(completion.dataFile));
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        // From the copy's folder: the uninstallation removes the installation folder, which the
+        // started process would otherwise hold as its current folder.
+        Str folder = FolderOf(self);
+        if (CreateProcessW(completion.original.Text(), commandLine.Buffer(), nullptr, nullptr, FALSE, 0,
+                           nullptr, folder.Text(), &startup, &process)) {
+            HandleOwner thread(process.hThread);
+            HandleOwner started(process.hProcess);
+            WaitForSingleObject(started.Get(), INFINITE);
+            if (!GetExitCodeProcess(started.Get(), &code))
+                code = 1;
+        }
+    } catch (...) {
+    }
+    LeaveAfterJournal(self);
+    return int32_t(code);
 }

@@ -126,7 +126,16 @@ int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
     SilentAnswers silentAnswers;
     UninstallQuestions& questions = alerts ? static_cast<UninstallQuestions&>(*alerts) : silentAnswers;
     Str self = RunningProgram();
-    UninstallResult result = RunUninstall(FullPathOf(command.dataFile), self, questions);
+    Str dataFile = FullPathOf(command.dataFile);
+    UninstallResult result = RunUninstall(dataFile, self, questions);
+    // A killed installation moved this very file aside, and a running program's file cannot be put
+    // back: the copy finishes the journal once this process has ended and then starts this
+    // uninstaller again. Whoever waits for this process learns no more than from the copy that
+    // removes the uninstaller, which nobody waits for either.
+    if (result.outcome == UninstallOutcome::OwnFileHeld) {
+        StartJournalCompletion(self, dataFile, command.silent);
+        return kExitRemoved;
+    }
     if (result.outcome != UninstallOutcome::Removed)
         return result.ExitCode();
     // An uninstaller started from elsewhere is not part of the installation and stays; only the
@@ -143,6 +152,51 @@ int32_t Uninstall(const UninstallCommand& command, UninstallAlerts* alerts)
     if (alerts)
         alerts->ReportResult(result.data.name, result.remaining, result.kept);
     return result.ExitCode();
+}
+
+// The journal's copy: once the original has ended, the journal is finished and the original started
+// again; a journal that cannot be finished is shown unless the run is silent, and nothing else is done.
+int32_t FinishJournalInCopy(const StrArray& arguments)
+{
+    Str self = RunningProgram();
+    JournalCompletion completion;
+    if (!AwaitOriginal(self, arguments, completion))
+        return kExitNotRemoved;
+    try {
+        FinishJournal(completion.dataFile, self);
+    } catch (const Error& error) {
+        LeaveAfterJournal(self);
+        if (!completion.silent) {
+            UninstallAlerts alerts;
+            alerts.ReportFailure(error);
+        }
+        return kExitNotRemoved;
+    }
+    return RestartOriginal(self, completion);
+}
+
+int32_t RunCommand(const StrArray& arguments, bool& silent)
+{
+    if (IsSelfRemovalCommand(arguments)) {
+        RunSelfRemoval(RunningProgram(), arguments);
+        return kExitRemoved;
+    }
+    if (IsJournalCompletionCommand(arguments))
+        return FinishJournalInCopy(arguments);
+    UninstallCommand command = ParseUninstallCommand(arguments);
+    silent = command.silent;
+    gUiLanguage = UninstallerLanguage(command.dataFile);
+    UninstallAlerts shownAlerts;
+    UninstallAlerts* alerts = silent ? nullptr : &shownAlerts;
+    if (command.dataFile.IsEmpty()) {
+        if (alerts)
+            alerts->ReportNoDataFile();
+        return kExitNotRemoved;
+    }
+    if (ElevatesAsNamed(RunningProgram()) && NeedsElevation())
+        return RelaunchElevated(command, alerts);
+    ComScope com;
+    return Uninstall(command, alerts);
 }
 
 }  // namespace
@@ -181,30 +235,16 @@ int32_t RunUninstallerProcess(HINSTANCE instance)
     bool silent = true;
     try {
         AppContextOwner owner(instance);
-        StrArray arguments = AppContext::Arguments();
-        if (IsSelfRemovalCommand(arguments)) {
-            RunSelfRemoval(RunningProgram(), arguments);
-            return kExitRemoved;
+        // The alerts need the context: a failure is shown while it stands.
+        try {
+            return RunCommand(AppContext::Arguments(), silent);
+        } catch (const Error& error) {
+            if (!silent) {
+                UninstallAlerts failureAlerts;
+                failureAlerts.ReportFailure(error);
+            }
         }
-        UninstallCommand command = ParseUninstallCommand(arguments);
-        silent = command.silent;
-        gUiLanguage = UninstallerLanguage(command.dataFile);
-        UninstallAlerts shownAlerts;
-        UninstallAlerts* alerts = silent ? nullptr : &shownAlerts;
-        if (command.dataFile.IsEmpty()) {
-            if (alerts)
-                alerts->ReportNoDataFile();
-            return kExitNotRemoved;
-        }
-        if (ElevatesAsNamed(RunningProgram()) && NeedsElevation())
-            return RelaunchElevated(command, alerts);
-        ComScope com;
-        return Uninstall(command, alerts);
-    } catch (const Error& error) {
-        if (!silent) {
-            UninstallAlerts failureAlerts;
-            failureAlerts.ReportFailure(error);
-        }
+    } catch (const Error&) {
     } catch (const Abort&) {
     }
     return kExitNotRemoved;

@@ -485,17 +485,26 @@ int32_t UninstallResult::ExitCode() const
     return outcome == UninstallOutcome::Removed && remaining.Count() == 0 ? 0 : 1;
 }
 
-UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQuestions& questions)
+// The data file is named after the program, and this program's name tells the kind of installation
+// it undoes: neither comes from the folder.
+bool FinishJournal(const Str& dataFile, const Str& self)
 {
-    UninstallResult result;
-    // An installation or update that was killed in this folder is rolled back first: what is removed
-    // is then the installation as it stood before it. The data file is named after the program, and
-    // this program's name tells the kind of installation it undoes: neither comes from the folder.
     Str fileName = Str::FromText(dataFile.Text() + FolderOf(dataFile).Length());
     Str programName =
         Str::FromText(fileName.Text(), EndsWithIgnoreCase(fileName.Text(), L".uns") ? fileName.Length() - 4
                                                                                     : fileName.Length());
-    InstallJournal::Recover(FolderOf(dataFile), programName, !ElevatesAsNamed(self));
+    return InstallJournal::Recover(FolderOf(dataFile), programName, !ElevatesAsNamed(self), self);
+}
+
+UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQuestions& questions)
+{
+    UninstallResult result;
+    // An installation or update that was killed in this folder is rolled back first: what is removed
+    // is then the installation as it stood before it.
+    if (!FinishJournal(dataFile, self)) {
+        result.outcome = UninstallOutcome::OwnFileHeld;
+        return result;
+    }
     try {
         result.data = UninstallData::Read(dataFile);
     } catch (const MemoryError&) {

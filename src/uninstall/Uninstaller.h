@@ -23,10 +23,11 @@ public:
 };
 
 enum class UninstallOutcome {
-    Removed,     // the sequence ran to its end; remaining lists what stayed against its will
-    Cancelled,   // the user said no: nothing was removed
-    Refused,     // the data file broke the rules: nothing was removed
-    Unreadable,  // the data file could not be read: nothing was removed
+    Removed,      // the sequence ran to its end; remaining lists what stayed against its will
+    Cancelled,    // the user said no: nothing was removed
+    Refused,      // the data file broke the rules: nothing was removed
+    Unreadable,   // the data file could not be read: nothing was removed
+    OwnFileHeld,  // the journal has yet to put back the running uninstaller's file: nothing was removed
 };
 
 struct UninstallResult {
@@ -39,9 +40,15 @@ struct UninstallResult {
     int32_t ExitCode() const;
 };
 
+// Finishes what the journal of a killed installation in the folder of dataFile describes, for the
+// program that dataFile is named after, of the kind that self's name stands for: Recover's errors,
+// and false when only self's own file is left to put back, which a copy of self has to do.
+bool FinishJournal(const Str& dataFile, const Str& self);
+
 // Finishes first what the journal of a killed installation in the folder of dataFile describes
-// (its errors are raised). Then removes the installation that dataFile (a full path) describes: the uninstall key and the
-// shortcuts of its scope, the installed and listed files, the listed folders, the data file and,
-// when it is empty, the installation folder. self is the running uninstaller, which is never
-// deleted here: it cannot delete its own file while it runs.
+// (its errors are raised; OwnFileHeld when only self's file is left to put back). Then removes the
+// installation that dataFile (a full path) describes: the uninstall key and the shortcuts of its scope, the
+// installed and listed files, the listed folders, the data file and, when it is empty, the installation
+// folder. self is the running uninstaller, which is never deleted here: it cannot delete its own file while
+// it runs.
 UninstallResult RunUninstall(const Str& dataFile, const Str& self, UninstallQuestions& questions);

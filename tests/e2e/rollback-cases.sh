@@ -231,6 +231,26 @@ case_killed_install_then_next_run() {
     expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
 }
 
+# Killed half-way through a reinstallation that had moved the uninstaller aside: the registered
+# uninstaller cannot put back its own file while it runs, so its copy in the temporary folder
+# finishes the killed run's journal first. Then nothing of Hello is left, neither the journal nor a
+# file moved aside.
+case_killed_install_then_uninstall() {
+    install_hello_into "$kHelloDir"
+    pack_hello_2
+    hold_file "$kHeld"
+    start_until_question "$kHelloDir" "$(in_use_question "$kHeld")"
+    kill_installer
+    wait_gone "$question"
+    hold_release
+    compgen -G "$(unix_path "$kHelloDir")/_unsetup.exe.*\$old" >/dev/null ||
+        fail "the killed run had not moved the uninstaller aside: the case kills it too early"
+    run_registered "$kHelloKey" QuietUninstallString 0
+    wait_folder_gone "$kHelloDir"
+    expect_no_key "$kHelloKey"
+    expect_no_shortcuts Hello
+}
+
 # Another program called Hello, installed elsewhere: an installation of this Hello into a folder of
 # its own refuses to begin, naming the other one's folder, and touches nothing.
 case_same_name_elsewhere() {

@@ -105,6 +105,31 @@ TEST_F(InstallJournalTest, AnUnfinishedJournalIsNamedWithItsFile)
     EXPECT_FALSE(Exists(Journal()));
 }
 
+// A killed run moved the running uninstaller aside: everything else is put back at once, the journal
+// stays for the copy that runs from elsewhere, and that one puts the uninstaller's file back too.
+TEST_F(InstallJournalTest, TheRunningProgramsOwnFileIsLeftForARunFromElsewhere)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    {
+        InstallJournal killed(S(installDir));
+        for (const wchar_t* name : {L"_unsetupu.exe", L"app.exe"}) {
+            killed.ClearForNewFile(S(In(name)));
+            ASSERT_TRUE(WriteFileBytes(In(name), "the killed run's"));
+        }
+    }
+    EXPECT_FALSE(InstallJournal::Recover(S(installDir), S(kProgram), true, S(In(L"_UNSETUPU.EXE"))));
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the earlier program");
+    EXPECT_EQ(ReadFileBytes(In(L"_unsetupu.exe")), "the killed run's");
+    EXPECT_TRUE(Exists(Journal()));
+
+    EXPECT_TRUE(
+        InstallJournal::Recover(S(installDir), S(kProgram), true, S(L"C:\\elsewhere\\_unsetupu.exe")));
+    EXPECT_EQ(ReadFileBytes(In(L"_unsetupu.exe")), "the earlier uninstaller");
+    EXPECT_EQ(test::Listing(installDir), (std::vector<std::wstring>{L"_unsetupu.exe", L"app.exe"}));
+}
+
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
