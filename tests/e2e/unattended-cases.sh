@@ -116,6 +116,10 @@ case_second_copy() {
     [ "$code" = 5 ] || fail "the silent second copy ended with exit code $code, expected 5"
     grep -qF "message: The installation of Hello is already running." <(log_entries 'C:\second.log') ||
         fail "the second copy's log reads:"$'\n'"$(log_entries 'C:\second.log')"
+    # The marker of an elevated copy, typed by hand, does not pass the lock by.
+    code=0
+    wine_run "$work/setup.exe" --ELEVATED /S >>"$work/wine.log" 2>&1 || code=$?
+    [ "$code" = 5 ] || fail "a second copy marked as elevated ended with exit code $code, expected 5"
     wine_run "$work/setup.exe" >>"$work/wine.log" 2>&1 &
     local second=$!
     alert=$(wait_window Tarnwell)
