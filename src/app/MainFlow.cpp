@@ -3,7 +3,6 @@
 #include <new>
 #include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
-#include "install/InstallationLock.h"
 #include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
@@ -12,6 +11,7 @@
 #include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
 #include "install/InstallLog.h"
+#include "install/InstallationLock.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
@@ -213,7 +213,7 @@ void RunMainFlow()
         context.exitCode = kExitBadCommandLine;
         options = ParseCommandLine(GetCommandLineW());
         if (!options.logFile.IsEmpty())
-            InstallLog::Open(options.logFile, options.elevatedCopy);
+            InstallLog::Open(options.logFile);
         InstallLog::Write(L"start", GetCommandLineW());
         context.exitCode = kExitOther;
         RunStart(options);

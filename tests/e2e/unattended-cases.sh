@@ -153,6 +153,34 @@ case_usage() {
     expect_same_snapshot "$work/before.txt"
 }
 
+# A log path that leads anywhere but to a new file or an earlier log is refused before anything
+# is installed, and nothing reaches what it names: a link to a file, a file of another program's
+# and a folder. Wine shows a link to a file as the file itself: there the link is refused as
+# another program's file, on Windows as a link.
+case_log_refused() {
+    local target link foreign folder path
+    pack "$build/examples/hello" "$work/setup.exe"
+    target=$(unix_path 'C:\target.ini')
+    link=$(unix_path 'C:\linked.log')
+    foreign=$(unix_path 'C:\foreign.log')
+    folder=$(unix_path 'C:\log folder')
+    printf '[fonts]\r\n' >"$target"
+    cp "$target" "$foreign"
+    ln -s "$target" "$link"
+    mkdir "$folder"
+    snapshot "$work/before.txt"
+    for path in 'C:\linked.log' 'C:\foreign.log' 'C:\log folder'; do
+        start_installer "$work/setup.exe" /S "/LOG=$path"
+        expect_exit_unseen 2
+        [ "$(cat "$target")" = "$(printf '[fonts]\r')" ] || fail "the log was written through $path"
+    done
+    cmp -s "$target" "$foreign" || fail "the foreign file changed"
+    [ -z "$(ls -A "$folder")" ] || fail "something was written into the folder"
+    [ -L "$link" ] || fail "the link was replaced"
+    expect_same_snapshot "$work/before.txt"
+    rm -r "$folder" "$link" "$target" "$foreign"
+}
+
 # Version 1.1 no longer ships readme.txt: the update leaves it, the list shows the new version, and
 # uninstalling removes the old file too.
 case_update_drops_file() {
