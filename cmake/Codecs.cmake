@@ -1,5 +1,5 @@
 # The shipped programs' decoders, cross-built from Debian's source packages of the releases that the
-# build machine has installed (scripts/setup fetches them): libdeflate's decoder and CRC-32, and
+# build machine has installed (scripts/setup fetches them): libdeflate's decoder, CRC-32 and Adler-32, and
 # zlib's inflate for entries decoded in pieces. Neither compresses anything, and no exception ever
 # passes through them, so they carry no unwind tables.
 set(TARNWELL_SOURCES_CACHE /var/cache/tarnwell/sources CACHE PATH "Debian source packages that the build uses")
@@ -20,6 +20,7 @@ tarnwell_debian_source(zlib zlib.h TARNWELL_ZLIB_DIR)
 
 add_library(tw_libdeflate STATIC
     ${TARNWELL_LIBDEFLATE_DIR}/lib/deflate_decompress.c
+    ${TARNWELL_LIBDEFLATE_DIR}/lib/adler32.c
     ${TARNWELL_LIBDEFLATE_DIR}/lib/crc32.c
     ${TARNWELL_LIBDEFLATE_DIR}/lib/utils.c
     ${TARNWELL_LIBDEFLATE_DIR}/lib/x86/cpu_features.c)
@@ -40,8 +41,7 @@ target_include_directories(tw_libdeflate_packer SYSTEM PUBLIC ${TARNWELL_LIBDEFL
 target_compile_definitions(tw_libdeflate_packer PRIVATE _ANSI_SOURCE)
 target_compile_options(tw_libdeflate_packer PRIVATE -O2 -w)
 
-# Only inflate: the zlib and gzip wrappers' check values are never compared, so its CRC-32 is
-# libdeflate's. Its names carry zlib's z_ prefix, so that the tests can link the whole zlib of the
+# Only inflate, which compares the zlib and gzip wrappers' check values; its CRC-32 is libdeflate's. Its names carry zlib's z_ prefix, so that the tests can link the whole zlib of the
 # cross compiler beside it for writing streams.
 add_library(tw_inflate STATIC
     ${TARNWELL_ZLIB_DIR}/inflate.c

@@ -3,7 +3,6 @@
 #include <new>
 #include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
-#include "app/InstallationLock.h"
 #include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
@@ -12,6 +11,7 @@
 #include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
 #include "install/InstallLog.h"
+#include "install/InstallationLock.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
@@ -109,7 +109,7 @@ void Relaunch(const CommandLineOptions& options)
 }
 
 // Everything from the command line to the end of the installation; the caller cleans up.
-void RunStart(const CommandLineOptions& options, InstallationLock& lock)
+void RunStart(const CommandLineOptions& options)
 {
     AppContext& context = AppContext::Current();
     gInstall.isAdmin = UserIsAdmin();
@@ -139,7 +139,8 @@ void RunStart(const CommandLineOptions& options, InstallationLock& lock)
         gInstall.installDir = options.updateFolder;
         gInstall.updateMode = true;
     }
-    if (!options.elevatedCopy && !gInstall.programName.IsEmpty() && !lock.Take(gInstall.programName)) {
+    // An elevated copy takes the lock too, of its own rights, which its parent may not open.
+    if (!gInstall.programName.IsEmpty() && !gInstallationLock.Take(gInstall.programName, gInstall.isAdmin)) {
         context.exitCode = kExitAlreadyRunning;
         TellAlreadyRunning(options.silent);
         return;
@@ -208,15 +209,14 @@ void RunMainFlow()
     AppContext& context = AppContext::Current();
     CoInitialize(nullptr);
     CommandLineOptions options;
-    InstallationLock lock;
     try {
         context.exitCode = kExitBadCommandLine;
         options = ParseCommandLine(GetCommandLineW());
         if (!options.logFile.IsEmpty())
-            InstallLog::Open(options.logFile, options.elevatedCopy);
+            InstallLog::Open(options.logFile);
         InstallLog::Write(L"start", GetCommandLineW());
         context.exitCode = kExitOther;
-        RunStart(options, lock);
+        RunStart(options);
     } catch (const Abort&) {
     } catch (const Error& error) {
         InstallLog::WriteError(error);
@@ -225,6 +225,7 @@ void RunMainFlow()
     }
     InstallLog::Write(L"exit", Str::FromInt(context.exitCode).Text());
     InstallLog::Close();
+    gInstallationLock.Release();
     InstallScript::Release();
     PayloadArchive::Release();
     gInstall.ReleaseTexts();

@@ -4,7 +4,11 @@
 #include <new>
 #include <wchar.h>
 #include "core/ErrorMessage.h"
+#include "core/Format.h"
 #include "core/Handles.h"
+#include "install/DestinationRule.h"
+#include "install/InstallTexts.h"
+#include "payload/format/EntryName.h"
 
 namespace {
 
@@ -34,14 +38,127 @@ void WriteAscii(const char* text) noexcept
 
 }  // namespace
 
-void InstallLog::Open(const Str& path, bool append)
+namespace {
+
+struct LogFaultText {
+    LogFault fault;
+    UiText text;
+};
+
+const LogFaultText kLogFaultTexts[] = {
+    {LogFault::Device, kLogIsDevice},
+    {LogFault::Folder, kLogIsFolder},
+    {LogFault::Link, kLogIsLink},
+    {LogFault::Foreign, kLogIsForeign},
+};
+
+[[noreturn]] void RefuseLog(const Str& path, LogFault fault)
+{
+    const wchar_t* reason = L"";
+    for (const LogFaultText& entry : kLogFaultTexts) {
+        if (entry.fault == fault)
+            reason = entry.text.Text();
+    }
+    Str message = StrFormat(kLogRefused.Text(), FormatArg::Text(path), FormatArg::Text(reason, int32_t(wcslen(reason))));
+    throw ComposedError(message.Text());
+}
+
+// Compared ignoring case, a slash standing for a backslash, as Windows reads the prefixes.
+bool StartsWith(const wchar_t* text, const wchar_t* prefix)
+{
+    for (; *prefix; text++, prefix++) {
+        wchar_t c = *text == L'/' ? L'\\' : *text;
+        if (ToUpperChar(c) != ToUpperChar(*prefix))
+            return false;
+    }
+    return true;
+}
+
+// What the handle opened, checked on the file itself rather than on the path's text.
+LogFault CheckOpenedLog(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        ThrowLastError();
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return LogFault::Link;
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return LogFault::Folder;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return LogFault::Device;
+    // A hard link may be another name of a file of the system's that its user may not write.
+    if (information.nNumberOfLinks > 1)
+        return LogFault::Link;
+    return LogFault::None;
+}
+
+// Every log begins with the start entry of its first run: a time stamp and "start: ".
+bool BeginsAsLog(HANDLE file)
+{
+    constexpr DWORD kStampLength = 20;
+    char head[kStampLength + 8] = {};
+    DWORD read = 0;
+    if (!ReadFile(file, head, sizeof head - 1, &read, nullptr) || read != sizeof head - 1)
+        return false;
+    for (DWORD i = 0; i < kStampLength; i++) {
+        char expected = "0000-00-00 00:00:00 "[i];
+        bool digit = head[i] >= '0' && head[i] <= '9';
+        if (expected == '0' ? !digit : head[i] != expected)
+            return false;
+    }
+    return strcmp(head + kStampLength, "start: ") == 0;
+}
+
+}  // namespace
+
+LogFault CheckLogPathForm(const Str& path)
+{
+    const wchar_t* text = path.Text();
+    // "\\?\" passes only before a drive or a share; everything else there, and all of "\\.\" and
+    // the native "\??\", names devices and the system's own objects.
+    bool longForm = StartsWith(text, L"\\\\?\\");
+    bool longFile = longForm && (StartsWith(text + 4, L"UNC\\") ||
+                                 (text[4] && text[5] == L':' && (text[6] == L'\\' || text[6] == L'/')));
+    if ((longForm && !longFile) || StartsWith(text, L"\\\\.\\") || StartsWith(text, L"\\??\\"))
+        return LogFault::Device;
+    const wchar_t* name = text;
+    for (const wchar_t* at = text; *at; at++) {
+        if (*at == L'\\' || *at == L'/' || *at == L':')
+            name = at + 1;
+    }
+    auto check =
+        ArchiveFormat::CheckEntryName(reinterpret_cast<const char16_t*>(name), uint32_t(wcslen(name)));
+    return check == ArchiveFormat::EntryNameCheck::DeviceName ? LogFault::Device : LogFault::None;
+}
+
+// The log is never truncated: another file of the same name is refused instead, because the one
+// thing known of it is that it is not ours, and it may be a file that its owner or the system
+// needs, reached with the rights of the elevated copy. An earlier log is continued, as the copy
+// continues its parent's.
+void InstallLog::Open(const Str& path)
 {
     Close();
-    HANDLE file = CreateFileW(path.Text(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    LogFault fault = CheckLogPathForm(path);
+    uint32_t attributes = ItemAttributes(path);
+    if (fault == LogFault::None && attributes != INVALID_FILE_ATTRIBUTES)
+        fault = IsLink(attributes)                      ? LogFault::Link
+                : attributes & FILE_ATTRIBUTE_DIRECTORY ? LogFault::Folder
+                                                        : LogFault::None;
+    if (fault != LogFault::None)
+        RefuseLog(path, fault);
+    HandleOwner file(CreateFileW(path.Text(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!file.IsValid())
         ThrowLastError(path.Text());
-    *gLog.Receive() = file;
+    fault = CheckOpenedLog(file.Get());
+    if (fault == LogFault::None && existed && !BeginsAsLog(file.Get()))
+        fault = LogFault::Foreign;
+    if (fault != LogFault::None)
+        RefuseLog(path, fault);
+    *gLog.Receive() = file.Get();
+    *file.Receive() = nullptr;
 }
 
 void InstallLog::Close() noexcept

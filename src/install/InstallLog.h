@@ -10,9 +10,10 @@
 // nothing. Once open, a failure to write is dropped: the log never stops an installation.
 class InstallLog {
 public:
-    // Creates the file anew, or appends to it (an elevated copy continues its parent's log). Others
-    // may read and append while it is open. WinError with the file's name when it cannot be opened.
-    static void Open(const Str& path, bool append);
+    // Creates the file, or appends to an earlier log of this installer (an elevated copy continues
+    // its parent's, by the same rules). Others may read and append while it is open. ComposedError
+    // naming the file when it may not be a log (LogFault); WinError when it cannot be opened.
+    static void Open(const Str& path);
     static void Close() noexcept;
     static bool IsOpen() noexcept;
     // One entry: the kind ("status", "question", "answer", "message", "error", ...), a colon and
@@ -20,6 +21,19 @@ public:
     static void Write(const wchar_t* kind, const wchar_t* text) noexcept;
     static void WriteError(const Error& error) noexcept;
 };
+
+// Why a path given for the log is refused. The elevated copy writes the log with administrator
+// rights, to a path that its user chose: the log never reaches anything but a plain file of its own.
+enum class LogFault {
+    None,
+    Device,   // "\\.\", "\\?\GLOBALROOT" and such device paths, or a device's name (CON, NUL, COM1)
+    Folder,   // a folder
+    Link,     // a symbolic link, junction or other reparse point, or a file with another name too
+    Foreign,  // an existing file that is not a log of this installer
+};
+
+// The refusal of a path's text alone: a device path or a device's name.
+LogFault CheckLogPathForm(const Str& path);
 
 // Passes everything on to another view of the user and writes it to the log.
 class LoggedProgress : public InstallProgress {

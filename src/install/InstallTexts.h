@@ -153,3 +153,15 @@ inline constexpr UiText kJournalRefused = {
     L"wykonany. Odrzucony wpis:\n[]",
     L"The installation journal\n[]\nwas not written by an installation of this program in this folder and "
     L"is not carried out. Refused record:\n[]"};
+
+// The first "[]" stands for the path given with /LOG=, the second for one of the reasons below.
+inline constexpr UiText kLogRefused = {L"Nie można zapisywać dziennika instalacji do\n[]\n\n[].",
+                                       L"Cannot write the installation log to\n[]\n\n[]."};
+inline constexpr UiText kLogIsDevice = {L"To urządzenie, a nie plik", L"It is a device, not a file"};
+inline constexpr UiText kLogIsFolder = {L"To katalog; podaj nazwę pliku w nim",
+                                        L"It is a folder; give the name of a file in it"};
+inline constexpr UiText kLogIsLink = {L"To dowiązanie, punkt połączenia lub druga nazwa innego pliku",
+                                      L"It is a symbolic link, a junction or a second name of another file"};
+inline constexpr UiText kLogIsForeign = {
+    L"Ten plik już istnieje i nie jest dziennikiem instalatora, więc nie zostanie zmieniony",
+    L"The file exists and is not a log of an installer, so it is left as it is"};

@@ -4,6 +4,7 @@
 #include "core/Str.h"
 #include "gui/AlertDialog.h"
 #include "gui/Form.h"
+#include "install/InstallationLock.h"
 #include "windows/WindowTexts.h"
 
 namespace {
@@ -50,6 +51,10 @@ RelaunchResult RelaunchElevated(const wchar_t* parameters, Form* owner, bool qui
     info.lpFile = file.Text();
     info.lpParameters = line.Text();
     info.nShow = SW_SHOWNORMAL;
+    // The copy takes the lock of its own rights first thing; the parent only waits from here on
+    // and needs none. Another installer that comes in between is the copy's to refuse, so two
+    // never run at once, and no handle or name is passed that a user could forge by hand.
+    gInstallationLock.Release();
     if (!StartElevated(info)) {
         RelaunchResult result =
             GetLastError() == ERROR_CANCELLED ? RelaunchResult::Refused : RelaunchResult::Failed;

@@ -15,10 +15,10 @@ enum class RelaunchResult {
     Failed,   // the copy could not be started
 };
 
-// Starts a copy of the installer through the elevation prompt, with the marker before parameters,
-// waits for it to end and takes over its exit code. A refused prompt or a failed start leaves the
-// exit code kExitNoElevation and is told in an alert owned by owner (or none), unless quiet. The
-// owner, when given, is hidden while the copy runs and not shown again: the caller ends its own
+// Lets go of the installation lock, starts a copy of the installer through the elevation prompt,
+// with the marker before parameters, waits for it to end and takes over its exit code. A refused prompt or a
+// failed start leaves the exit code kExitNoElevation and is told in an alert owned by owner (or none), unless
+// quiet. The owner, when given, is hidden while the copy runs and not shown again: the caller ends its own
 // work afterwards.
 RelaunchResult RelaunchElevated(const wchar_t* parameters, Form* owner, bool quiet = false);
 // What the alert of a relaunch that did not run says; Refused also stands for a copy that the

@@ -1,7 +1,7 @@
 #include "app/CommandLineOptions.h"
 #include <gtest/gtest.h>
 #include <string>
-#include "app/InstallationLock.h"
+#include "install/InstallationLock.h"
 
 namespace {
 
@@ -165,21 +165,44 @@ TEST(ParseCommandLine, KeepsTheSwitchesForAnElevatedCopy)
 TEST(InstallationLock, OneInstallerOfAProgramAtATime)
 {
     InstallationLock first;
-    ASSERT_TRUE(first.Take(Str::FromText(L"Tarnwell Lock Test")));
+    ASSERT_TRUE(first.Take(Str::FromText(L"Tarnwell Lock Test"), true));
     // The names of the list of installed programs ignore case, and so does the lock.
     InstallationLock second;
-    EXPECT_FALSE(second.Take(Str::FromText(L"tarnwell lock TEST")));
+    EXPECT_FALSE(second.Take(Str::FromText(L"tarnwell lock TEST"), true));
     InstallationLock other;
-    EXPECT_TRUE(other.Take(Str::FromText(L"Tarnwell Lock Test 2")));
-    EXPECT_EQ(Text(InstallationLockName(Str::FromText(L"A\\b"))), L"Global\\Tarnwell Setup A_B");
+    EXPECT_TRUE(other.Take(Str::FromText(L"Tarnwell Lock Test 2"), true));
+    EXPECT_EQ(Text(InstallationLockName(Str::FromText(L"A\\b"))), L"Tarnwell Setup A_B");
 }
 
-TEST(InstallationLock, IsFreeAgainWhenItsHolderEnds)
+// Let go by its holder, when it ends or before it starts its elevated copy, the lock is the next
+// installer's.
+TEST(InstallationLock, IsFreeAgainWhenItsHolderLetsGo)
 {
     {
         InstallationLock held;
-        ASSERT_TRUE(held.Take(Str::FromText(L"Tarnwell Lock Test 3")));
+        ASSERT_TRUE(held.Take(Str::FromText(L"Tarnwell Lock Test 3"), true));
     }
     InstallationLock again;
-    EXPECT_TRUE(again.Take(Str::FromText(L"Tarnwell Lock Test 3")));
+    EXPECT_TRUE(again.Take(Str::FromText(L"Tarnwell Lock Test 3"), true));
+    again.Release();
+    InstallationLock next;
+    EXPECT_TRUE(next.Take(Str::FromText(L"Tarnwell Lock Test 3"), false));
+}
+
+// Another user's program makes the session-wide name first, with an access list that lets nobody
+// open it: no installation of either kind is blocked by it.
+TEST(InstallationLock, ANameMadeByAnotherUserBlocksNothing)
+{
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    ACL nobody;
+    InitializeAcl(&nobody, sizeof nobody, ACL_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, &nobody, FALSE);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
+    HandleOwner squatter(CreateMutexW(&attributes, TRUE, L"Global\\Tarnwell Setup TARNWELL LOCK TEST 4"));
+    ASSERT_TRUE(squatter.IsValid());
+    for (bool administrators : {true, false}) {
+        InstallationLock lock;
+        EXPECT_TRUE(lock.Take(Str::FromText(L"Tarnwell Lock Test 4"), administrators)) << administrators;
+    }
 }

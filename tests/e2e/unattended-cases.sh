@@ -116,6 +116,10 @@ case_second_copy() {
     [ "$code" = 5 ] || fail "the silent second copy ended with exit code $code, expected 5"
     grep -qF "message: The installation of Hello is already running." <(log_entries 'C:\second.log') ||
         fail "the second copy's log reads:"$'\n'"$(log_entries 'C:\second.log')"
+    # The marker of an elevated copy, typed by hand, does not pass the lock by.
+    code=0
+    wine_run "$work/setup.exe" --ELEVATED /S >>"$work/wine.log" 2>&1 || code=$?
+    [ "$code" = 5 ] || fail "a second copy marked as elevated ended with exit code $code, expected 5"
     wine_run "$work/setup.exe" >>"$work/wine.log" 2>&1 &
     local second=$!
     alert=$(wait_window Tarnwell)
@@ -147,6 +151,34 @@ case_usage() {
     start_installer "$work/setup.exe" /S '/LOG=C:\no such folder\setup.log'
     expect_exit_unseen 2
     expect_same_snapshot "$work/before.txt"
+}
+
+# A log path that leads anywhere but to a new file or an earlier log is refused before anything
+# is installed, and nothing reaches what it names: a link to a file, a file of another program's
+# and a folder. Wine shows a link to a file as the file itself: there the link is refused as
+# another program's file, on Windows as a link.
+case_log_refused() {
+    local target link foreign folder path
+    pack "$build/examples/hello" "$work/setup.exe"
+    target=$(unix_path 'C:\target.ini')
+    link=$(unix_path 'C:\linked.log')
+    foreign=$(unix_path 'C:\foreign.log')
+    folder=$(unix_path 'C:\log folder')
+    printf '[fonts]\r\n' >"$target"
+    cp "$target" "$foreign"
+    ln -s "$target" "$link"
+    mkdir "$folder"
+    snapshot "$work/before.txt"
+    for path in 'C:\linked.log' 'C:\foreign.log' 'C:\log folder'; do
+        start_installer "$work/setup.exe" /S "/LOG=$path"
+        expect_exit_unseen 2
+        [ "$(cat "$target")" = "$(printf '[fonts]\r')" ] || fail "the log was written through $path"
+    done
+    cmp -s "$target" "$foreign" || fail "the foreign file changed"
+    [ -z "$(ls -A "$folder")" ] || fail "something was written into the folder"
+    [ -L "$link" ] || fail "the link was replaced"
+    expect_same_snapshot "$work/before.txt"
+    rm -r "$folder" "$link" "$target" "$foreign"
 }
 
 # Version 1.1 no longer ships readme.txt: the update leaves it, the list shows the new version, and

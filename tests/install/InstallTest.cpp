@@ -971,7 +971,8 @@ std::string LogWithoutTimes(const std::wstring& path)
 TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
 {
     const std::wstring log = root + L"\\install.log";
-    InstallLog::Open(Str::FromText(log.c_str()), false);
+    InstallLog::Open(Str::FromText(log.c_str()));
+    InstallLog::Write(L"start", L"setup.exe");
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     {
         HeldFile held(In(L"app.exe"));
@@ -983,6 +984,7 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
         "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
     EXPECT_EQ(
         LogWithoutTimes(log),
+        "start: setup.exe\n"
         "status: Initializing setup, please wait.\n"
         "status: Creating directory...\n"
         "status: Copying files...\n"
@@ -998,12 +1000,12 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
             "message: The installation was cancelled. Everything that it had done has been undone.\n");
 
     // Appended to, as an elevated copy does: the error that the rollback never shows is there.
-    InstallLog::Open(Str::FromText(log.c_str()), true);
+    InstallLog::Open(Str::FromText(log.c_str()));
     Script(L"copy-files=app.exe|corrupt.dat");
     Run();
     InstallLog::Close();
     std::string text = LogWithoutTimes(log);
-    EXPECT_EQ(text.find("status: Initializing"), 0u);
+    EXPECT_EQ(text.find("start: setup.exe\nstatus: Initializing"), 0u);
     EXPECT_NE(text.find("error: Corrupted file \"corrupt.dat\". (code -300)\n"), std::string::npos) << text;
     // Nothing is written while no log is open.
     Run();

@@ -84,9 +84,8 @@ TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
     }
 }
 
-// The CRC-32 of the stored bytes is the one check of a zlib entry: the stream's own check value is
-// not compared, so a changed byte anywhere, in the header, the deflated data or that check value,
-// must be caught by the CRC before inflate runs.
+// The CRC-32 of the stored bytes catches a changed byte anywhere, in the header, the deflated data
+// or the stream's check value, before inflate runs.
 TEST(PayloadArchive, ChangedByteOfAZlibEntryIsCaught)
 {
     std::string text;
@@ -107,6 +106,23 @@ TEST(PayloadArchive, ChangedByteOfAZlibEntryIsCaught)
         }
         UseArchive use(good);
         EXPECT_EQ(Read(L"a"), text);
+    }
+}
+
+// A stream damaged before its record was written, so that the record's CRC-32 is right: the
+// stream's own check value refuses it (a faulty packer or decoder, not a damaged download).
+TEST(PayloadArchive, StreamWhoseCheckValueDoesNotMatchIsRefused)
+{
+    const std::string text = "Tarnwell writes what it read, or nothing.";
+    for (int windowBits : {15, 31}) {
+        SCOPED_TRACE(windowBits);
+        Bytes stream = Deflated(BytesOf(text), windowBits);
+        // The last byte of an Adler-32, or of a gzip stream's size.
+        stream.back() ^= 0x01;
+        UseArchive use(ArchiveBuilder().Add({L"a", 1, stream, uint32_t(text.size())}).End().bytes);
+        Raised raised = RaisedBy([] { Read(L"a"); });
+        EXPECT_EQ(raised.kind, "CrcError");
+        EXPECT_EQ(raised.subject, L"a");
     }
 }
 
@@ -293,4 +309,3 @@ TEST(PayloadArchive, OpenReadsTheResourceFromTheFile)
     EXPECT_FALSE(PayloadArchive::ReadsFromFile());
     AppContext::Teardown(context);
 }
-

@@ -100,16 +100,21 @@ Bytes WithByte(Bytes bytes, size_t at, uint8_t value)
 }  // namespace
 
 // The stream's wrapper, read by the whole-entry decoder itself and by zlib in the piece decoder:
-// both read the optional fields of a gzip header, neither compares a check value (the record's
-// CRC-32 has covered those bytes), both refuse a preset dictionary, a window above 32 KiB, a bad
-// header check or reserved flags, and both want the check value's bytes present.
+// both read the optional fields of a gzip header, both compare the stream's check values (the
+// Adler-32, a gzip stream's CRC-32, size and header CRC) with what was decoded, both refuse a preset
+// dictionary, a window above 32 KiB, a bad header check or reserved flags, and both want the check
+// value's bytes present.
 TEST(PieceDecoder, ReadsStreamWrappersAsTheWholeEntryDecoder)
 {
     const std::string text = "Tarnwell installs, Tarnwell removes, Tarnwell installs again.";
     const uint32_t n = uint32_t(text.size());
     const Bytes zlib = Deflated(BytesOf(text), 15);
-    // FEXTRA, FNAME, FCOMMENT and FHCRC, the last with a value that does not match.
-    const Bytes fields = {3, 0, 'x', 'y', 'z', 'a', '.', 't', 'x', 't', 0, 'h', 'i', 0, 0xAB, 0xCD};
+    // FEXTRA, FNAME, FCOMMENT and FHCRC, the last the low half of the CRC-32 of the header before it.
+    Bytes fields = {3, 0, 'x', 'y', 'z', 'a', '.', 't', 'x', 't', 0, 'h', 'i', 0, 0, 0};
+    const Bytes unchecked = Gzip(text, 0x1E, fields);
+    uint32_t headerCrc = CrcOf(Bytes(unchecked.begin(), unchecked.begin() + 10 + fields.size() - 2));
+    fields[fields.size() - 2] = uint8_t(headerCrc);
+    fields[fields.size() - 1] = uint8_t(headerCrc >> 8);
     const Bytes gzip = Gzip(text, 0x1E, fields);
     // A valid header check for a zlib header asking for a dictionary, and for a 64 KiB window.
     Bytes dictionary = zlib;
@@ -124,8 +129,10 @@ TEST(PieceDecoder, ReadsStreamWrappersAsTheWholeEntryDecoder)
     };
     const Case cases[] = {
         {"gzip with every optional field", gzip, true},
-        {"gzip with a wrong CRC and size", WithByte(WithByte(gzip, gzip.size() - 6, 0), gzip.size() - 1, 9), true},
-        {"zlib with a wrong Adler-32", WithByte(zlib, zlib.size() - 1, uint8_t(zlib.back() ^ 1)), true},
+        {"gzip with a wrong header CRC", unchecked, false},
+        {"gzip with a wrong CRC", WithByte(gzip, gzip.size() - 6, uint8_t(gzip[gzip.size() - 6] ^ 1)), false},
+        {"gzip with a wrong size", WithByte(gzip, gzip.size() - 1, 9), false},
+        {"zlib with a wrong Adler-32", WithByte(zlib, zlib.size() - 1, uint8_t(zlib.back() ^ 1)), false},
         {"zlib asking for a dictionary", dictionary, false},
         {"zlib with a 64 KiB window", wideWindow, false},
         {"zlib with a bad header check", WithByte(zlib, 1, uint8_t(zlib[1] + 1)), false},

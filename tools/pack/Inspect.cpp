@@ -58,8 +58,8 @@ std::string FormatFileTime(uint64_t fileTime, bool iso = false)
     return text;
 }
 
-// DecodeEntry, and a zlib stream's own check value must match as well: the installer leaves that
-// to the CRC of the stored bytes, which a faulty packer could have computed over a wrong stream.
+// DecodeEntry through zlib's own inflate, and a stream whose check value alone is wrong said as
+// such: the CRC of the stored bytes is right there, so a faulty packer wrote the stream.
 ArchiveFormat::DecodeResult DecodeAndCheckStream(const ArchiveFormat::EntryView& entry, uint8_t* output)
 {
     using ArchiveFormat::DecodeResult;
@@ -68,7 +68,7 @@ ArchiveFormat::DecodeResult DecodeAndCheckStream(const ArchiveFormat::EntryView&
         return ArchiveFormat::DecodeEntry(entry, output);
     if (ArchiveFormat::DecodeZlibChecked(entry.data, entry.storedSize, output, entry.size))
         return DecodeResult::Ok;
-    if (ArchiveFormat::DecodeZlib(entry.data, entry.storedSize, output, entry.size))
+    if (ArchiveFormat::DecodeZlibIgnoringCheckValue(entry.data, entry.storedSize, output, entry.size))
         throw PackError(EntryName(entry) +
                         ": the zlib stream's own check value (Adler-32) does not match its data");
     return DecodeResult::Corrupt;

@@ -115,6 +115,11 @@ bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
 
 namespace {
 
+uint32_t ReadU16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
 // Skips a zero-terminated field of a gzip header; false when the stream ends inside it.
 bool SkipTerminated(const uint8_t* input, uint32_t inputSize, uint32_t& at)
 {
@@ -125,7 +130,7 @@ bool SkipTerminated(const uint8_t* input, uint32_t inputSize, uint32_t& at)
     return true;
 }
 
-// The header of a gzip stream as zlib's inflate reads it without checking check values.
+// The header of a gzip stream as zlib's inflate reads it, its own CRC checked when it has one.
 bool ReadGzipHeader(const uint8_t* input, uint32_t inputSize, uint32_t& header)
 {
     constexpr uint32_t kFixed = 10;
@@ -149,6 +154,8 @@ bool ReadGzipHeader(const uint8_t* input, uint32_t inputSize, uint32_t& header)
     if (flags & 0x02) {
         if (inputSize - at < 2)
             return false;
+        if ((libdeflate_crc32(0, input, at) & 0xFFFF) != ReadU16(input + at))
+            return false;
         at += 2;
     }
     header = at;
@@ -165,18 +172,19 @@ bool ReadZlibHeader(const uint8_t* input, uint32_t inputSize)
 
 }  // namespace
 
-bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+namespace {
+
+bool DecodeStream(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize,
+                  bool compareCheckValue) noexcept
 {
-    // The wrapper is read here and only the deflate data handed to libdeflate: the stream's own
-    // Adler-32 (or a gzip stream's CRC and size) would only check again what the CRC-32 of the
-    // stored bytes has checked before decoding, since a changed byte never reaches the decoder. Its
-    // bytes must still be there for the stream to be complete.
+    // The wrapper is read here and only the deflate data handed to libdeflate. The stream's own
+    // check value is compared afterwards, as zlib's inflate does: the CRC-32 of the stored bytes
+    // only proves that they are what the packer wrote, not that they decode to what it read.
     uint32_t header = 2;
-    uint32_t trailer = 4;
-    if (inputSize >= 2 && input[0] == 0x1F && input[1] == 0x8B) {
+    bool gzip = inputSize >= 2 && input[0] == 0x1F && input[1] == 0x8B;
+    if (gzip) {
         if (!ReadGzipHeader(input, inputSize, header))
             return false;
-        trailer = 8;
     } else if (!ReadZlibHeader(input, inputSize)) {
         return false;
     }
@@ -186,10 +194,33 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     // libdeflate takes no null output even when there is no room to fill.
     uint8_t none;
     size_t used = 0;
-    libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor, input + header, inputSize - header, output ? output : &none, outputSize, &used, nullptr);
+    libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor, input + header, inputSize - header,
+                                         output ? output : &none, outputSize, &used, nullptr);
     libdeflate_free_decompressor(decompressor);
-    return result == LIBDEFLATE_SUCCESS && trailer <= inputSize - header - used;
+    uint32_t trailer = gzip ? 8 : 4;
+    if (result != LIBDEFLATE_SUCCESS || trailer > inputSize - header - used)
+        return false;
+    const uint8_t* check = input + header + used;
+    if (!compareCheckValue)
+        return true;
+    if (gzip)
+        return ReadU32(check) == libdeflate_crc32(0, output, outputSize) && ReadU32(check + 4) == outputSize;
+    uint32_t adler = uint32_t(check[0]) << 24 | uint32_t(check[1]) << 16 | uint32_t(check[2]) << 8 | check[3];
+    return adler == libdeflate_adler32(1, output, outputSize);
+}
+
+}  // namespace
+
+bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept
+{
+    return DecodeStream(input, inputSize, output, outputSize, true);
+}
+
+bool DecodeZlibIgnoringCheckValue(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                                  uint32_t outputSize) noexcept
+{
+    return DecodeStream(input, inputSize, output, outputSize, false);
 }
 
 bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
@@ -210,15 +241,6 @@ bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output
     inflateEnd(&stream);
     return complete;
 }
-
-namespace {
-
-uint32_t ReadU16(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-}  // namespace
 
 // The PE header's security directory holds a file offset, not an address; Authenticode puts the
 // table behind everything else and hashes what stands before it, an appended payload included.

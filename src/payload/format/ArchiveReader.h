@@ -63,11 +63,14 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept;
 // The run decoder: succeeds exactly when outputSize bytes were produced.
 bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
 // A zlib or gzip stream (the header detected) decoded whole, as zlib's inflate with Z_FINISH would:
-// succeeds only at the stream's end with exactly outputSize bytes. The stream's own check value is
-// not compared: callers check the stored bytes' CRC-32 first (DecodeEntry does).
+// succeeds only at the stream's end with exactly outputSize bytes whose Adler-32 (or, for gzip,
+// CRC-32 and size) the stream's trailer holds, and a gzip header's own CRC when it has one.
 bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept;
-// The same, and the stream's own check value must match what it decoded to: what a faulty packer
-// could get wrong with the stored bytes' CRC-32 still right.
+// The same without the trailer's check value (its bytes must still be there): the packer's way to
+// tell a stream that decodes to wrong bytes from one that does not decode.
+bool DecodeZlibIgnoringCheckValue(const uint8_t* input, uint32_t inputSize, uint8_t* output,
+                                  uint32_t outputSize) noexcept;
+// The same as DecodeZlib through zlib's own inflate, for the tests, the fuzzers and the packer.
 bool DecodeZlibChecked(const uint8_t* input, uint32_t inputSize, uint8_t* output,
                        uint32_t outputSize) noexcept;
 

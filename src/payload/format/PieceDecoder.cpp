@@ -73,9 +73,8 @@ PieceStatus PieceDecoder::Begin(uint32_t method, uint32_t storedSize, uint32_t e
             free(created);
             return PieceStatus::NoMemory;
         }
+        // zlib's inflate compares the stream's own check value, as the whole-entry decoder does.
         stream = created;
-        // As for the whole-entry decoder: the CRC-32 of the stored bytes is the check.
-        inflateValidate(stream, 0);
     }
     return PieceStatus::Going;
 }

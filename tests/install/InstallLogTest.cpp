@@ -1,0 +1,130 @@
+#include "core/Win32.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "core/Error.h"
+#include "install/InstallLog.h"
+#include "install/InstallTesting.h"
+#include "install/InstallTexts.h"
+
+// The log's path is chosen by the user whose installer an elevated copy runs: the log reaches a new
+// file or an earlier log of its own, and nothing else.
+using namespace installtest;
+
+namespace {
+
+class InstallLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = TempFolder() + L"\\tarnwell-log-tests";
+        CreateDirectoryW(root.c_str(), nullptr);
+    }
+    void TearDown() override
+    {
+        InstallLog::Close();
+        for (const wchar_t* name : {L"\\setup.log", L"\\second name.log", L"\\win.ini", L"\\empty.txt"})
+            DeleteFileW((root + name).c_str());
+        RemoveDirectoryW((root + L"\\folder.log").c_str());
+        RemoveDirectoryW(root.c_str());
+    }
+
+    // The reason the log was refused for, or "" when it opened.
+    std::wstring Refusal(const std::wstring& path)
+    {
+        try {
+            InstallLog::Open(Str::FromText(path.c_str()));
+        } catch (const ComposedError& error) {
+            return error.Text();
+        } catch (const Error& error) {
+            return L"error " + std::to_wstring(error.Code());
+        }
+        InstallLog::Close();
+        return L"";
+    }
+
+    std::wstring root;
+};
+
+// Both the parent and its elevated copy open the same file: the copy continues the parent's log,
+// and a later run continues both.
+TEST_F(InstallLogTest, ContinuesAnEarlierLogOfItsOwn)
+{
+    const std::wstring log = root + L"\\setup.log";
+    InstallLog::Open(Str::FromText(log.c_str()));
+    InstallLog::Write(L"start", L"parent");
+    InstallLog::Close();
+    InstallLog::Open(Str::FromText(log.c_str()));
+    InstallLog::Write(L"start", L"copy");
+    InstallLog::Close();
+    std::string text = ReadFileBytes(log);
+    EXPECT_EQ(text.substr(20, 15), "start: parent\r\n") << text;
+    EXPECT_EQ(text.substr(55), "start: copy\r\n") << text;
+}
+
+TEST_F(InstallLogTest, RefusesWhatIsNoLogOfItsOwnAndLeavesItAsItWas)
+{
+    const std::string iniText = "[fonts]\r\n";
+    ASSERT_TRUE(WriteFileBytes(root + L"\\win.ini", iniText));
+    ASSERT_TRUE(WriteFileBytes(root + L"\\empty.txt", ""));
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\folder.log").c_str(), nullptr));
+    // An earlier log with a second name: what it is beside this name nobody knows.
+    const std::string earlier = "2024-03-01 09:05:07 start: setup.exe\r\n";
+    ASSERT_TRUE(WriteFileBytes(root + L"\\setup.log", earlier));
+    ASSERT_TRUE(
+        CreateHardLinkW((root + L"\\second name.log").c_str(), (root + L"\\setup.log").c_str(), nullptr));
+    const struct {
+        std::wstring path;
+        UiText reason;
+    } cases[] = {
+        {root + L"\\win.ini", kLogIsForeign},
+        {root + L"\\empty.txt", kLogIsForeign},
+        {root + L"\\folder.log", kLogIsFolder},
+        {root + L"\\second name.log", kLogIsLink},
+        {L"NUL", kLogIsDevice},
+        {root + L"\\con.txt", kLogIsDevice},
+        {root + L"\\COM1", kLogIsDevice},
+        {L"\\\\.\\pipe\\tarnwell-log", kLogIsDevice},
+        {L"//./NUL", kLogIsDevice},
+        {L"\\\\?\\GLOBALROOT\\Device\\Null", kLogIsDevice},
+        {L"\\??\\C:\\windows\\win.ini", kLogIsDevice},
+    };
+    for (const auto& row : cases) {
+        std::wstring refusal = Refusal(row.path);
+        EXPECT_NE(refusal.find(row.path), std::wstring::npos) << refusal;
+        EXPECT_NE(refusal.find(row.reason.Text()), std::wstring::npos) << refusal;
+        EXPECT_FALSE(InstallLog::IsOpen());
+    }
+    EXPECT_EQ(ReadFileBytes(root + L"\\win.ini"), iniText);
+    EXPECT_EQ(ReadFileBytes(root + L"\\empty.txt"), "");
+    EXPECT_EQ(ReadFileBytes(root + L"\\setup.log"), earlier);
+}
+
+TEST(CheckLogPathForm, PassesFilesOnDrivesAndSharesOnly)
+{
+    const struct {
+        const wchar_t* path;
+        LogFault fault;
+    } cases[] = {
+        {L"C:\\logs\\setup.log", LogFault::None},
+        {L"setup.log", LogFault::None},
+        {L"C:\\logs\\console.log", LogFault::None},
+        {L"C:\\nul\\setup.log", LogFault::None},
+        {L"\\\\server\\share\\setup.log", LogFault::None},
+        {L"\\\\?\\C:\\logs\\setup.log", LogFault::None},
+        {L"\\\\?\\UNC\\server\\share\\setup.log", LogFault::None},
+        {L"C:\\logs\\nul", LogFault::Device},
+        {L"C:\\logs\\Aux.log", LogFault::Device},
+        {L"C:\\logs\\lpt9 .txt", LogFault::Device},
+        {L"C:nul", LogFault::Device},
+        {L"\\\\.\\C:", LogFault::Device},
+        {L"\\\\.\\PhysicalDrive0", LogFault::Device},
+        {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x.log", LogFault::Device},
+        {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x.log", LogFault::Device},
+        {L"\\\\?\\pipe\\x", LogFault::Device},
+        {L"\\??\\C:\\x.log", LogFault::Device},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(CheckLogPathForm(Str::FromText(row.path)), row.fault) << Text(Str::FromText(row.path));
+}
+
+}  // namespace
