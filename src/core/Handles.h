@@ -38,6 +38,13 @@ public:
     bool IsValid() const noexcept { return handle && handle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const noexcept { return handle; }
     HANDLE* Receive() noexcept { return &handle; }
+    // Hands the handle to another owner; this one then holds none.
+    HANDLE Release() noexcept
+    {
+        HANDLE released = handle;
+        handle = nullptr;
+        return released;
+    }
     void Close() noexcept
     {
         if (IsValid())

@@ -1,8 +1,6 @@
 #include "install/InstallJournal.h"
 #include <wchar.h>
 #include <initializer_list>
-#include <memory>
-#include <vector>
 #include <shlobj.h>
 #include "core/Error.h"
 #include "core/ErrorMessage.h"
@@ -173,6 +171,15 @@ Str FinalPath(HANDLE handle)
 // rename or delete them, so that none can be swapped for a link while the step is taken.
 class PinnedWay {
 public:
+    PinnedWay() { held.Create(); }
+    ~PinnedWay()
+    {
+        for (int32_t i = 0; i < held.Count(); i++)
+            CloseHandle(held.At(i));
+    }
+    PinnedWay(const PinnedWay&) = delete;
+    PinnedWay& operator=(const PinnedWay&) = delete;
+
     Way Pin(const Str& folder, const Str& path)
     {
         Str base = WithoutTrailingSeparator(NormalizePath(folder.Text()));
@@ -212,13 +219,18 @@ public:
 private:
     HANDLE Open(const Str& path, DWORD flags)
     {
-        held.emplace_back(new HandleOwner(CreateFileW(
-            path.Text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr)));
-        return held.back()->IsValid() ? held.back()->Get() : INVALID_HANDLE_VALUE;
+        HandleOwner folder(CreateFileW(path.Text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+        if (!folder.IsValid())
+            return INVALID_HANDLE_VALUE;
+        held.Append(folder.Get());
+        return folder.Release();
     }
 
-    std::vector<std::unique_ptr<HandleOwner>> held;
+    // The folders held open, this object's to close. The project's own array: the standard
+    // containers bring the library's exceptions, a hundred kilobytes, into every program.
+    InlineArray<HANDLE> held;
 };
 
 // Whether a step at path may be taken: a path outside the installation folder is a shortcut of the
