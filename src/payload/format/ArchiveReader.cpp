@@ -2,6 +2,7 @@
 #include <string.h>
 #include <libdeflate.h>
 #include <zlib.h>
+#include "payload/format/LzmaEntry.h"
 
 namespace ArchiveFormat {
 
@@ -80,6 +81,9 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept
         decoded = DecodeRuns(entry.data, entry.storedSize, output, entry.size);
     else if (entry.method == kMethodZlib)
         decoded = DecodeZlib(entry.data, entry.storedSize, output, entry.size);
+    else if (entry.method == kMethodLzma || entry.method == kMethodLzmaX86)
+        decoded =
+            DecodeLzma(entry.method == kMethodLzmaX86, entry.data, entry.storedSize, output, entry.size);
     else
         return DecodeResult::BadMethod;
     return decoded ? DecodeResult::Ok : DecodeResult::Corrupt;
@@ -186,8 +190,9 @@ bool DecodeZlib(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint3
     // libdeflate takes no null output even when there is no room to fill.
     uint8_t none;
     size_t used = 0;
-    libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor, input + header, inputSize - header, output ? output : &none, outputSize, &used, nullptr);
+    libdeflate_result result =
+        libdeflate_deflate_decompress_ex(decompressor, input + header, inputSize - header,
+                                         output ? output : &none, outputSize, &used, nullptr);
     libdeflate_free_decompressor(decompressor);
     return result == LIBDEFLATE_SUCCESS && trailer <= inputSize - header - used;
 }
