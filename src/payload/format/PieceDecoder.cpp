@@ -112,7 +112,7 @@ PieceStatus PieceDecoder::Feed(const uint8_t* input, uint32_t count)
 PieceStatus PieceDecoder::Finish()
 {
     if (mode == Mode::Lzma) {
-        if (!lzmaStarted)
+        if (!lzmaStarted || !DrainLzma())
             return PieceStatus::Corrupt;
         FlushLzma(true);
         bool ended = produced == size && lzma.Ended() && decodedCrc == header.decodedCrc;
@@ -261,6 +261,25 @@ PieceStatus PieceDecoder::FeedLzma(const uint8_t* input, uint32_t count)
         produced += made;
     }
     return PieceStatus::Going;
+}
+
+// The decoder may hold the last bytes of the entry when the stored bytes have all been taken: a
+// window that filled up on the way stopped it before them.
+bool PieceDecoder::DrainLzma()
+{
+    for (;;) {
+        if (filled == windowSize)
+            FlushLzma(false);
+        uint32_t taken = 0;
+        uint32_t made = Smaller(windowSize - filled, size - produced);
+        uint8_t none = 0;
+        if (!lzma.Decode(&none, taken, window + filled, made))
+            return false;
+        if (made == 0)
+            return true;
+        filled += made;
+        produced += made;
+    }
 }
 
 void PieceDecoder::FlushLzma(bool last)

@@ -56,6 +56,8 @@ private:
     PieceStatus FeedLzma(const uint8_t* input, uint32_t count);
     // The first stored bytes of an LZMA record, gathered across pieces; returns how many it took.
     uint32_t GatherLzmaHeader(const uint8_t* input, uint32_t count);
+    // Takes from the LZMA decoder what it gives without more input; false when the stream is damaged.
+    bool DrainLzma();
     // Hands on the window's final bytes and keeps the few that the x86 filter has still to see.
     void FlushLzma(bool last);
     // Hands on the window's bytes that the sink has not had; the run decoder keeps its history.
