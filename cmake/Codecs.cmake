@@ -62,3 +62,9 @@ endforeach()
 # inflate's inner loop decodes every entry of more than 1 MiB; built for speed it takes a fifth less
 # time for a few hundred bytes.
 set_source_files_properties(${TARNWELL_ZLIB_DIR}/inffast.c PROPERTIES COMPILE_OPTIONS -O2)
+
+# The LZMA SDK's decoder and x86 filter for the stub, without unwind tables as the others; its
+# encoder for the Windows packer.
+tarnwell_debian_source(lzma C/LzmaDec.h TARNWELL_LZMA_DIR)
+include(${CMAKE_CURRENT_LIST_DIR}/LzmaSdk.cmake)
+target_compile_options(tw_lzma_dec PRIVATE -fno-asynchronous-unwind-tables -fno-unwind-tables)

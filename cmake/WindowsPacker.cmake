@@ -7,6 +7,7 @@ file(GLOB WINDOWS_PACK_FORMAT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/sr
 add_library(tw_pack_windows STATIC ${WINDOWS_PACK_SOURCES} ${WINDOWS_PACK_FORMAT_SOURCES})
 target_include_directories(tw_pack_windows PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tw_pack_windows PUBLIC tw_libdeflate_packer ZLIB::ZLIB)
+target_link_libraries(tw_pack_windows PRIVATE tw_lzma_enc)
 
 add_executable(tarnwell-pack-windows ${PROJECT_SOURCE_DIR}/tools/pack/Main.cpp)
 target_link_libraries(tarnwell-pack-windows PRIVATE tw_pack_windows)

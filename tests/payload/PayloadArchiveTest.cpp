@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "core/AppContext.h"
+#include "payload/LzmaSamples.h"
 #include "payload/PayloadTesting.h"
 
 using namespace test;
@@ -40,6 +41,11 @@ TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
     const std::string text = "Tarnwell installs, Tarnwell removes, Tarnwell installs again.";
     const Bytes zlib = Deflated(BytesOf(text), 15);
     const uint32_t n = uint32_t(text.size());
+    const Bytes lzma = Lzma(BytesOf(text));
+    Bytes wrongDecodedCrc = lzma;
+    wrongDecodedCrc[5] ^= 1;
+    const Bytes program = X86Program(5000, 1);
+    const Bytes programLzma = Lzma(program);
     struct Case {
         const char* what;
         Record record;
@@ -55,10 +61,14 @@ TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
         {"zlib header", {L"a", 1, zlib, n}, true, text},
         {"gzip header", {L"a", 1, Deflated(BytesOf(text), 31), n}, true, text},
         {"zlib stream of an empty file", {L"a", 1, Deflated({}, 15), 0}, true, ""},
+        {"lzma", {L"a", 2, lzma, n}, true, text},
+        {"lzma of x86 code", {L"a", 3, programLzma, 5000}, true, std::string(program.begin(), program.end())},
 
         {"CRC mismatch", {L"a", 0, BytesOf("hello"), 5, 0, false}, false, ""},
         {"CRC of an empty entry not 0", {L"a", 0, {}, 0, 0, false}, false, ""},
-        {"method 2", {L"a", 2, BytesOf("abc"), 9}, false, ""},
+        {"method 4", {L"a", 4, BytesOf("abc"), 9}, false, ""},
+        {"lzma of a wrong decoded CRC", {L"a", 2, wrongDecodedCrc, n}, false, ""},
+        {"lzma of x86 code read without the filter", {L"a", 2, programLzma, 5000}, false, ""},
         {"zlib stream too short for size", {L"a", 1, zlib, n + 1}, false, ""},
         {"zlib stream too long for size", {L"a", 1, zlib, n - 1}, false, ""},
         {"not a zlib stream", {L"a", 1, BytesOf("not deflated"), 40}, false, ""},

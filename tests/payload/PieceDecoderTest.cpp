@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 #include "payload/ArchiveBuilder.h"
+#include "payload/LzmaSamples.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/RunEncoder.h"
 
@@ -171,6 +172,17 @@ TEST(PieceDecoder, AgreesWithTheWholeEntryDecoder)
     const Bytes largeRuns = Runs(large);
     Bytes trailing = zlib;
     trailing.push_back(0x42);
+    const Bytes lzma = Lzma(BytesOf(text));
+    const Bytes largeLzma = Lzma(large);
+    const Bytes program = X86Program(3 * PieceDecoder::kOutputPiece + 7, 3);
+    const uint32_t programSize = uint32_t(program.size());
+    const Bytes programLzma = Lzma(program);
+    Bytes lzmaTrailing = lzma;
+    lzmaTrailing.push_back(0);
+    Bytes wideDictionary = lzma;
+    WriteU32(wideDictionary.data() + 1, kMaxLzmaDictionary);
+    Bytes tooWideDictionary = lzma;
+    WriteU32(tooWideDictionary.data() + 1, kMaxLzmaDictionary + 1);
     struct Case {
         const char* what;
         uint32_t method;
@@ -196,8 +208,18 @@ TEST(PieceDecoder, AgreesWithTheWholeEntryDecoder)
         {"large zlib one byte long", 1, largeZlib, largeSize - 1},
         {"large zlib cut off", 1, Bytes(largeZlib.begin(), largeZlib.end() - 100), largeSize},
         {"large runs one byte long", 0, largeRuns, largeSize - 1},
+        {"lzma", 2, lzma, n},
+        {"lzma with the largest dictionary", 2, wideDictionary, n},
+        {"large lzma", 2, largeLzma, largeSize},
+        {"large lzma of x86 code", 3, programLzma, programSize},
+        {"large lzma of x86 code read without the filter", 2, programLzma, programSize},
+        {"large lzma one byte short", 2, largeLzma, largeSize + 1},
+        {"large lzma one byte long", 2, largeLzma, largeSize - 1},
+        {"large lzma cut off", 2, Bytes(largeLzma.begin(), largeLzma.end() - 100), largeSize},
+        {"large lzma with a changed byte", 2, WithByte(largeLzma, 40000, uint8_t(largeLzma[40000] ^ 0x10)),
+         largeSize},
 
-        {"method 2", 2, BytesOf("abc"), 9},
+        {"method 4", 4, BytesOf("abc"), 9},
         {"zlib stream too short for size", 1, zlib, n + 1},
         {"zlib stream too long for size", 1, zlib, n - 1},
         {"not a zlib stream", 1, BytesOf("not deflated"), 40},
@@ -207,6 +229,15 @@ TEST(PieceDecoder, AgreesWithTheWholeEntryDecoder)
         {"copy run without its distance", 0, Joined({Literal("ab"), Bytes{0x82, 2}}), 4},
         {"runs ending short of size", 0, Literal("ab"), 4},
         {"runs going past size", 0, Literal("abcd"), 2},
+        {"lzma too short for size", 2, lzma, n + 1},
+        {"lzma too long for size", 2, lzma, n - 1},
+        {"byte after the lzma stream", 2, lzmaTrailing, n},
+        {"lzma without its last byte", 2, Bytes(lzma.begin(), lzma.end() - 1), n},
+        {"lzma header cut off", 2, Bytes(lzma.begin(), lzma.begin() + 8), n},
+        {"lzma of a wrong decoded CRC", 2, WithByte(lzma, 5, uint8_t(lzma[5] ^ 1)), n},
+        {"lzma with a dictionary beyond the bound", 2, tooWideDictionary, n},
+        {"lzma with lc + lp of 5", 2, WithByte(lzma, 0, (2 * 5 + 1) * 9 + 4), n},
+        {"lzma of a bad properties byte", 2, WithByte(lzma, 0, 9 * 5 * 5), n},
     };
     for (const Case& c : cases) {
         Decoded whole = Whole(c.method, c.stored, c.size);
@@ -220,6 +251,46 @@ TEST(PieceDecoder, AgreesWithTheWholeEntryDecoder)
             EXPECT_TRUE(pieces.bytes == whole.bytes);
         }
     }
+}
+
+// What the packer writes comes back as the file, whole and in pieces, across the window's borders
+// and through the x86 filter, which it takes for a program only.
+TEST(PieceDecoder, LzmaRecordsDecodeToTheirFiles)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+        uint32_t method;
+    };
+    const Case cases[] = {
+        {"text", BytesOf("Tarnwell installs, Tarnwell removes, Tarnwell installs again."), kMethodLzma},
+        {"small program", X86Program(5000, 1), kMethodLzmaX86},
+        {"program without its PE signature", WithByte(X86Program(5000, 1), 0x80, 'N'), kMethodLzma},
+        {"large sample", Sample(2 * PieceDecoder::kOutputPiece + 3, 9), kMethodLzma},
+        {"large program", X86Program(2 * PieceDecoder::kOutputPiece + 1, 2), kMethodLzmaX86},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t method = 0;
+        const Bytes stored = Lzma(c.file, method);
+        EXPECT_EQ(method, c.method);
+        const uint32_t size = uint32_t(c.file.size());
+        EXPECT_TRUE(Whole(method, stored, size).bytes == c.file);
+        for (size_t piece : {size_t(1), size_t(4093), size_t(PieceDecoder::kOutputPiece)}) {
+            if (size > 100000 && piece == 1)
+                continue;
+            EXPECT_TRUE(InPieces(method, stored, size, piece).bytes == c.file) << "pieces of " << piece;
+        }
+    }
+}
+
+// The x86 filter pays where it is used: the same program compresses clearly better through it.
+TEST(PieceDecoder, X86FilterShrinksPrograms)
+{
+    const Bytes program = X86Program(256 * 1024, 4);
+    Bytes notProgram = program;
+    notProgram[0] = 'N';
+    EXPECT_LT(Lzma(program).size() * 10, Lzma(notProgram).size() * 9);
 }
 
 TEST(PieceDecoder, RefusesAnUnknownMethodBeforeAnyInput)

@@ -7,6 +7,7 @@
 #include <optional>
 #include "PackTestSupport.h"
 #include "pack/ScriptKeys.h"
+#include "payload/LzmaSamples.h"
 #include "payload/format/ArchiveFormat.h"
 
 // The packer driven through its command line, in-process, on real folders and the real stub; the
@@ -284,6 +285,53 @@ TEST_F(PackTool, LargeFilesGoInBlocksWithTheSameBytesAtAnyJobCount)
     EXPECT_EQ(files.size() + 3, entries.size());
     ToolRun verify = RunPacker({"--verify", output("j1.exe").string()});
     EXPECT_EQ(0, verify.code) << verify.messages;
+}
+
+// LZMA keeps the smaller of its stream and the file's bytes, codes a large file as one stream and a
+// program through the x86 filter, with the same bytes at any job count.
+TEST_F(PackTool, LzmaCodesEachFileWholeWithTheSameBytesAtAnyJobCount)
+{
+    MakeSource();
+    const test::Bytes program = test::X86Program(300000, 5);
+    const std::string programBytes(program.begin(), program.end());
+    const std::string big = TextBytes(45000);  // about 3 MiB: decoded in pieces
+    WriteBytes(source() / "bin/tool.dll", programBytes);
+    SetModified(source() / "bin/tool.dll", kTime, kNanoseconds);
+    WriteBytes(source() / "big.log", big);
+    for (const char* jobs : {"1", "8"})
+        ASSERT_EQ(0, Pack({"--method", "lzma", "-j", jobs}, std::string("j") + jobs + ".exe").code);
+    EXPECT_EQ(ReadBytes(output("j1.exe")), ReadBytes(output("j8.exe")));
+
+    std::vector<DecodedEntry> entries = DecodeInstaller(output("j1.exe"));
+    struct Expectation {
+        const char* entry;
+        const std::string& bytes;
+        uint32_t storedMethod;
+        bool raw;
+    };
+    const std::string noise = NoiseBytes(50000, 3);
+    const std::string none;
+    const Expectation expectations[] = {
+        {"big.log", big, ArchiveFormat::kMethodLzma, false},
+        {"bin\\tool.dll", programBytes, ArchiveFormat::kMethodLzmaX86, false},
+        {"bin\\noise.bin", noise, 0, true},
+        {"docs\\empty.txt", none, 0, true},
+    };
+    for (const Expectation& e : expectations) {
+        SCOPED_TRACE(e.entry);
+        const DecodedEntry* entry = FindEntry(entries, e.entry);
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(entry->bytes == e.bytes);
+        EXPECT_EQ(e.raw, entry->storedSize == entry->size);
+        if (!e.raw) {
+            EXPECT_EQ(e.storedMethod, entry->method);
+        }
+    }
+    EXPECT_LT(FindEntry(entries, "big.log")->storedSize, big.size() / 4);
+    ToolRun verify = RunPacker({"--verify", output("j1.exe").u8string()});
+    EXPECT_EQ(0, verify.code) << verify.messages;
+    ToolRun list = RunPacker({"--list", output("j1.exe").u8string()});
+    EXPECT_NE(std::string::npos, list.out.find("lzma86 2021-03-04 05:06:07  bin\\tool.dll\n")) << list.out;
 }
 
 TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
@@ -812,7 +860,7 @@ TEST_F(PackTool, RejectsCommandLinesItDoesNotUnderstand)
         {"src"},
         {"src", "-o"},
         {"src", "-o", "x", "--form", "zip"},
-        {"src", "-o", "x", "--method", "lzma"},
+        {"src", "-o", "x", "--method", "bzip2"},
         {"src", "-o", "x", "--level", "13"},
         {"src", "-o", "x", "--level", "0"},
         {"src", "-o", "x", "-j", "0"},

@@ -30,11 +30,11 @@ struct PieceResult {
     StoredBlock block;  // a block
 };
 
-std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files)
+std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files, Method method)
 {
     std::vector<Piece> pieces;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!IsEncodedInBlocks(files[i].size)) {
+        if (!IsEncodedInBlocks(files[i].size, method)) {
             pieces.push_back({i, 0, false, true});
             continue;
         }
@@ -50,7 +50,10 @@ std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files)
 class PieceQueue {
 public:
     PieceQueue(const std::vector<SourceFile>& files, const EncodeSettings& settings)
-        : files(files), settings(settings), pieces(CutIntoPieces(files)), results(pieces.size())
+        : files(files),
+          settings(settings),
+          pieces(CutIntoPieces(files, settings.method)),
+          results(pieces.size())
     {
         unsigned jobs = settings.jobs ? settings.jobs : 1;
         if (jobs > pieces.size())

@@ -45,6 +45,10 @@ const char kHelpText[] =
     "                        in 1 MiB blocks on all threads, which make one zlib stream\n"
     "  --method store|run|zlib\n"
     "                        every entry in that method (empty files are always raw)\n"
+    "  --method lzma         every entry in LZMA or raw, whichever is smaller; Windows programs\n"
+    "                        and DLLs through the x86 branch filter first. Each file is one\n"
+    "                        stream on one thread, which takes about 11.5 times its dictionary\n"
+    "                        (the file's size, 16 MiB at most) besides the file\n"
     "  --level N             libdeflate's compression level, 1 to 12 (default 12); the blocks of\n"
     "                        files over 1 MiB take 10 at most, where 11 and 12 cost much more\n"
     "                        time for a tenth of a percent\n"
@@ -61,7 +65,8 @@ const char kHelpText[] =
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
     "                        archive): size, stored size, method, time (UTC) and name\n"
     "  --verify INSTALLER    checks every entry's CRC, decodes it and checks a zlib stream's own\n"
-    "                        Adler-32; exits with 1 at the first bad entry and names it\n"
+    "                        Adler-32 (an LZMA entry's CRC-32 of its decoded bytes); exits with\n"
+    "                        1 at the first bad entry and names it\n"
     "  --json                with --list or --verify: one JSON document on standard output, the\n"
     "                        form, every entry (name, size, storedSize, method, crc32, modified\n"
     "                        in ISO 8601 UTC), the script's settings under their English keys and\n"
@@ -134,8 +139,11 @@ T ParseChoice(const std::string& option, const std::string& text,
 
 const std::pair<const char*, Form> kForms[] = {
     {"resource", Form::Resource}, {"append", Form::Append}, {"archive", Form::Archive}};
-const std::pair<const char*, Method> kMethods[] = {
-    {"auto", Method::Auto}, {"store", Method::Store}, {"run", Method::Run}, {"zlib", Method::Zlib}};
+const std::pair<const char*, Method> kMethods[] = {{"auto", Method::Auto},
+                                                   {"store", Method::Store},
+                                                   {"run", Method::Run},
+                                                   {"zlib", Method::Zlib},
+                                                   {"lzma", Method::Lzma}};
 
 void SetCommand(Options& options, Command command, const std::filesystem::path& installer)
 {

@@ -1,6 +1,7 @@
 #include "pack/EntryEncoder.h"
 #include "pack/BlockDeflate.h"
 #include "pack/FileBytes.h"
+#include "pack/LzmaEncoder.h"
 #include "pack/PackError.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveFormat.h"
@@ -60,11 +61,14 @@ StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, Arc
     StoredEntry entry;
     entry.size = uint32_t(data.size());
     std::vector<uint8_t> coded;
-    if (!data.empty()) {
+    if (!data.empty() && method == Method::Lzma) {
+        if (EncodeLzma(data, data.size() - 1, entry.method, coded))
+            entry.stored = std::move(coded);
+    } else if (!data.empty()) {
         if (method == Method::Zlib || method == Method::Auto) {
             libdeflate_compressor* compressor = compressors.At(level);
-            size_t limit =
-                method == Method::Zlib ? libdeflate_zlib_compress_bound(compressor, data.size()) : data.size() - 1;
+            size_t limit = method == Method::Zlib ? libdeflate_zlib_compress_bound(compressor, data.size())
+                                                  : data.size() - 1;
             if (Deflate(data, compressor, limit, coded)) {
                 entry.method = ArchiveFormat::kMethodZlib;
                 entry.stored = std::move(coded);
@@ -87,9 +91,9 @@ StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, Arc
     return entry;
 }
 
-bool IsEncodedInBlocks(uint64_t size)
+bool IsEncodedInBlocks(uint64_t size, Method method)
 {
-    return size > BlockDeflate::kBlockSize;
+    return method != Method::Lzma && size > BlockDeflate::kBlockSize;
 }
 
 StoredBlock EncodeBlock(const SourceFile& file, uint32_t index, Method method, int level,

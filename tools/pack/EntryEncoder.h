@@ -6,7 +6,7 @@
 
 struct libdeflate_compressor;
 
-enum class Method { Auto, Store, Run, Zlib };
+enum class Method { Auto, Store, Run, Zlib, Lzma };
 
 // One entry's stored form. It is raw when stored holds as many bytes as the file; the reader
 // takes such a record as raw whatever its method says, so a coding of exactly the file's size is
@@ -41,16 +41,17 @@ private:
     int compressorLevel = 0;
 };
 
-// Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only up to
-// 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty
-// file and a coding that comes out exactly as large as the file, which are stored raw. The records of the methods differ in their stored bytes alone (zlib's
-// header and check included there), so comparing those compares whole records.
+// Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only
+// up to 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty file and
+// a coding that comes out exactly as large as the file, which are stored raw. The records of the methods
+// differ in their stored bytes alone (zlib's header and check included there), so comparing those compares
+// whole records. Lzma keeps the smaller of raw and LZMA (see LzmaEncoder.h).
 StoredEntry EncodeEntry(std::vector<uint8_t> data, Method method, int level, ArchiveFormat::RunEncoder& runs,
                         CompressorCache& compressors);
 
 // A file larger than the block size is encoded in blocks (see BlockDeflate.h), each on its own
-// thread.
-bool IsEncodedInBlocks(uint64_t size);
+// thread, except in LZMA, which compresses every file as one stream.
+bool IsEncodedInBlocks(uint64_t size, Method method);
 
 // One block of such a file: its stored bytes and the checks that the whole entry's are combined
 // from.

@@ -32,6 +32,10 @@ const char* MethodName(const ArchiveFormat::EntryView& entry)
         return "run";
     if (entry.method == ArchiveFormat::kMethodZlib)
         return "zlib";
+    if (entry.method == ArchiveFormat::kMethodLzma)
+        return "lzma";
+    if (entry.method == ArchiveFormat::kMethodLzmaX86)
+        return "lzma86";
     return "?";
 }
 

@@ -5,7 +5,7 @@
 // Plain portable C++: no Win32 here. All integers are little-endian.
 //
 // An archive is a sequence of entry records closed by an end record:
-//   u32 method        0 run coding, 1 zlib or gzip stream
+//   u32 method        0 run coding, 1 zlib or gzip stream, 2 LZMA, 3 LZMA of x86 code
 //   u32 storedSize    stored data bytes after the name
 //   u32 size          file size after decoding
 //   u32 crc           CRC-32 of the stored bytes
@@ -14,6 +14,13 @@
 //   name              UTF-16LE, no terminator, backslashes between folders
 //   data              storedSize bytes
 // A record whose storedSize equals its size is raw, whatever its method says.
+// The data of the LZMA methods is a header and a raw LZMA stream (LZMA1, without end marker):
+//   u8  properties    (pb * 5 + lp) * 9 + lc, with lc + lp <= 4 and pb <= 4
+//   u32 dictionary    at most kMaxLzmaDictionary
+//   u32 decodedCrc    CRC-32 of the size bytes that the record decodes to
+//   stream            decodes to exactly size bytes and ends with the data, its range coder at zero
+// Method 3 went through the x86 branch filter (BCJ) before it was compressed, as the LZMA SDK's
+// x86_Convert encodes from position 0 in one pass; the reader undoes it after decoding.
 // The end record is 28 bytes: kEndMarker, then 24 zero bytes.
 //
 // The appended form puts the archive behind the executable and ends the file with a trailer:
@@ -30,6 +37,14 @@ constexpr uint32_t kTrailerSize = 16;
 constexpr uint32_t kCertificateTableAlignment = 8;
 constexpr uint32_t kMethodRun = 0;
 constexpr uint32_t kMethodZlib = 1;
+constexpr uint32_t kMethodLzma = 2;
+constexpr uint32_t kMethodLzmaX86 = 3;
+constexpr uint32_t kLzmaHeaderSize = 9;
+// What a hostile record can make the installer allocate: the dictionary of an entry decoded in
+// pieces (never more than the entry's size), and the literal coder's probabilities, which take
+// 1.5 KiB << (lc + lp).
+constexpr uint32_t kMaxLzmaDictionary = 64u << 20;
+constexpr uint32_t kMaxLzmaLiteralBits = 4;
 constexpr int kResourceId = 103;  // RCDATA resource of the embedded form
 
 // A run of the run coding: a control byte c, n = c & 0x7F bytes long. Below 0x80 the n bytes

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <libdeflate.h>
 #include <zlib.h>
+#include "payload/format/LzmaEntry.h"
 
 namespace ArchiveFormat {
 
@@ -80,6 +81,9 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept
         decoded = DecodeRuns(entry.data, entry.storedSize, output, entry.size);
     else if (entry.method == kMethodZlib)
         decoded = DecodeZlib(entry.data, entry.storedSize, output, entry.size);
+    else if (entry.method == kMethodLzma || entry.method == kMethodLzmaX86)
+        decoded =
+            DecodeLzma(entry.method == kMethodLzmaX86, entry.data, entry.storedSize, output, entry.size);
     else
         return DecodeResult::BadMethod;
     return decoded ? DecodeResult::Ok : DecodeResult::Corrupt;

@@ -2,8 +2,8 @@
 #include <stdint.h>
 #include "payload/format/ArchiveFormat.h"
 
-// Reading the archive's bytes: the record walk, the checksum and the two decoders. Plain portable
-// C++, shared by the installer, the packer's --list and --verify, and the fuzzers. Nothing here
+// Reading the archive's bytes: the record walk, the checksum and the decoders (LZMA's in LzmaEntry.h). Plain
+// portable C++, shared by the installer, the packer's --list and --verify, and the fuzzers. Nothing here
 // reads outside the block it is given or writes past the size of its output.
 namespace ArchiveFormat {
 

@@ -33,7 +33,14 @@ PieceDecoder::PieceDecoder(PieceSink& sink) noexcept
       runLength(0),
       distance(0),
       stream(nullptr),
-      streamEnded(false)
+      streamEnded(false),
+      x86(false),
+      headerBytes(),
+      headerFilled(0),
+      header(),
+      lzmaStarted(false),
+      converted(0),
+      decodedCrc(0)
 {
 }
 
@@ -59,6 +66,10 @@ PieceStatus PieceDecoder::Begin(uint32_t method, uint32_t storedSize, uint32_t e
     } else if (method == kMethodZlib) {
         mode = Mode::Zlib;
         windowSize = kOutputPiece;
+    } else if (method == kMethodLzma || method == kMethodLzmaX86) {
+        mode = Mode::Lzma;
+        windowSize = kOutputPiece;
+        x86 = method == kMethodLzmaX86;
     } else {
         return PieceStatus::BadMethod;
     }
@@ -91,12 +102,21 @@ PieceStatus PieceDecoder::Feed(const uint8_t* input, uint32_t count)
             return FeedRuns(input, count);
         case Mode::Zlib:
             return FeedZlib(input, count);
+        case Mode::Lzma:
+            return FeedLzma(input, count);
     }
     return PieceStatus::Corrupt;
 }
 
 PieceStatus PieceDecoder::Finish()
 {
+    if (mode == Mode::Lzma) {
+        if (!lzmaStarted || !DrainLzma())
+            return PieceStatus::Corrupt;
+        FlushLzma(true);
+        bool ended = produced == size && lzma.Ended() && decodedCrc == header.decodedCrc;
+        return ended ? PieceStatus::Done : PieceStatus::Corrupt;
+    }
     Flush();
     bool complete = produced == size;
     if (mode == Mode::Runs)
@@ -203,6 +223,79 @@ PieceStatus PieceDecoder::FeedZlib(const uint8_t* input, uint32_t count)
         }
     }
     return PieceStatus::Going;
+}
+
+uint32_t PieceDecoder::GatherLzmaHeader(const uint8_t* input, uint32_t count)
+{
+    uint32_t taken = Smaller(count, kLzmaHeaderSize - headerFilled);
+    memcpy(headerBytes + headerFilled, input, taken);
+    headerFilled += taken;
+    return taken;
+}
+
+// Every stored byte must be taken by the stream: the whole-entry decoder refuses a record with bytes
+// behind its end, and so does this one, whatever pieces they come in.
+PieceStatus PieceDecoder::FeedLzma(const uint8_t* input, uint32_t count)
+{
+    uint32_t in = 0;
+    if (!lzmaStarted) {
+        in = GatherLzmaHeader(input, count);
+        if (headerFilled < kLzmaHeaderSize)
+            return PieceStatus::Going;
+        if (!ReadLzmaHeader(headerBytes, kLzmaHeaderSize, header))
+            return PieceStatus::Corrupt;
+        if (!lzma.Start(header, size))
+            return PieceStatus::NoMemory;
+        lzmaStarted = true;
+    }
+    while (in < count) {
+        if (filled == windowSize)
+            FlushLzma(false);
+        uint32_t taken = count - in;
+        uint32_t made = Smaller(windowSize - filled, size - produced);
+        if (!lzma.Decode(input + in, taken, window + filled, made) || (taken == 0 && made == 0))
+            return PieceStatus::Corrupt;
+        in += taken;
+        filled += made;
+        produced += made;
+    }
+    return PieceStatus::Going;
+}
+
+// The decoder may hold the last bytes of the entry when the stored bytes have all been taken: a
+// window that filled up on the way stopped it before them.
+bool PieceDecoder::DrainLzma()
+{
+    for (;;) {
+        if (filled == windowSize)
+            FlushLzma(false);
+        uint32_t taken = 0;
+        uint32_t made = Smaller(windowSize - filled, size - produced);
+        uint8_t none = 0;
+        if (!lzma.Decode(&none, taken, window + filled, made))
+            return false;
+        if (made == 0)
+            return true;
+        filled += made;
+        produced += made;
+    }
+}
+
+void PieceDecoder::FlushLzma(bool last)
+{
+    if (!x86)
+        converted = filled;
+    else
+        converted += unfilter.Convert(window + converted, filled - converted);
+    uint32_t final = last ? filled : converted;
+    if (final > pending) {
+        decodedCrc = UpdateCrc32(decodedCrc, window + pending, final - pending);
+        sink.Take(window + pending, final - pending);
+    }
+    memmove(window, window + final, filled - final);
+    filled -= final;
+    converted -= final;
+    pending = 0;
 }
 
 void PieceDecoder::Flush()

@@ -1,5 +1,7 @@
 #pragma once
 #include <stdint.h>
+#include "payload/format/ArchiveFormat.h"
+#include "payload/format/LzmaEntry.h"
 
 struct z_stream_s;
 
@@ -39,17 +41,25 @@ public:
     // after the end of the output (or of the zlib stream) are only counted into the CRC.
     PieceStatus Feed(const uint8_t* input, uint32_t count);
     // After the last stored byte: hands on what is left; Done when exactly size bytes came out (and
-    // the zlib stream ended), else Corrupt.
+    // the zlib stream ended; an LZMA stream ended with every stored byte used and its decoded bytes'
+    // CRC-32 right), else Corrupt.
     PieceStatus Finish();
     uint32_t Crc() const noexcept { return crc; }
 
 private:
-    enum class Mode { Raw, Runs, Zlib };
+    enum class Mode { Raw, Runs, Zlib, Lzma };
     enum class RunState { Control, Literal, DistanceLow, DistanceHigh };
 
     PieceStatus FeedRaw(const uint8_t* input, uint32_t count);
     PieceStatus FeedRuns(const uint8_t* input, uint32_t count);
     PieceStatus FeedZlib(const uint8_t* input, uint32_t count);
+    PieceStatus FeedLzma(const uint8_t* input, uint32_t count);
+    // The first stored bytes of an LZMA record, gathered across pieces; returns how many it took.
+    uint32_t GatherLzmaHeader(const uint8_t* input, uint32_t count);
+    // Takes from the LZMA decoder what it gives without more input; false when the stream is damaged.
+    bool DrainLzma();
+    // Hands on the window's final bytes and keeps the few that the x86 filter has still to see.
+    void FlushLzma(bool last);
     // Hands on the window's bytes that the sink has not had; the run decoder keeps its history.
     void Flush();
 
@@ -67,6 +77,15 @@ private:
     uint32_t distance;
     z_stream_s* stream;  // while inflating
     bool streamEnded;
+    bool x86;
+    uint8_t headerBytes[kLzmaHeaderSize];
+    uint32_t headerFilled;
+    LzmaHeader header;
+    bool lzmaStarted;
+    LzmaPieces lzma;
+    X86Unfilter unfilter;
+    uint32_t converted;  // window bytes the filter has made final
+    uint32_t decodedCrc;
 };
 
 }  // namespace ArchiveFormat
