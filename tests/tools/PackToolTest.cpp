@@ -422,6 +422,59 @@ TEST_F(PackTool, RefusesWhatCouldNotBeInstalledAndWritesNothing)
 }
 
 #ifndef _WIN32
+// Windows creates the first of two names that differ only in letter case and puts the other's file
+// over it or beside it; the build machine's file system holds both. A clash of folders is told once,
+// at the folder, and the letters are folded as the installer folds them.
+TEST_F(PackTool, RefusesNamesThatDifferOnlyInLetterCaseInEveryForm)
+{
+    const std::string kClash = ": cannot be installed safely: the names differ only in letter case";
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> lines;  // none: the folder packs
+    } cases[] = {
+        {{"data/A.txt", "data/a.txt"}, {"error: data\\A.txt and data\\a.txt" + kClash}},
+        {{"Data/x", "data/y"}, {"error: Data\\ and data\\" + kClash}},
+        {{"Data/x", "data/X"}, {"error: Data\\ and data\\" + kClash}},
+        {{"Docs", "docs/readme.txt"}, {"error: Docs and docs\\" + kClash}},
+        {{"a/b/File", "a/b/FILE/x", "a/B/y"},
+         {"error: a\\B\\ and a\\b\\" + kClash, "error: a\\b\\FILE\\ and a\\b\\File" + kClash}},
+        {{"A.txt", "a.txt", "A.TXT", "x/Q", "x/q"},
+         {"error: A.TXT and A.txt and a.txt" + kClash, "error: x\\Q and x\\q" + kClash}},
+        {{"Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87.txt", "ZA\xC5\xBB\xC3\x93\xC5\x81\xC4\x86.txt"},
+         {"error: ZA\xC5\xBB\xC3\x93\xC5\x81\xC4\x86.txt and Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87.txt" +
+          kClash}},
+        // One folder shared exactly, and letters that no case joins.
+        {{"data/a.txt", "data/b.txt", "DATA.txt", "a\xC4\x85.txt", "aa.txt"}, {}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.names[0] + " " + row.names[1]);
+        fs::remove_all(source());
+        WriteBytes(source() / "install.script", "name=A\nexe-file=app.exe\ncopy-files=*\n");
+        WriteBytes(source() / "app.exe", "x");
+        WriteBytes(source() / "_unsetup.exe", "u");
+        for (const std::string& name : row.names)
+            WriteBytes(source() / fs::u8path(name), name);
+        for (const char* form : {"resource", "append", "archive"}) {
+            SCOPED_TRACE(form);
+            ToolRun run = Pack({"--form", form});
+            if (row.lines.empty()) {
+                EXPECT_EQ(0, run.code) << run.messages;
+                EXPECT_EQ(std::string::npos, run.messages.find("letter case")) << run.messages;
+                fs::remove(output());
+                continue;
+            }
+            EXPECT_EQ(1, run.code);
+            for (const std::string& line : row.lines)
+                EXPECT_NE(std::string::npos, run.messages.find(line + ", and Windows takes them for one\n"))
+                    << line << "\n"
+                    << run.messages;
+            size_t lines = std::count(run.messages.begin(), run.messages.end(), '\n');
+            EXPECT_EQ(row.lines.size(), lines) << run.messages;
+            EXPECT_EQ(std::vector<std::string>(), OutputFolder());
+        }
+    }
+}
+
 // A sparse file of 4 GiB, which the build machine makes in no time; Windows (and wine) would write
 // all of it.
 TEST_F(PackTool, RefusesSizesBeyondThirtyTwoBits)
@@ -460,12 +513,6 @@ TEST_F(PackTool, RefusesAScriptThatNamesWhatThePayloadLacksAndShowsEveryFinding)
                "kopiuj=app.exe|bin\\*|*.dll|missing.txt\nlicencja=licencja.txt\nlicence-pl=pl.txt\n");
     WriteBytes(source() / "app.exe", "x");
     WriteBytes(source() / "pl.txt", "x");
-    // Names that differ only in case are two files only where the file system says so.
-    bool caseSensitive = !fs::exists(source() / "PL.TXT");
-    if (caseSensitive) {
-        WriteBytes(source() / "Same.txt", "x");
-        WriteBytes(source() / "same.TXT", "y");
-    }
     ToolRun run = Pack({});
     EXPECT_EQ(1, run.code) << run.messages;
     const char* const errors[] = {
@@ -479,9 +526,6 @@ TEST_F(PackTool, RefusesAScriptThatNamesWhatThePayloadLacksAndShowsEveryFinding)
     };
     for (const char* error : errors)
         EXPECT_NE(std::string::npos, run.messages.find(error)) << error << "\n" << run.messages;
-    EXPECT_EQ(caseSensitive, run.messages.find("warning: Same.txt and same.TXT differ only in letter case") !=
-                                 std::string::npos)
-        << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("app.exe\" names")) << run.messages;
     EXPECT_EQ(std::string::npos, run.messages.find("pl.txt")) << run.messages;
     EXPECT_EQ(std::vector<std::string>(), OutputFolder());

@@ -53,4 +53,25 @@ run(${WINE_RUN} ${WINDOWS_PACK} --list Z:${WORK}/windows-lzma.exe)
 if(NOT out MATCHES "lzma86 2024-05-06 07:08:09  bin\\\\tool.exe")
     message(FATAL_ERROR "lzma: the Windows packer lists\n${out}")
 endif()
-message(STATUS "the same bytes from both packers, in every form and in LZMA")
+
+# Both packers refuse names that Windows takes for one, which only the build machine's file system
+# holds apart, and write nothing.
+file(COPY ${SOURCE}/ DESTINATION ${WORK}/clash)
+file(WRITE ${WORK}/clash/data/A.txt "upper")
+file(WRITE ${WORK}/clash/data/a.txt "lower")
+set(clash "error: data\\\\A.txt and data\\\\a.txt: cannot be installed safely: the names differ only in letter case")
+foreach(form resource append archive)
+    foreach(packer linux windows)
+        if(packer STREQUAL linux)
+            execute_process(COMMAND ${PACK} ${WORK}/clash -o ${WORK}/clash-${packer}-${form}.exe --form ${form}
+                RESULT_VARIABLE code ERROR_VARIABLE err)
+        else()
+            execute_process(COMMAND ${WINE_RUN} ${WINDOWS_PACK} Z:${WORK}/clash -o Z:${WORK}/clash-${packer}-${form}.exe
+                --form ${form} RESULT_VARIABLE code ERROR_VARIABLE err)
+        endif()
+        if(NOT code EQUAL 1 OR NOT err MATCHES "${clash}" OR EXISTS ${WORK}/clash-${packer}-${form}.exe)
+            message(FATAL_ERROR "${form} form: the ${packer} packer took a clash of letter case\nexit ${code}\n${err}")
+        endif()
+    endforeach()
+endforeach()
+message(STATUS "the same bytes from both packers, in every form and in LZMA, and the same refusal")

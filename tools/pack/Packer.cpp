@@ -28,8 +28,6 @@ std::string Counted(size_t count, const char* what)
 
 void CheckPayload(const std::vector<SourceFile>& files, Warnings& warnings)
 {
-    for (const std::string& warning : FindCaseCollisions(files))
-        warnings.Warn(warning);
     std::vector<uint8_t> script = ReadWholeFile(files[0]);
     std::vector<std::u16string> names;
     for (const SourceFile& file : files)
@@ -173,9 +171,10 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     rules.followLinks = options.followLinks;
     rules.output = destination;
     std::vector<SourceFile> files = CollectSourceFiles(options.source, rules, &warnings);
-    CheckSourceFiles(files);
     fs::path uninstallerFolder = defaultStub.parent_path();
     std::vector<std::string> addedUninstallers = AddUninstallers(files, uninstallerFolder);
+    // After the uninstallers, which a folder "_UNSETUP.EXE" of the source would clash with.
+    CheckSourceFiles(files);
     if (options.latestTime) {
         for (SourceFile& file : files)
             file.modified = std::min(file.modified, *options.latestTime);

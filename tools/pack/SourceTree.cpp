@@ -80,6 +80,64 @@ bool IsWithin(const fs::path& folder, const fs::path& path)
     return true;
 }
 
+// A file, or a folder on a file's way, as Windows would create it on install.
+struct InstalledName {
+    std::u16string_view parent;  // the exact folder it is created in
+    std::u16string_view name;    // the whole name, the parent's included
+    std::string shown;           // a folder ends in a backslash
+};
+
+std::vector<InstalledName> ListInstalledNames(const std::vector<SourceFile>& files)
+{
+    std::vector<InstalledName> names;
+    for (const SourceFile& file : files) {
+        std::u16string_view name = file.name;
+        size_t parentEnd = 0;
+        for (size_t end = name.find(u'\\'); end != name.npos; end = name.find(u'\\', end + 1)) {
+            names.push_back(
+                {name.substr(0, parentEnd), name.substr(0, end), Utf16ToUtf8(name.substr(0, end + 1))});
+            parentEnd = end;
+        }
+        names.push_back({name.substr(0, parentEnd), name, file.displayName});
+    }
+    return names;
+}
+
+// One line for each group of names in one folder that differ only in letter case: Windows creates
+// the first and puts the others' files in it or over it. A folder's clash is told once, not again
+// for each file below it, whose parents then differ.
+std::vector<std::string> FindCaseCollisions(const std::vector<SourceFile>& files)
+{
+    std::vector<InstalledName> names = ListInstalledNames(files);
+    std::sort(names.begin(), names.end(), [](const InstalledName& a, const InstalledName& b) {
+        if (a.parent != b.parent)
+            return a.parent < b.parent;
+        if (a.name != b.name)
+            return LessIgnoreCase(a.name, b.name);
+        return a.shown < b.shown;
+    });
+    // The folders that several files share are one folder.
+    names.erase(
+        std::unique(names.begin(), names.end(),
+                    [](const InstalledName& a, const InstalledName& b) { return a.shown == b.shown; }),
+        names.end());
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < names.size();) {
+        size_t j = i + 1;
+        std::string line = names[i].shown;
+        for (; j < names.size() && names[j].parent == names[i].parent &&
+               EqualsIgnoreCase(names[i].name, names[j].name);
+             ++j)
+            line += " and " + names[j].shown;
+        if (j > i + 1)
+            lines.push_back(line +
+                            ": cannot be installed safely: the names differ only in letter case, "
+                            "and Windows takes them for one");
+        i = j;
+    }
+    return lines;
+}
+
 }  // namespace
 
 uint64_t FileModificationTime(const fs::path& path)
@@ -204,28 +262,8 @@ void CheckSourceFiles(const std::vector<SourceFile>& files)
         if (file.size > kMaxEntrySize)
             refuse(file.displayName + ": the file is 4 GiB or larger; entries hold 32-bit sizes");
     }
+    for (const std::string& collision : FindCaseCollisions(files))
+        refuse(collision);
     if (!problems.empty())
         throw PackError(problems);
-}
-
-std::vector<std::string> FindCaseCollisions(const std::vector<SourceFile>& files)
-{
-    std::vector<const SourceFile*> sorted;
-    for (const SourceFile& file : files)
-        sorted.push_back(&file);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const SourceFile* a, const SourceFile* b) {
-        return LessIgnoreCase(a->name, b->name);
-    });
-    std::vector<std::string> warnings;
-    for (size_t i = 0; i < sorted.size();) {
-        size_t j = i + 1;
-        std::string line = sorted[i]->displayName;
-        for (; j < sorted.size() && EqualsIgnoreCase(sorted[i]->name, sorted[j]->name); ++j)
-            line += " and " + sorted[j]->displayName;
-        if (j > i + 1)
-            warnings.push_back(
-                line + " differ only in letter case: Windows keeps one file, the installer finds the first");
-        i = j;
-    }
-    return warnings;
 }

@@ -30,11 +30,9 @@ std::vector<SourceFile> CollectSourceFiles(const std::filesystem::path& folder, 
                                            Warnings* warnings = nullptr);
 
 // Refuses the set with one message line per reason: no "install.script", a name that could not be
-// installed safely, a file of 4 GiB or more.
+// installed safely, a file of 4 GiB or more, names of files or folders that differ only in letter
+// case.
 void CheckSourceFiles(const std::vector<SourceFile>& files);
-
-// One line for each group of names that differ only in letter case: Windows keeps one of them.
-std::vector<std::string> FindCaseCollisions(const std::vector<SourceFile>& files);
 
 // The file's modification time as a FILETIME (100 ns since 1601, UTC).
 uint64_t FileModificationTime(const std::filesystem::path& path);
