@@ -389,3 +389,13 @@ File File::CreateBinary(const wchar_t* name)
     file.Open(Str::FromText(name), kFileModeCreate, 0);
     return file;
 }
+
+Str FinalPathOfHandle(HANDLE handle)
+{
+    DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0)
+        return Str();
+    Str path = Str::Allocate(int32_t(needed));
+    DWORD length = GetFinalPathNameByHandleW(handle, path.Buffer(), needed, FILE_NAME_NORMALIZED);
+    return length == 0 || length >= needed ? Str() : Str::FromText(path.Text(), int32_t(length));
+}

@@ -17,8 +17,8 @@ struct FileRecord {
 };
 
 // Modes of File::Open.
-constexpr int32_t kFileModeRead = 0;    // read access, others may read too
-constexpr int32_t kFileModeCreate = 2;  // read and write access, no sharing, always created anew
+constexpr int32_t kFileModeRead = 0;       // read access, others may read too
+constexpr int32_t kFileModeCreate = 2;     // read and write access, no sharing, always created anew
 constexpr int32_t kFileModeCreateNew = 3;  // the same, but fails when the name exists (even as a link)
 
 constexpr int32_t kFileKindRead = 0;
@@ -90,3 +90,7 @@ private:
 
     FileRecord* record;
 };
+
+// The path at which the system reached an open file or folder, links followed, in the "\\?\" form
+// that it gives; empty when it cannot tell.
+Str FinalPathOfHandle(HANDLE handle);

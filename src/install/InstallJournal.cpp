@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/ErrorMessage.h"
 #include "core/Format.h"
+#include "files/File.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
@@ -157,16 +158,6 @@ enum class Way {
     Linked,   // a link, a junction or another reparse point stands on the way
 };
 
-Str FinalPath(HANDLE handle)
-{
-    DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
-    if (needed == 0)
-        return Str();
-    Str path = Str::Allocate(int32_t(needed));
-    DWORD length = GetFinalPathNameByHandleW(handle, path.Buffer(), needed, FILE_NAME_NORMALIZED);
-    return length == 0 || length >= needed ? Str() : Str::FromText(path.Text(), int32_t(length));
-}
-
 // The folders from the installation folder down to a step's path, held open without letting anyone
 // rename or delete them, so that none can be swapped for a link while the step is taken.
 class PinnedWay {
@@ -189,7 +180,7 @@ public:
         HANDLE top = Open(base, 0);
         if (top == INVALID_HANDLE_VALUE)
             return Way::Missing;
-        Str expected = FinalPath(top);
+        Str expected = FinalPathOfHandle(top);
         HANDLE parent = top;
         for (int32_t i = base.Length() + 1; i < target.Length(); i++) {
             if (target.Text()[i] != L'\\')
@@ -207,7 +198,7 @@ public:
                 return Way::Linked;
         }
         // The parent's final path is the installation folder's with the plain names below it.
-        Str reached = FinalPath(parent);
+        Str reached = FinalPathOfHandle(parent);
         Str relative = Str::FromText(target.Text() + base.Length(),
                                      int32_t(FolderOf(target).Length()) - base.Length() - 1);
         Str wanted = Str::Concat(expected, relative);

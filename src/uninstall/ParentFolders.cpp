@@ -2,6 +2,7 @@
 #include "core/Handles.h"
 #include "uninstall/ParentFolders.h"
 #include <wchar.h>
+#include "files/File.h"
 #include "files/Path.h"
 #include "uninstall/RemovalRules.h"
 
@@ -11,19 +12,16 @@ namespace {
 // than in the "\\?\" form it gives; empty when it cannot tell.
 Str ReachedPathOf(HANDLE folder)
 {
-    DWORD needed = GetFinalPathNameByHandleW(folder, nullptr, 0, FILE_NAME_NORMALIZED);
-    if (needed == 0)
-        return Str();
-    Str final = Str::Allocate(int32_t(needed));
-    DWORD written = GetFinalPathNameByHandleW(folder, final.Buffer(), needed, FILE_NAME_NORMALIZED);
-    if (written == 0 || written >= needed)
+    Str final = FinalPathOfHandle(folder);
+    if (final.IsEmpty())
         return Str();
     const wchar_t* text = final.Text();
+    int32_t written = final.Length();
     if (_wcsnicmp(text, L"\\\\?\\UNC\\", 8) == 0)
-        return Str::Concat(L"\\\\", 2, text + 8, int32_t(written) - 8);
+        return Str::Concat(L"\\\\", 2, text + 8, written - 8);
     if (wcsncmp(text, L"\\\\?\\", 4) == 0)
-        return Str::FromText(text + 4, int32_t(written) - 4);
-    return Str::FromText(text, int32_t(written));
+        return Str::FromText(text + 4, written - 4);
+    return final;
 }
 
 // Everything is checked on the handle that deletes the folder, so that a folder swapped for a link

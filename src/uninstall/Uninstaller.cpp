@@ -7,6 +7,7 @@
 #include <algorithm>
 #include "core/AppContext.h"
 #include "core/NameIndex.h"
+#include "files/File.h"
 #include "files/Path.h"
 #include "install/InstallJournal.h"
 #include "uninstall/UninstallMain.h"
@@ -80,14 +81,7 @@ Str FinalPathOf(const Str& path)
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE)
         return Str();
-    DWORD needed = GetFinalPathNameByHandleW(file.Get(), nullptr, 0, FILE_NAME_NORMALIZED);
-    if (needed == 0)
-        return Str();
-    Str final = Str::Allocate(int32_t(needed));
-    DWORD written = GetFinalPathNameByHandleW(file.Get(), final.Buffer(), needed, FILE_NAME_NORMALIZED);
-    if (written == 0 || written >= needed)
-        return Str();
-    return Str::FromText(final.Text(), int32_t(written));
+    return FinalPathOfHandle(file.Get());
 }
 
 // Deletes the link itself: opened as a reparse point, the link is what is marked for deletion,
