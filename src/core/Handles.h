@@ -17,7 +17,14 @@ public:
         if (key)
             RegCloseKey(key);
     }
-    HKEY* Receive() noexcept { return &key; }
+    // A slot for a call that returns a new key: the key held so far is closed first, not lost.
+    HKEY* Receive() noexcept
+    {
+        if (key)
+            RegCloseKey(key);
+        key = nullptr;
+        return &key;
+    }
     HKEY Get() const noexcept { return key; }
 
 private:
@@ -37,7 +44,12 @@ public:
     }
     bool IsValid() const noexcept { return handle && handle != INVALID_HANDLE_VALUE; }
     HANDLE Get() const noexcept { return handle; }
-    HANDLE* Receive() noexcept { return &handle; }
+    // A slot for a call that returns a new handle: the one held so far is closed first, not lost.
+    HANDLE* Receive() noexcept
+    {
+        Close();
+        return &handle;
+    }
     // Hands the handle to another owner; this one then holds none.
     HANDLE Release() noexcept
     {
@@ -88,7 +100,14 @@ public:
     }
     T* operator->() const noexcept { return pointer; }
     T* Get() const noexcept { return pointer; }
-    void** Receive() noexcept { return reinterpret_cast<void**>(&pointer); }
+    // A slot for a call that returns a new interface: the one held so far is released first.
+    void** Receive() noexcept
+    {
+        if (pointer)
+            pointer->Release();
+        pointer = nullptr;
+        return reinterpret_cast<void**>(&pointer);
+    }
 
 private:
     T* pointer;

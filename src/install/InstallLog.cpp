@@ -157,15 +157,12 @@ void InstallLog::Open(const Str& path)
         fault = LogFault::Foreign;
     if (fault != LogFault::None)
         RefuseLog(path, fault);
-    *gLog.Receive() = file.Get();
-    *file.Receive() = nullptr;
+    *gLog.Receive() = file.Release();
 }
 
 void InstallLog::Close() noexcept
 {
-    if (gLog.IsValid())
-        CloseHandle(gLog.Get());
-    *gLog.Receive() = nullptr;
+    gLog.Close();
 }
 
 bool InstallLog::IsOpen() noexcept
