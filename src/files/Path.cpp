@@ -18,12 +18,12 @@ bool EndsWithIgnoreCase(const wchar_t* text, const wchar_t* suffix)
     return textLength >= suffixLength && _wcsicmp(text + textLength - suffixLength, suffix) == 0;
 }
 
-namespace {
-
-bool IsSeparator(wchar_t c)
+bool IsPathSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
 }
+
+namespace {
 
 bool IsDriveLetter(wchar_t c)
 {
@@ -57,7 +57,7 @@ Str FolderOf(const Str& path)
         return Str();
     const wchar_t* text = path.Text();
     int32_t end = length;
-    while (end > 0 && !IsSeparator(text[end - 1]) && text[end - 1] != L':')
+    while (end > 0 && !IsPathSeparator(text[end - 1]) && text[end - 1] != L':')
         end--;
     if (end == length)
         return path;
@@ -67,7 +67,7 @@ Str FolderOf(const Str& path)
 Str WithTrailingSeparator(const Str& path)
 {
     int32_t length = path.Length();
-    if (length > 0 && IsSeparator(path.Text()[length - 1]))
+    if (length > 0 && IsPathSeparator(path.Text()[length - 1]))
         return path;
     return Str::Concat(path.Text(), length, L"\\", 1);
 }
@@ -122,7 +122,7 @@ Str WithoutTrailingSeparator(const Str& path)
 {
     const wchar_t* text = path.Text();
     int32_t length = path.Length();
-    while (length > 1 && IsSeparator(text[length - 1]) && text[length - 2] != L':')
+    while (length > 1 && IsPathSeparator(text[length - 1]) && text[length - 2] != L':')
         length--;
     return length == path.Length() ? path : Str::FromText(path.Text(), length);
 }

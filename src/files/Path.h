@@ -3,6 +3,8 @@
 
 // Lexical operations on Windows paths: nothing here touches the file system.
 
+// A backslash or a slash: both part the folders of a Windows path.
+bool IsPathSeparator(wchar_t c);
 // True when suffix is null or empty, or when text ends with it (ignoring case, _wcsicmp).
 bool EndsWithIgnoreCase(const wchar_t* text, const wchar_t* suffix);
 // Up to and including the last backslash, slash or colon; path itself (shared) when that is all of

@@ -6,18 +6,13 @@
 #include "files/Path.h"
 #include "payload/format/EntryName.h"
 
-namespace {
-
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
 bool IsSafeName(const wchar_t* name, int32_t length)
 {
     return length > 0 &&
            ArchiveFormat::IsSafeEntryName(reinterpret_cast<const char16_t*>(name), uint32_t(length));
 }
+
+namespace {
 
 // Where the relative part of a full path starts: after "X:\" or after "\\server\share\"; -1 for
 // any other form. A bare share ("\\server\share") gives its length.
@@ -25,19 +20,19 @@ int32_t RootLength(const wchar_t* path, int32_t length)
 {
     bool driveLetter =
         length >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
-    if (driveLetter && path[1] == L':' && IsSeparator(path[2]))
+    if (driveLetter && path[1] == L':' && IsPathSeparator(path[2]))
         return 3;
-    if (length < 2 || !IsSeparator(path[0]) || !IsSeparator(path[1]))
+    if (length < 2 || !IsPathSeparator(path[0]) || !IsPathSeparator(path[1]))
         return -1;
     int32_t server = 2;
     int32_t serverEnd = server;
-    while (serverEnd < length && !IsSeparator(path[serverEnd]))
+    while (serverEnd < length && !IsPathSeparator(path[serverEnd]))
         serverEnd++;
     if (serverEnd == length || !IsSafeName(path + server, serverEnd - server))
         return -1;
     int32_t share = serverEnd + 1;
     int32_t shareEnd = share;
-    while (shareEnd < length && !IsSeparator(path[shareEnd]))
+    while (shareEnd < length && !IsPathSeparator(path[shareEnd]))
         shareEnd++;
     if (!IsSafeName(path + share, shareEnd - share))
         return -1;
@@ -197,10 +192,7 @@ AttributesQuery gQueryAttributes = SystemAttributes;
 uint32_t ItemAttributes(const Str& path)
 {
     // With a final separator the system describes the target of a link, not the link.
-    int32_t length = path.Length();
-    while (length > 3 && IsSeparator(path.Text()[length - 1]))
-        length--;
-    return gQueryAttributes(Str::FromText(path.Text(), length).Text());
+    return gQueryAttributes(WithoutTrailingSeparator(path).Text());
 }
 
 bool IsLink(uint32_t attributes)
@@ -218,7 +210,7 @@ FolderFault CheckInstallFolder(const Str& path, const ProtectedFolderList& prote
     if (root < 0)
         return FolderFault::Form;
     int32_t relative = length - root;
-    if (relative > 0 && IsSeparator(text[length - 1]))
+    if (relative > 0 && IsPathSeparator(text[length - 1]))
         relative--;
     if (relative == 0)
         return FolderFault::Root;

@@ -39,6 +39,10 @@ FolderFault CheckInstallFolder(const Str& path, const ProtectedFolderList& prote
 FolderFault CheckInstallationFolder(const Str& path, bool allUsers,
                                     const ProtectedFolderList& protectedFolders);
 
+// A name or relative path that the payload's entry-name rule accepts: plain parts only, nothing
+// that leads out of its folder or that Windows reads otherwise.
+bool IsSafeName(const wchar_t* name, int32_t length);
+
 // The attributes of the item itself, never of what a link points to, or INVALID_FILE_ATTRIBUTES.
 uint32_t ItemAttributes(const Str& path);
 bool IsLink(uint32_t attributes);

@@ -103,20 +103,6 @@ Str OtherProgramIn(const Str& folder, const Str& programName)
     return other.IsNull() ? OtherEntryInFolder(folder, programName) : other;
 }
 
-// A data file that cannot be read holds no installation that an update could bring up to date.
-bool HoldsInstallationOf(const Str& dataFile, const Str& name)
-{
-    if (GetFileAttributesW(dataFile.Text()) == INVALID_FILE_ATTRIBUTES)
-        return false;
-    try {
-        return UninstallData::Read(dataFile).name.EqualsIgnoreCase(name.Text());
-    } catch (const MemoryError&) {
-        throw;
-    } catch (const Error&) {
-        return false;
-    }
-}
-
 // No folder lies deeper below its drive.
 constexpr int32_t kMostFolderLevels = 4096;
 
@@ -180,9 +166,9 @@ void CheckDestination(InstallProgress& progress)
     Refuse(progress, message, InstallTitle().Text(), AlertIcon::Error, kExitRefusedFolder);
 }
 
-void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile)
+void CheckUpdateFolder(InstallProgress& progress, bool holdsInstallation)
 {
-    if (HoldsInstallationOf(dataFile, gInstall.programName))
+    if (holdsInstallation)
         return;
     Str message = StrFormat(kNothingToUpdate.Text(), FormatArg::Text(gInstall.installDir),
                             FormatArg::Text(gInstall.programName));

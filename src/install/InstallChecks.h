@@ -16,9 +16,9 @@ void CheckSettings(InstallProgress& progress);
 // the uninstaller can remove what is installed and nothing of the system's or the user's is written
 // over. Exit code kExitRefusedFolder.
 void CheckDestination(InstallProgress& progress);
-// The folder of an update holds the data file of this program, at dataFile. Exit code
-// kExitNothingToUpdate.
-void CheckUpdateFolder(InstallProgress& progress, const Str& dataFile);
+// The folder of an update holds the data file of this program (holdsInstallation, as the plan read
+// it). Exit code kExitNothingToUpdate.
+void CheckUpdateFolder(InstallProgress& progress, bool holdsInstallation);
 // Unless downgrades are allowed, asks before this installer's version replaces the newer one
 // installed. No, the default and a silent run's answer, ends the run with kExitNewerInstalled.
 // Nothing is asked when either version is missing or not made of numbers.

@@ -222,6 +222,7 @@ InstallPlan PreparePlan()
     plan.dataFile = InFolder(installDir, Str::Concat(gInstall.programName, Str::FromText(L".uns")));
     UninstallData earlier;
     bool hasEarlier = ReadEarlierData(plan.dataFile, earlier);
+    plan.holdsInstallation = hasEarlier && earlier.name.EqualsIgnoreCase(gInstall.programName.Text());
     // An update keeps the kind of the installation that it updates, whoever runs it: its uninstaller
     // and the data file's scope stay those of the uninstall entry.
     if (gInstall.updateMode && hasEarlier)
@@ -263,9 +264,10 @@ void ComposeUninstallText(InstallPlan& plan)
 {
     int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
-    plan.uninstallText = BuildUninstallData(
-        gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles, plan.askDeleteFiles,
-        plan.deleteDirectories, gInstall.exeFile, gInstall.programName, gInstall.perUser, parents, gUiLanguage);
+    plan.uninstallText =
+        BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles,
+                           plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
+                           gInstall.programName, gInstall.perUser, parents, gUiLanguage);
 }
 
 bool IsComplete(const InstallPlan& plan)
@@ -278,6 +280,15 @@ uint64_t EntrySize(const Str& name)
 {
     PayloadEntry entry;
     return PayloadArchive::Find(name.Text(), name.Length(), entry) ? entry.size : 0;
+}
+
+// The decoded bytes of the uninstaller and of the entries of a copy list.
+uint64_t PlannedBytes(const Str& uninstallerEntry, const StrArray& sources)
+{
+    uint64_t total = EntrySize(uninstallerEntry);
+    for (int32_t i = 0; i < sources.Count(); i++)
+        total += EntrySize(sources.At(i));
+    return total;
 }
 
 // Every file, the data file too, is new where it is written: what stood there is moved aside
@@ -466,10 +477,7 @@ uint64_t BytesToInstall()
 {
     StrArray sources = WithoutUninstallers(BuildCopyList(ScriptSetting<ScriptKeyId::CopyFiles>()));
     Str uninstaller = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
-    uint64_t total = EntrySize(UninstallerEntry(uninstaller, gInstall.perUser));
-    for (int32_t i = 0; i < sources.Count(); i++)
-        total += EntrySize(sources.At(i));
-    return total;
+    return PlannedBytes(UninstallerEntry(uninstaller, gInstall.perUser), sources);
 }
 
 void RunInstall(InstallProgress& shown)
@@ -486,7 +494,7 @@ void RunInstall(InstallProgress& shown)
     InstallJournal::Recover(gInstall.installDir, gInstall.programName, RecoveredKindIsPerUser());
     InstallPlan plan = PreparePlan();
     if (gInstall.updateMode)
-        CheckUpdateFolder(progress, plan.dataFile);
+        CheckUpdateFolder(progress, plan.holdsInstallation);
     if (!IsComplete(plan)) {
         ShowStatus(progress, kIncomplete);
         progress.Tell(kInvalidDescription.Text(), gInstall.title.Text(), AlertIcon::Error);
@@ -495,7 +503,7 @@ void RunInstall(InstallProgress& shown)
     if (!gInstall.updateMode)
         RefuseAnotherInstallation(progress, plan);
     ConfirmDowngrade(progress, InstalledVersion(plan), plan.version);
-    CheckFreeSpace(progress, gInstall.installDir, BytesToInstall());
+    CheckFreeSpace(progress, gInstall.installDir, PlannedBytes(plan.uninstallerEntry, plan.sources));
     ShowStatus(progress, kCreatingFolder);
     if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
         // The system's reason, as the error report words it, below the folder.

@@ -38,6 +38,8 @@ struct InstallPlan {
     StrArray createdFolders;
     // How many folders directly above the installation folder an earlier installation there made.
     int32_t earlierParentFolders = 0;
+    // The folder holds a data file of this program: the installation that an update brings up to date.
+    bool holdsInstallation = false;
 };
 
 // One installation into gInstall.installDir, telling and asking the user through progress. Returns when the

@@ -7,21 +7,10 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
-bool IsSafeName(const wchar_t* name, int32_t length)
-{
-    return length > 0 &&
-           ArchiveFormat::IsSafeEntryName(reinterpret_cast<const char16_t*>(name), uint32_t(length));
-}
-
 int32_t LastSeparator(const wchar_t* text, int32_t length)
 {
     for (int32_t i = length - 1; i >= 0; i--) {
-        if (IsSeparator(text[i]))
+        if (IsPathSeparator(text[i]))
             return i;
     }
     return -1;
@@ -89,7 +78,7 @@ bool IsSafeItem(const Str& item, ItemKind kind)
         case ItemKind::File:
             return IsSafeName(text, length);
         case ItemKind::Folder:
-            if (length > 0 && IsSeparator(text[length - 1]))
+            if (length > 0 && IsPathSeparator(text[length - 1]))
                 length--;
             return IsSafeName(text, length);
         case ItemKind::Pattern: {

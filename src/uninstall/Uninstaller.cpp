@@ -18,11 +18,6 @@
 
 namespace {
 
-bool IsSeparator(wchar_t c)
-{
-    return c == L'\\' || c == L'/';
-}
-
 bool IsMissing(DWORD code)
 {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
@@ -58,7 +53,7 @@ Str ReadRegistryText(HKEY hive, const Str& keyPath, const wchar_t* name)
 Str FileNameOf(const Str& path)
 {
     int32_t start = path.Length();
-    while (start > 0 && !IsSeparator(path.Text()[start - 1]))
+    while (start > 0 && !IsPathSeparator(path.Text()[start - 1]))
         start--;
     return Str::FromText(path.Text() + start, path.Length() - start);
 }
@@ -102,10 +97,10 @@ int32_t Depth(const Str& item)
 {
     int32_t depth = 0;
     int32_t length = item.Length();
-    if (length > 0 && IsSeparator(item.Text()[length - 1]))
+    if (length > 0 && IsPathSeparator(item.Text()[length - 1]))
         length--;
     for (int32_t i = 0; i < length; i++)
-        depth += IsSeparator(item.Text()[i]) ? 1 : 0;
+        depth += IsPathSeparator(item.Text()[i]) ? 1 : 0;
     return depth;
 }
 
@@ -215,10 +210,10 @@ private:
     {
         const wchar_t* text = relative.Text();
         int32_t length = relative.Length();
-        if (length > 0 && IsSeparator(text[length - 1]))
+        if (length > 0 && IsPathSeparator(text[length - 1]))
             length--;
         for (int32_t i = 0; i < length; i++) {
-            if (IsSeparator(text[i]) && IsLink(ItemAttributes(FullPath(Str::FromText(text, i)))))
+            if (IsPathSeparator(text[i]) && IsLink(ItemAttributes(FullPath(Str::FromText(text, i)))))
                 return true;
         }
         return false;
