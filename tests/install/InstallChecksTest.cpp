@@ -73,22 +73,6 @@ TEST(ByteCountText, RoundsUpToATenthOfTheLargestFittingUnit)
     }
 }
 
-// Drive T: of the full_disk fixture with no room left at all.
-bool FillDrive()
-{
-    HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (filler == INVALID_HANDLE_VALUE)
-        return false;
-    std::string page(kPage, 'f');
-    bool filled = false;
-    for (int i = 0; i < 4096 && !filled; i++) {
-        DWORD written = 0;
-        filled = !WriteFile(filler, page.data(), kPage, &written, nullptr) || written < kPage;
-    }
-    CloseHandle(filler);
-    return filled;
-}
-
 // An installation that cannot fit asks before it writes anything, Cancel being the default: the
 // disk stays as it was. Continue goes on.
 TEST_F(InstallTest, AnInstallationThatCannotFitAsksFirst)
@@ -97,7 +81,7 @@ TEST_F(InstallTest, AnInstallationThatCannotFitAsksFirst)
         << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts it";
     installDir = kFullDriveFolder;
     gInstall.installDir = Str::FromText(installDir.c_str());
-    ASSERT_TRUE(FillDrive());
+    ASSERT_TRUE(FillDriveLeaving(0));
 
     Outcome outcome = Run({{1, nullptr}});
 

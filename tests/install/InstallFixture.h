@@ -32,6 +32,25 @@ inline const wchar_t kFullDriveFolder[] = L"T:\\Prog";
 inline const wchar_t kFiller[] = L"T:\\filler.bin";
 inline const wchar_t kReserve[] = L"T:\\reserve.bin";
 inline constexpr DWORD kPage = 4096;
+
+// Drive T: filled to its last byte but for room bytes, which a reserve file holds while the rest is
+// filled.
+inline bool FillDriveLeaving(DWORD room)
+{
+    if (room > 0 && !WriteFileBytes(kReserve, std::string(room, 'r')))
+        return false;
+    HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (filler == INVALID_HANDLE_VALUE)
+        return false;
+    std::string page(kPage, 'f');
+    for (DWORD chunk : {kPage, DWORD(1)}) {
+        DWORD written = chunk;
+        while (written == chunk && WriteFile(filler, page.data(), chunk, &written, nullptr)) {
+        }
+    }
+    CloseHandle(filler);
+    return room == 0 || DeleteFileW(kReserve);
+}
 // Where the shortcuts go, and the Start Menu folders themselves, where earlier versions put them.
 inline const int kLinkFolders[] = {CSIDL_PROGRAMS,        CSIDL_DESKTOPDIRECTORY,
                                    CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY,

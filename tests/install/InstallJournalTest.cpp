@@ -222,17 +222,15 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     }
 
-    static void FillDrive()
+    // A run that replaced the program and made bin, then met the full disk with a record that
+    // leaves room bytes free in the journal's page.
+    void ReplaceTheProgramAndFill(InstallJournal& journal, uint64_t room)
     {
-        HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(filler, INVALID_HANDLE_VALUE);
-        std::vector<char> page(kPage, 'f');
-        for (DWORD chunk : {kPage, DWORD(1)}) {
-            DWORD written = chunk;
-            while (written == chunk && WriteFile(filler, page.data(), chunk, &written, nullptr)) {
-            }
-        }
-        CloseHandle(filler);
+        journal.ClearForNewFile(S(In(L"app.exe")));
+        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
+        ASSERT_TRUE(journal.MakeFolder(S(In(L"bin"))));
+        ASSERT_TRUE(FillDriveLeaving(0));
+        journal.ClearForNewFile(NameLeaving(room));
     }
 
     // A new file's record in the made folder bin that leaves room bytes free in the journal's page.
@@ -252,11 +250,7 @@ TEST_F(FullDiskJournalTest, ARecordThatDoesNotFitIsAbsent)
     InstallationState before = State();
     {
         InstallJournal killed(S(installDir));
-        killed.ClearForNewFile(S(In(L"app.exe")));
-        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
-        ASSERT_TRUE(killed.MakeFolder(S(In(L"bin"))));
-        FillDrive();
-        killed.ClearForNewFile(NameLeaving(3));
+        ReplaceTheProgramAndFill(killed, 3);
         uint64_t whole = FileSize(Journal());
         ASSERT_EQ(whole % kPage, kPage - 3);
 
@@ -285,11 +279,7 @@ TEST_F(FullDiskJournalTest, ARunWhoseMarkDoesNotFitIsNotComplete)
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     InstallationState before = State();
     InstallJournal journal(S(installDir));
-    journal.ClearForNewFile(S(In(L"app.exe")));
-    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
-    ASSERT_TRUE(journal.MakeFolder(S(In(L"bin"))));
-    FillDrive();
-    journal.ClearForNewFile(NameLeaving(3));
+    ReplaceTheProgramAndFill(journal, 3);
 
     EXPECT_THROW(journal.Commit(), Error);
     std::vector<std::wstring> listing = test::Listing(installDir);

@@ -716,19 +716,7 @@ TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
 // does not.
 bool FillDriveButTwoPages()
 {
-    if (!WriteFileBytes(kReserve, std::string(2 * kPage, 'r')))
-        return false;
-    HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (filler == INVALID_HANDLE_VALUE)
-        return false;
-    std::string page(kPage, 'f');
-    bool filled = false;
-    for (int i = 0; i < 1024 && !filled; i++) {
-        DWORD written = 0;
-        filled = !WriteFile(filler, page.data(), kPage, &written, nullptr) || written < kPage;
-    }
-    CloseHandle(filler);
-    return filled && DeleteFileW(kReserve);
+    return FillDriveLeaving(2 * kPage);
 }
 
 enum class Fault { DiskFull, FileInUse, FailedShortcut, FailedRegistration, FailedFolder };
