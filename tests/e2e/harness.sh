@@ -39,22 +39,6 @@ make_template() {
     [ -f "$template/.tarnwell-ready" ] || fail "wine made no prefix at $template"
 }
 
-# A prefix of the case's own. Wine's hundreds of megabytes of DLLs are shared as hard links; what
-# wine or an installer may rewrite in place is copied.
-clone_prefix() {
-    local template=$build/tests/$kCases/prefix-template part
-    [ -f "$template/.tarnwell-ready" ] || fail "no template prefix: run the e2e_prefix test first"
-    cp -al "$template" "$WINEPREFIX"
-    for part in drive_c/users drive_c/ProgramData "drive_c/Program Files" "drive_c/Program Files (x86)"; do
-        [ -e "$template/$part" ] || continue
-        rm -rf "${WINEPREFIX:?}/$part"
-        cp -a "$template/$part" "$WINEPREFIX/$part"
-    done
-    for part in "$template"/*.reg "$template"/drive_c/windows/*.ini; do
-        cp --remove-destination "$part" "$WINEPREFIX/${part#"$template"/}"
-    done
-}
-
 begin_case() {
     work=$build/tests/$kCases/$case_name
     rm -rf "$work"
@@ -64,7 +48,7 @@ begin_case() {
     export LANG=C.UTF-8
     unset LC_ALL LANGUAGE LC_MESSAGES
     trap end_case EXIT
-    clone_prefix
+    clone_prefix "$build/tests/$kCases/prefix-template"
     start_display
     start_desktop case
 }

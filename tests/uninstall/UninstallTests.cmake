@@ -18,5 +18,10 @@ foreach(case all-users per-user hostile polish links parents all-users-win64 pol
     add_test(NAME uninstall_e2e_${case}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/uninstall/drive-uninstaller ${case} ${CMAKE_BINARY_DIR}
             ${PROJECT_SOURCE_DIR} $<TARGET_FILE:uninstall_probe> $<TARGET_FILE:e2e_desktop_keeper>)
-    set_tests_properties(uninstall_e2e_${case} PROPERTIES TIMEOUT 600)
+    # Each case clones the end-to-end tests' template prefix of its kind.
+    if(case MATCHES "-win64$")
+        set_tests_properties(uninstall_e2e_${case} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED e2e_win64_prefix)
+    else()
+        set_tests_properties(uninstall_e2e_${case} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED e2e_prefix)
+    endif()
 endforeach()
