@@ -23,7 +23,9 @@ static JournalRules Rules()
     rules.shortcuts.Append(
         Str::FromText(L"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Prog.lnk"));
     rules.shortcuts.Append(Str::FromText(L"C:\\Users\\Public\\Desktop\\Prog.lnk"));
-    rules.hive = Str::FromText(L"HKLM");
+    rules.lists.Create();
+    rules.lists.Append(Str::FromText(L"HKLM"));
+    rules.lists.Append(Str::FromText(L"HKLM64"));
     rules.keyPath = Str::FromText(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Prog");
     return rules;
 }
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Require(LiesInFolder(fields.At(1), rules.folder) || IsSameFolder(fields.At(1), rules.folder) ||
                     LiesInFolder(rules.folder, fields.At(1)));
         } else if (kind.Equals(L"key")) {
-            Require(fields.Count() == 4 && fields.At(1).Equals(L"HKLM"));
+            Require(fields.Count() == 4 && (fields.At(1).Equals(L"HKLM") || fields.At(1).Equals(L"HKLM64")));
             Require(fields.At(2).EqualsIgnoreCase(rules.keyPath.Text(), rules.keyPath.Length()));
             Require(fields.At(3).Equals(L"-") || fields.At(3).Text()[0] == L'+');
         } else {

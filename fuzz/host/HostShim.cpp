@@ -289,7 +289,7 @@ HRESULT SHGetSpecialFolderLocation(HWND, int, LPITEMIDLIST*)
 
 InstallContext gInstall;
 
-Str ProgramFilesFolder()
+Str AllUsersFolder(bool)
 {
     abort();
 }

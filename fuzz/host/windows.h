@@ -23,6 +23,7 @@ typedef wchar_t* PWSTR;
 typedef void* HANDLE;
 typedef void* LPVOID;
 typedef struct HKEY__* HKEY;
+typedef DWORD REGSAM;
 typedef struct HWND__* HWND;
 typedef struct HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;

@@ -17,6 +17,10 @@ inline constexpr UiText kAllUsersOnly = {
 // "[]" stands for the program name.
 inline constexpr UiText kAlreadyRunning = {L"Instalacja programu [] już trwa.",
                                            L"The installation of [] is already running."};
+// "[]" stands for the program name.
+inline constexpr UiText kNeeds64BitWindows = {
+    L"Program [] wymaga 64-bitowego systemu Windows; w 32-bitowym systemie nie można go zainstalować.",
+    L"[] needs 64-bit Windows; it cannot be installed on 32-bit Windows."};
 // /?: the switches and the exit codes.
 inline constexpr UiText kUsage = {
     L"Przełączniki (wielkość liter bez znaczenia):\n"
@@ -34,7 +38,8 @@ inline constexpr UiText kUsage = {
     L"6 brak uprawnień administratora, 7 zainstalowana jest nowsza wersja (nic nie zrobiono), "
     L"8 katalog --UPDATE nie zawiera instalacji programu (nic nie zrobiono), "
     L"9 w tym katalogu nie wolno instalować (nic nie zrobiono), "
-    L"10 za mało miejsca na dysku (nic nie zrobiono).",
+    L"10 za mało miejsca na dysku (nic nie zrobiono), "
+    L"12 program wymaga 64-bitowego systemu Windows (nic nie zrobiono).",
     L"Switches (in any case):\n"
     L"/S – install without any window, with the script's choices\n"
     L"/D=folder – the destination; the last switch, without quotes\n"
@@ -50,7 +55,8 @@ inline constexpr UiText kUsage = {
     L"6 administrator rights refused or not available, 7 a newer version is installed (nothing done), "
     L"8 the --UPDATE folder holds no installation of the program (nothing done), "
     L"9 the folder may not be an installation folder (nothing done), "
-    L"10 not enough space on the disk (nothing done)."};
+    L"10 not enough space on the disk (nothing done), "
+    L"12 the program needs 64-bit Windows (nothing done)."};
 
 // The log's account of a relaunch with administrator rights; "[]" stands for the copy's exit code.
 inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",

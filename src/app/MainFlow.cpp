@@ -7,11 +7,13 @@
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "core/Wow64.h"
 #include "files/Path.h"
 #include "gui/AlertDialog.h"
 #include "gui/ErrorReport.h"
 #include "install/InstallLog.h"
 #include "install/InstallationLock.h"
+#include "install/UninstallRegistration.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
@@ -39,6 +41,29 @@ void RunMainWindow()
 bool NothingInstalled(const Str&)
 {
     return false;
+}
+
+// The program's entry in the machine's list of its kind, or the entry of its build of the other
+// kind, which an installation replaces.
+bool InstalledForAllUsers(const Str& name)
+{
+    ProgramList list = EntryList(false, gInstall.program64Bit);
+    return PerMachineInstallationExists(name, list) || FindOtherBuildEntry(list, name).Found();
+}
+
+// A 64-bit build over the program's 32-bit installation for all users, or the other way round,
+// installs into that installation's folder unless told otherwise: it replaces the files and the
+// entry there, and the program stays installed once.
+void FollowOtherBuild()
+{
+    if (gInstall.perUser)
+        return;
+    ProgramList list = EntryList(false, gInstall.program64Bit);
+    if (PerMachineInstallationExists(gInstall.programName, list))
+        return;
+    OtherBuildEntry other = FindOtherBuildEntry(list, gInstall.programName);
+    if (other.Found() && !other.gone)
+        gInstall.installDir = WithoutTrailingSeparator(other.folder);
 }
 
 // An alert of the start, which has no owner; a silent run only writes it to the log.
@@ -128,10 +153,17 @@ void RunStart(const CommandLineOptions& options)
         TellBadCommandLine(options);
         return;
     }
+    if (gInstall.program64Bit && !Is64BitWindows()) {
+        context.exitCode = kExitNeeds64BitWindows;
+        Str message = StrFormat(kNeeds64BitWindows.Text(), FormatArg::Text(gInstall.programName));
+        Tell(options.silent, message.Text(), AlertIcon::Error);
+        return;
+    }
     if (!ApplyScope(options)) {
         context.exitCode = kExitBadCommandLine;
         return;
     }
+    FollowOtherBuild();
     gInstall.allowDowngrade = options.allowDowngrade;
     if (!options.folder.IsEmpty())
         gInstall.installDir = options.folder;
@@ -149,7 +181,7 @@ void RunStart(const CommandLineOptions& options)
     bool currentUser = options.scope == InstallScope::CurrentUser;
     StartDecision decision = DecideStart({gInstall.isAdmin, options.update, options.updateFolder,
                                           gInstall.preferShared, gInstall.programName, SystemMajorVersion(),
-                                          currentUser ? NothingInstalled : PerMachineInstallationExists,
+                                          currentUser ? NothingInstalled : InstalledForAllUsers,
                                           HasPerMachineUninstaller, options.elevatedCopy});
     // /ALLUSERS without rights and without a way to get them (no elevation verb) installs nothing
     // rather than something for the current user only.

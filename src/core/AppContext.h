@@ -61,3 +61,5 @@ constexpr int32_t kExitNothingToUpdate = 8;
 constexpr int32_t kExitRefusedFolder = 9;
 // The installation needs more space than its disk has free, and it was not to go on regardless.
 constexpr int32_t kExitNoSpace = 10;
+// A 64-bit program's installer on 32-bit Windows, where the program cannot run: nothing was done.
+constexpr int32_t kExitNeeds64BitWindows = 12;

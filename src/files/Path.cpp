@@ -64,6 +64,11 @@ Str FolderOf(const Str& path)
     return Str::FromText(text, end);
 }
 
+Str FileNameOf(const Str& path)
+{
+    return Str::FromText(path.Text() + FolderOf(path).Length());
+}
+
 Str WithTrailingSeparator(const Str& path)
 {
     int32_t length = path.Length();

@@ -10,6 +10,8 @@ bool EndsWithIgnoreCase(const wchar_t* text, const wchar_t* suffix);
 // Up to and including the last backslash, slash or colon; path itself (shared) when that is all of
 // it; a Str of length 0 when there is none; null for an empty path.
 Str FolderOf(const Str& path);
+// What follows the last backslash, slash or colon: the name of the file or folder.
+Str FileNameOf(const Str& path);
 // path itself (shared) when it ends with a backslash or a slash, otherwise path + "\".
 Str WithTrailingSeparator(const Str& path);
 // NormalizePath(WithTrailingSeparator(path) + "..\"); always ends with a backslash.

@@ -20,7 +20,9 @@
 //   folder <path>            the run makes this folder
 //   new <path>               the run makes this file, where there was none
 //   kept <path> <aside>      the run moves the file at path aside, to make room for a new one
-//   key <hive> <path> -      the run writes this key, which did not exist
+//   key <list> <path> -      the run writes this key, which did not exist; the list is HKCU, HKLM
+//                            (the machine's keys as this 32-bit program sees them) or HKLM64 (the
+//                            machine's 64-bit registry view)
 //   key <hive> <path> +<v>   ... which existed with the values v: type,name,data in hexadecimal,
 //                            parted by semicolons
 //   done                     the run completed; only what was moved aside is left to delete
@@ -233,14 +235,34 @@ Way WayTo(PinnedWay& way, const Str& folder, const Str& path)
     return way.Pin(folder, path);
 }
 
-HKEY HiveNamed(const Str& name)
+const struct {
+    ProgramList list;
+    const wchar_t* name;
+} kListNames[] = {
+    {ProgramList::CurrentUser, L"HKCU"},
+    {ProgramList::Machine32, L"HKLM"},
+    {ProgramList::Machine64, L"HKLM64"},
+};
+
+// The list of a key record; false for a name that no journal writes.
+bool ListNamed(const Str& name, ProgramList& list)
 {
-    return name.Equals(L"HKLM") ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    for (const auto& known : kListNames) {
+        if (name.Equals(known.name)) {
+            list = known.list;
+            return true;
+        }
+    }
+    return false;
 }
 
-const wchar_t* HiveName(HKEY hive)
+Str ListName(ProgramList list)
 {
-    return hive == HKEY_LOCAL_MACHINE ? L"HKLM" : L"HKCU";
+    for (const auto& known : kListNames) {
+        if (known.list == list)
+            return Str::FromText(known.name);
+    }
+    throw InternalError();
 }
 
 void AppendHex(Str& text, const uint8_t* bytes, size_t count)
@@ -275,10 +297,10 @@ ByteArray FromHex(const wchar_t* text, int32_t length)
 }
 
 // "-" for a missing key, else "+" and its values.
-Str KeyContent(HKEY hive, const Str& keyPath)
+Str KeyContent(ProgramList list, const Str& keyPath)
 {
     KeyOwner key;
-    LONG opened = RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive());
+    LONG opened = RegOpenKeyExW(HiveOf(list), keyPath.Text(), 0, KEY_QUERY_VALUE | ViewOf(list), key.Receive());
     if (IsMissing(DWORD(opened)))
         return Str::FromText(L"-");
     if (opened != ERROR_SUCCESS)
@@ -326,16 +348,16 @@ StrArray ValueNames(HKEY key)
     }
 }
 
-bool RestoreKey(HKEY hive, const Str& keyPath, const Str& content)
+bool RestoreKey(ProgramList list, const Str& keyPath, const Str& content)
 {
     if (content.Text()[0] == L'-') {
-        LONG deleted = RegDeleteKeyW(hive, keyPath.Text());
+        LONG deleted = RegDeleteKeyExW(HiveOf(list), keyPath.Text(), ViewOf(list), 0);
         return deleted == ERROR_SUCCESS || IsMissing(DWORD(deleted));
     }
     KeyOwner key;
     wchar_t noClass[] = L"";
-    if (RegCreateKeyExW(hive, keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HiveOf(list), keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS | ViewOf(list), nullptr,
+                        key.Receive(), nullptr) != ERROR_SUCCESS)
         return false;
     // Every value goes, then the saved ones come back: the key holds exactly what it held.
     StrArray present = ValueNames(key.Get());
@@ -404,8 +426,9 @@ void UndoRecords(const StrArray& records, const Str& folder, const Str& running,
                 failure.Note(GetLastError(), path);
         } else if (kind.Equals(kKeyKind) && fields.Count() >= 4) {
             bool restored = false;
+            ProgramList list;
             try {
-                restored = RestoreKey(HiveNamed(fields.At(1)), fields.At(2), fields.At(3));
+                restored = ListNamed(fields.At(1), list) && RestoreKey(list, fields.At(2), fields.At(3));
             } catch (...) {
             }
             if (!restored)
@@ -463,7 +486,15 @@ JournalRules RulesFor(const Str& folder, const Str& programName, bool perUser)
             // A shell folder that this system does not have holds no shortcut of the program's.
         }
     }
-    rules.hive = Str::FromText(HiveName(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE));
+    // A run for all users may also replace the entry of the program's build of the other kind, in
+    // the machine's other view.
+    rules.lists.Create();
+    if (perUser) {
+        rules.lists.Append(ListName(ProgramList::CurrentUser));
+    } else {
+        rules.lists.Append(ListName(ProgramList::Machine32));
+        rules.lists.Append(ListName(ProgramList::Machine64));
+    }
     rules.keyPath = UninstallKeyPath(programName);
     return rules;
 }
@@ -671,9 +702,9 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
     }
 }
 
-void InstallJournal::SaveKey(HKEY hive, const Str& keyPath)
+void InstallJournal::SaveKey(ProgramList list, const Str& keyPath)
 {
-    Append(Record(kKeyKind, {Str::FromText(HiveName(hive)), keyPath, KeyContent(hive, keyPath)}), true);
+    Append(Record(kKeyKind, {ListName(list), keyPath, KeyContent(list, keyPath)}), true);
 }
 
 void InstallJournal::Commit()

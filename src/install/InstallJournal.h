@@ -4,6 +4,7 @@
 #include "core/NameIndex.h"
 #include "core/Handles.h"
 #include "core/Str.h"
+#include "settings/ExistingInstallation.h"
 
 // What one installation attempt has changed, kept on disk in the installation folder so that the
 // change can be undone exactly, by this run when it fails or by the next run when this one was
@@ -48,8 +49,9 @@ public:
     // Puts back what ClearForNewFile moved aside, at once: for a new file that could not be made
     // after all, when the run goes on without it.
     void RestoreFile(const Str& path) noexcept;
-    // Saves the key with all its values, or that it did not exist, before the run writes it.
-    void SaveKey(HKEY hive, const Str& keyPath);
+    // Saves the key of the list with all its values, or that it did not exist, before the run
+    // writes or deletes it.
+    void SaveKey(ProgramList list, const Str& keyPath);
 
     // The run completed: its mark is flushed to the disk, then what was moved aside is deleted and the
     // journal with it. The errors of writing the mark, and nothing is deleted then: the run has not

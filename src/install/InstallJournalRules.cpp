@@ -75,6 +75,15 @@ bool IsOwnShortcut(const Str& path, const JournalRules& rules)
     return false;
 }
 
+bool NamesList(const Str& name, const JournalRules& rules)
+{
+    for (int32_t i = 0; i < rules.lists.Count(); i++) {
+        if (name.Equals(rules.lists.At(i).Text()))
+            return true;
+    }
+    return false;
+}
+
 bool IsAllowed(const StrArray& fields, const JournalRules& rules)
 {
     Str kind = fields.At(0);
@@ -96,7 +105,7 @@ bool IsAllowed(const StrArray& fields, const JournalRules& rules)
         return !kept || IsAsideName(fields.At(2), path);
     }
     if (kind.Equals(L"key")) {
-        return fields.Count() == 4 && fields.At(1).Equals(rules.hive.Text()) &&
+        return fields.Count() == 4 && NamesList(fields.At(1), rules) &&
                fields.At(2).EqualsIgnoreCase(rules.keyPath.Text(), rules.keyPath.Length()) &&
                IsKeyContent(fields.At(3));
     }

@@ -15,7 +15,9 @@ inline constexpr wchar_t kAsideEnding[] = L"$old";
 struct JournalRules {
     Str folder;          // the installation folder
     StrArray shortcuts;  // the shortcut files of the program's name in the folders of its kind
-    Str hive;            // "HKCU" for an installation for the current user, "HKLM" for all users
+    // The lists of installed programs that its key records may name: "HKCU" for an installation
+    // for the current user; "HKLM" and "HKLM64", the machine's two registry views, for all users.
+    StrArray lists;
     Str keyPath;         // the program's uninstall key
 };
 

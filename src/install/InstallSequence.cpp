@@ -227,6 +227,10 @@ InstallPlan PreparePlan()
     // and the data file's scope stay those of the uninstall entry.
     if (gInstall.updateMode && hasEarlier)
         gInstall.perUser = earlier.privateInstall;
+    plan.entryList = gInstall.updateMode && hasEarlier ? earlier.EntryList()
+                                                       : EntryList(gInstall.perUser, gInstall.program64Bit);
+    if (!gInstall.updateMode)
+        plan.otherBuild = FindOtherBuildEntry(plan.entryList, gInstall.programName);
     plan.uninstallerName = Str::FromText(gInstall.perUser ? L"_unsetupu.exe" : L"_unsetup.exe");
     plan.uninstallerEntry = UninstallerEntry(plan.uninstallerName, gInstall.perUser);
     plan.uninstallerPath = InFolder(installDir, plan.uninstallerName);
@@ -267,7 +271,7 @@ void ComposeUninstallText(InstallPlan& plan)
     plan.uninstallText =
         BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles,
                            plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
-                           gInstall.programName, gInstall.perUser, parents, gUiLanguage);
+                           gInstall.programName, plan.entryList, parents, gUiLanguage);
 }
 
 bool IsComplete(const InstallPlan& plan)
@@ -359,11 +363,6 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     meter.Finish();
 }
 
-HKEY RegistrationHive()
-{
-    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
-
 // The Start Menu shortcut that an earlier version put straight into the Start Menu folder, where
 // Windows no longer lists it; null when there is none of this installation's there.
 Str EarlierStartMenuShortcut(InstallProgress& progress)
@@ -392,9 +391,15 @@ void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, co
         journal.RemoveFile(earlier);
     if (gInstall.wantDesktopShortcut)
         AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
-    journal.SaveKey(RegistrationHive(), plan.keyPath);
-    RegisterUninstall(progress, RegistrationHive(), plan.keyPath, plan.exePath, plan.publisher, plan.version,
+    journal.SaveKey(plan.entryList, plan.keyPath);
+    RegisterUninstall(progress, plan.entryList, plan.keyPath, plan.exePath, plan.publisher, plan.version,
                       plan.uninstallCommand, DetailsOf(plan));
+    // The entry of the other build is this folder's, or its installation is gone (one that stands
+    // elsewhere was refused): the program is listed once.
+    if (plan.otherBuild.Found()) {
+        journal.SaveKey(plan.otherBuild.list, plan.keyPath);
+        UnregisterUninstall(plan.otherBuild.list, plan.keyPath);
+    }
 }
 
 // An update makes no shortcuts, but it moves one that an earlier version left straight in the Start
@@ -412,51 +417,52 @@ void MoveEarlierStartMenuShortcut(InstallProgress& progress, InstallJournal& jou
     journal.RemoveFile(earlier);
 }
 
-// A data file that the system does not find: its folder was deleted by hand, and its entry outlived
-// it. Any other failure leaves the question open, and the entry stays that installation's.
-bool IsGone(const Str& path)
-{
-    if (GetFileAttributesW(path.Text()) != INVALID_FILE_ATTRIBUTES)
-        return false;
-    DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-}
-
 // An uninstall entry of this name that belongs to an installation in another folder is never
 // touched: its key, its shortcuts and its files stay that program's, and this one is not installed.
-// An entry whose installation is gone is taken over.
+// An entry whose installation is gone is taken over. The same holds for the entry of the program's
+// build of the other kind.
 void RefuseAnotherInstallation(InstallProgress& progress, const InstallPlan& plan)
 {
-    Str registered = RegisteredFolder(RegistrationHive(), plan.keyPath);
+    Str registered = RegisteredFolder(plan.entryList, plan.keyPath);
     if (registered.IsNull() || IsSameFolder(registered, gInstall.installDir) ||
-        IsGone(RegisteredDataFile(RegistrationHive(), plan.keyPath)))
-        return;
+        IsGone(RegisteredDataFile(plan.entryList, plan.keyPath))) {
+        if (!plan.otherBuild.StandsElsewhere(gInstall.installDir))
+            return;
+        registered = plan.otherBuild.folder;
+    }
     Str message = StrFormat(kOtherInstallation.Text(), FormatArg::Text(registered));
     progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
 }
 
-// The version that the entry of this installation shows: the one of the run's scope, or in an update
-// the one, of either scope, that names this folder's data file.
+// Whether the entry of the list names this folder's data file.
+bool NamesThisFolder(ProgramList list, const InstallPlan& plan)
+{
+    Str registered = RegisteredFolder(list, plan.keyPath);
+    return !registered.IsNull() && IsSameFolder(registered, gInstall.installDir);
+}
+
+// The version that the entry of this installation shows: the one of the run's list or of the
+// program's other build that it replaces, or in an update the one, of any list, that names this
+// folder's data file.
 Str InstalledVersion(const InstallPlan& plan)
 {
-    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        if (!gInstall.updateMode && hive != RegistrationHive())
+    for (ProgramList list : kProgramLists) {
+        bool replaced = plan.otherBuild.Found() && list == plan.otherBuild.list;
+        if (!ListExists(list) || (!gInstall.updateMode && list != plan.entryList && !replaced))
             continue;
-        Str registered = RegisteredFolder(hive, plan.keyPath);
-        if (!registered.IsNull() && IsSameFolder(registered, gInstall.installDir))
-            return RegisteredVersion(hive, plan.keyPath);
+        if (NamesThisFolder(list, plan))
+            return RegisteredVersion(list, plan.keyPath);
     }
     return Str();
 }
 
-// An update refreshes the entry that names its data file, in either scope; the entry is saved first.
+// An update refreshes the entry that names its data file, in any list; the entry is saved first.
 void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
 {
-    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        Str registered = RegisteredFolder(hive, plan.keyPath);
-        if (!registered.IsNull() && IsSameFolder(registered, gInstall.installDir))
-            journal.SaveKey(hive, plan.keyPath);
+    for (ProgramList list : kProgramLists) {
+        if (ListExists(list) && NamesThisFolder(list, plan))
+            journal.SaveKey(list, plan.keyPath);
     }
     RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
 }

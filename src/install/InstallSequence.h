@@ -2,6 +2,8 @@
 #include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
+#include "install/UninstallRegistration.h"
+#include "settings/ExistingInstallation.h"
 
 class InstallProgress;
 
@@ -9,6 +11,10 @@ class InstallProgress;
 // copying phase and by the rollback.
 struct InstallPlan {
     Str keyPath;
+    // The list that holds the installation's uninstall entry.
+    ProgramList entryList = ProgramList::Machine32;
+    // The entry of the program's build of the other kind, which this installation replaces.
+    OtherBuildEntry otherBuild;
     Str dataFile;
     Str uninstallerName;
     // The payload entry installed as uninstallerName: that name's own, or the other uninstaller's

@@ -58,6 +58,8 @@ void Store(UninstallData& data, const wchar_t* key, int32_t keyLength, const wch
         data.name = Str::FromText(value, valueLength);
     else if (KeyIs(key, keyLength, L"private-install"))
         data.privateInstall = valueLength == 1 && value[0] == L'1';
+    else if (KeyIs(key, keyLength, L"registry-view"))
+        data.registryView64 = KeyIs(value, valueLength, L"64");
     else if (KeyIs(key, keyLength, L"language"))
         data.language = KeyIs(value, valueLength, L"pl")   ? kPolish
                         : KeyIs(value, valueLength, L"en") ? kEnglish
@@ -122,4 +124,9 @@ UninstallData UninstallData::Read(const Str& file)
     int32_t count = size > 0 ? input.Read(int32_t(size), buffer) : 0;
     input.Close();
     return Parse(Str::FromUtf8(buffer, count));
+}
+
+ProgramList UninstallData::EntryList() const
+{
+    return ::EntryList(privateInstall, registryView64);
 }

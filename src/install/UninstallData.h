@@ -2,6 +2,7 @@
 #include <stdint.h>
 #include "core/Array.h"
 #include "core/Str.h"
+#include "settings/ExistingInstallation.h"
 
 // No folder of an installation lies deeper than this below its drive.
 constexpr int32_t kMostCreatedParentFolders = 255;
@@ -18,6 +19,9 @@ struct UninstallData {
     Str exeFile;
     Str name;                     // the program's name: its uninstall key and its shortcuts
     bool privateInstall = false;  // installed for the current user only
+    // Registered in the machine's 64-bit registry view: the line "registry-view=64", which the
+    // installer writes for a 64-bit program's installation for all users.
+    bool registryView64 = false;
     // How many of the folders directly above path the installation made (2 when the installation
     // into "C:\deep\a\App" made "C:\deep\a" and "C:\deep"): the uninstaller removes them again when
     // they are empty. Its line "created-parent-folders=N" holds decimal digits only; any other value,
@@ -33,6 +37,9 @@ struct UninstallData {
     // Reads and parses a data file (a byte-order mark is skipped). The file's errors, or WinError
     // ERROR_FILE_TOO_LARGE for a file far larger than any installer writes.
     static UninstallData Read(const Str& file);
+
+    // The list of installed programs that holds the installation's uninstall entry.
+    ProgramList EntryList() const;
 };
 
 // The items of a "|"-separated list, in order; empty items are dropped, nothing is trimmed.

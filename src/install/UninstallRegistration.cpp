@@ -102,13 +102,13 @@ void WriteDetails(ValueWriter& values, const EntryDetails& details)
 }
 
 // The status of the first registry call that failed, ERROR_SUCCESS when none did.
-LONG WriteValues(HKEY hive, const Str& keyPath, const Str& exePath, const Str& publisher, const Str& version,
+LONG WriteValues(ProgramList list, const Str& keyPath, const Str& exePath, const Str& publisher, const Str& version,
                  const Str& uninstallCommand, const EntryDetails& details)
 {
     KeyOwner key;
     wchar_t noClass[] = L"";
-    LONG created =
-        RegCreateKeyExW(hive, keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr);
+    LONG created = RegCreateKeyExW(HiveOf(list), keyPath.Text(), 0, noClass, 0, KEY_ALL_ACCESS | ViewOf(list),
+                                   nullptr, key.Receive(), nullptr);
     if (created != ERROR_SUCCESS)
         return created;
     ValueWriter values(key.Get());
@@ -125,9 +125,9 @@ LONG WriteValues(HKEY hive, const Str& keyPath, const Str& exePath, const Str& p
 }
 
 // The key as the system's registry tools name it, hive first.
-Str FullKeyName(HKEY hive, const Str& keyPath)
+Str FullKeyName(ProgramList list, const Str& keyPath)
 {
-    const wchar_t* pieces[] = {hive == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\",
+    const wchar_t* pieces[] = {list == ProgramList::CurrentUser ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\",
                                keyPath.Text(), nullptr};
     return Str::Join(pieces);
 }
@@ -172,11 +172,16 @@ Str UninstallerOf(HKEY key)
     return Str::FromText(text + start, end - start);
 }
 
+bool OpenKey(ProgramList list, const Str& keyPath, REGSAM access, KeyOwner& key)
+{
+    return RegOpenKeyExW(HiveOf(list), keyPath.Text(), 0, access | ViewOf(list), key.Receive()) == ERROR_SUCCESS;
+}
+
 // A text value of the key; null when there is no such key or value.
-Str ReadKeyText(HKEY hive, const Str& keyPath, const wchar_t* name)
+Str ReadKeyText(ProgramList list, const Str& keyPath, const wchar_t* name)
 {
     KeyOwner key;
-    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    if (!OpenKey(list, keyPath, KEY_QUERY_VALUE, key))
         return Str();
     return ReadText(key.Get(), name);
 }
@@ -185,7 +190,7 @@ Str ReadKeyText(HKEY hive, const Str& keyPath, const wchar_t* name)
 
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
-                       const Str& exeFile, const Str& programName, bool perUser, int32_t createdParentFolders,
+                       const Str& exeFile, const Str& programName, ProgramList list, int32_t createdParentFolders,
                        int32_t language)
 {
     TextBuilder text;
@@ -205,20 +210,22 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
     text.Append(language == kPolish ? L"\nlanguage=pl" : L"\nlanguage=en");
     if (createdParentFolders > 0)
         AppendLine(text, L"\ncreated-parent-folders=", Str::FromInt(createdParentFolders));
-    if (perUser)
+    if (list == ProgramList::CurrentUser)
         text.Append(L"\nprivate-install=1");
+    if (list == ProgramList::Machine64)
+        text.Append(L"\nregistry-view=64");
     return text.ToStr();
 }
 
-void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath, const Str& exePath,
+void RegisterUninstall(InstallProgress& progress, ProgramList list, const Str& keyPath, const Str& exePath,
                        const Str& publisher, const Str& version, const Str& uninstallCommand,
                        const EntryDetails& details)
 {
-    LONG status = WriteValues(hive, keyPath, exePath, publisher, version, uninstallCommand, details);
+    LONG status = WriteValues(list, keyPath, exePath, publisher, version, uninstallCommand, details);
     if (status == ERROR_SUCCESS)
         return;
     Str reason = KeyErrorMessage(int32_t(status));
-    Str message = StrFormat(kRegistrationFailed.Text(), FormatArg::Text(FullKeyName(hive, keyPath)),
+    Str message = StrFormat(kRegistrationFailed.Text(), FormatArg::Text(FullKeyName(list, keyPath)),
                             FormatArg::Text(reason));
     progress.Tell(message.Text(), gInstall.title.Text(), AlertIcon::Error);
     throw Abort();
@@ -227,10 +234,9 @@ void RegisterUninstall(InstallProgress& progress, HKEY hive, const Str& keyPath,
 void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& version,
                          uint32_t estimatedSizeKiB) noexcept
 {
-    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (ProgramList list : kProgramLists) {
         KeyOwner key;
-        if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) !=
-            ERROR_SUCCESS)
+        if (!ListExists(list) || !OpenKey(list, keyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, key))
             continue;
         try {
             // The entry may name the file in another spelling of the same path.
@@ -252,16 +258,16 @@ void RefreshRegistration(const Str& keyPath, const Str& dataFile, const Str& ver
     }
 }
 
-void UnregisterUninstall(HKEY hive, const Str& keyPath) noexcept
+void UnregisterUninstall(ProgramList list, const Str& keyPath) noexcept
 {
     {
         KeyOwner key;
-        if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
+        if (!OpenKey(list, keyPath, KEY_ALL_ACCESS, key))
             return;
         for (const wchar_t* name : kRegisteredValues)
             RegDeleteValueW(key.Get(), name);
     }
-    RegDeleteKeyW(hive, keyPath.Text());
+    RegDeleteKeyExW(HiveOf(list), keyPath.Text(), ViewOf(list), 0);
 }
 
 Str InstallDateToday()
@@ -275,39 +281,42 @@ Str InstallDateToday()
     return Str::FromText(text, 8);
 }
 
-Str RegisteredDataFile(HKEY hive, const Str& keyPath)
+Str RegisteredDataFile(ProgramList list, const Str& keyPath)
 {
     KeyOwner key;
-    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+    if (!OpenKey(list, keyPath, KEY_QUERY_VALUE, key))
         return Str();
     return DataFileOf(key.Get());
 }
 
-Str RegisteredFolder(HKEY hive, const Str& keyPath)
+Str RegisteredFolder(ProgramList list, const Str& keyPath)
 {
-    Str folder = FolderOf(RegisteredDataFile(hive, keyPath));
+    Str folder = FolderOf(RegisteredDataFile(list, keyPath));
     return folder.IsEmpty() ? Str() : NormalizePath(folder.Text());
 }
 
-Str RegisteredVersion(HKEY hive, const Str& keyPath)
+Str RegisteredVersion(ProgramList list, const Str& keyPath)
 {
-    Str version = ReadKeyText(hive, keyPath, kDisplayVersion);
-    return version.IsEmpty() ? ReadKeyText(hive, keyPath, kProductVersion) : version;
+    Str version = ReadKeyText(list, keyPath, kDisplayVersion);
+    return version.IsEmpty() ? ReadKeyText(list, keyPath, kProductVersion) : version;
+}
+
+bool IsGone(const Str& dataFile)
+{
+    if (GetFileAttributesW(dataFile.Text()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
 Str OtherEntryInFolder(const Str& folder, const Str& programName)
 {
     // A 32-bit installer sees the 32-bit view of the machine's list; 64-bit programs register in the
-    // other one. 32-bit Windows ignores the flag.
-    static const struct {
-        HKEY hive;
-        REGSAM view;
-    } kLists[] = {{HKEY_LOCAL_MACHINE, 0}, {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY}, {HKEY_CURRENT_USER, 0}};
-    Str list = WithoutTrailingSeparator(UninstallKeyPath(Str()));
-    for (const auto& entry : kLists) {
+    // other one.
+    Str listKey = WithoutTrailingSeparator(UninstallKeyPath(Str()));
+    for (ProgramList list : kProgramLists) {
         KeyOwner root;
-        if (RegOpenKeyExW(entry.hive, list.Text(), 0, KEY_ENUMERATE_SUB_KEYS | entry.view, root.Receive()) !=
-            ERROR_SUCCESS)
+        if (!ListExists(list) || !OpenKey(list, listKey, KEY_ENUMERATE_SUB_KEYS, root))
             continue;
         wchar_t name[256];
         for (DWORD i = 0;; i++) {
@@ -318,7 +327,7 @@ Str OtherEntryInFolder(const Str& folder, const Str& programName)
             if (result != ERROR_SUCCESS || programName.EqualsIgnoreCase(name))
                 continue;
             KeyOwner key;
-            if (RegOpenKeyExW(root.Get(), name, 0, KEY_QUERY_VALUE | entry.view, key.Receive()) !=
+            if (RegOpenKeyExW(root.Get(), name, 0, KEY_QUERY_VALUE | ViewOf(list), key.Receive()) !=
                 ERROR_SUCCESS)
                 continue;
             const Str places[] = {ReadText(key.Get(), kInstallLocation), FolderOf(UninstallerOf(key.Get())),
@@ -330,4 +339,30 @@ Str OtherEntryInFolder(const Str& folder, const Str& programName)
         }
     }
     return Str();
+}
+
+bool OtherBuildEntry::StandsElsewhere(const Str& installDir) const
+{
+    return Found() && !gone && !IsSameFolder(folder, installDir);
+}
+
+OtherBuildEntry FindOtherBuildEntry(ProgramList own, const Str& programName)
+{
+    OtherBuildEntry entry;
+    if (programName.IsEmpty() || !OtherMachineList(own, entry.list))
+        return entry;
+    KeyOwner key;
+    if (!OpenKey(entry.list, UninstallKeyPath(programName), KEY_QUERY_VALUE, key))
+        return entry;
+    Str dataFile = DataFileOf(key.Get());
+    Str uninstaller = UninstallerOf(key.Get());
+    Str folder = FolderOf(dataFile);
+    Str dataFileName = Str::Concat(programName, Str::FromText(L".uns"));
+    if (folder.IsEmpty() || !IsSameFolder(FolderOf(uninstaller), folder) ||
+        !FileNameOf(uninstaller).EqualsIgnoreCase(L"_unsetup.exe") ||
+        !FileNameOf(dataFile).EqualsIgnoreCase(dataFileName.Text(), dataFileName.Length()))
+        return entry;
+    entry.folder = NormalizePath(folder.Text());
+    entry.gone = IsGone(dataFile);
+    return entry;
 }

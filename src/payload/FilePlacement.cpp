@@ -2,7 +2,9 @@
 #include "core/Handles.h"
 #include <shlobj.h>
 #include "core/Error.h"
+#include "core/Wow64.h"
 #include "files/File.h"
+#include "files/Path.h"
 #include "payload/FileReplacement.h"
 #include "payload/PayloadArchive.h"
 
@@ -11,6 +13,24 @@ namespace {
 const wchar_t kFallbackProgramFiles[] = L"C:\\Program Files\\";
 // The text goes out a character at a time; a buffer makes that one write per 64 KiB.
 constexpr int32_t kTextBuffer = -64;
+
+// The ProgramFilesDir value of the registry's 64-bit view; null when there is none.
+Str NativeProgramFilesOfRegistry()
+{
+    KeyOwner key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.Receive()) != ERROR_SUCCESS)
+        return Str();
+    wchar_t buffer[MAX_PATH + 1] = {};
+    DWORD type = 0;
+    DWORD bytes = sizeof buffer - sizeof buffer[0];
+    if (RegQueryValueExW(key.Get(), L"ProgramFilesDir", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                         &bytes) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return Str();
+    Str folder = Str::FromText(buffer);
+    return folder.Length() >= 3 ? folder : Str();
+}
 
 void SetLastWriteTime(const Str& path, const FILETIME& time)
 {
@@ -107,7 +127,22 @@ Str ProgramFilesFolder()
     Str folder = Str::FromText(buffer);
     if (folder.Length() < 2)
         return Str::FromText(kFallbackProgramFiles);
-    if (folder.Text()[folder.Length() - 1] == L'\\')
-        return folder;
-    return Str::Concat(folder.Text(), folder.Length(), L"\\", 1);
+    return WithTrailingSeparator(folder);
+}
+
+Str NativeProgramFilesFolder()
+{
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD length = GetEnvironmentVariableW(L"ProgramW6432", buffer, MAX_PATH + 1);
+    if (length >= 3 && length <= MAX_PATH)
+        return WithTrailingSeparator(Str::FromText(buffer, int32_t(length)));
+    Str folder = NativeProgramFilesOfRegistry();
+    if (folder.IsNull())
+        ThrowWinError(ERROR_PATH_NOT_FOUND, L"ProgramW6432");
+    return WithTrailingSeparator(folder);
+}
+
+Str AllUsersFolder(bool program64Bit)
+{
+    return program64Bit && Is64BitWindows() ? NativeProgramFilesFolder() : ProgramFilesFolder();
 }

@@ -27,5 +27,12 @@ bool EnsureDirectory(const Str& path);
 // made to created. True when path is there afterwards; on failure the folders made by this call are
 // removed again and created is as it was.
 bool CreateDirectoryPath(const Str& path, StrArray& created);
-// The base folder of installations for all users, always with a trailing backslash.
+// The base folder of installations for all users, always with a trailing backslash: Program Files
+// as this 32-bit program sees it ("Program Files (x86)" on 64-bit Windows).
 Str ProgramFilesFolder();
+// The native Program Files of 64-bit Windows, with a trailing backslash: the ProgramW6432 variable,
+// or else the ProgramFilesDir value of the registry's 64-bit view. WinError when neither tells.
+Str NativeProgramFilesFolder();
+// The base folder of installations for all users: for a 64-bit program on 64-bit Windows the
+// native Program Files, else ProgramFilesFolder.
+Str AllUsersFolder(bool program64Bit);

@@ -19,6 +19,9 @@ struct InstallContext {
     bool wantSendToShortcut;
     Str title;
     bool perUser;
+    // The script's program is a 64-bit one: it needs 64-bit Windows, and for all users it goes into
+    // the native Program Files and registers in the registry's 64-bit view.
+    bool program64Bit;
     bool offerAllUsers;
     bool preferShared;
     bool updateMode;

@@ -132,7 +132,8 @@ void FillInstallContext()
     // Built aside and stored at the end, so a failure leaves the context as it was.
     InstallContext next = gInstall;
     int32_t language = !ScriptSetting<ScriptKeyId::DetectLang>().IsEmpty() ? DetectedLanguage() : gUiLanguage;
-    Str base = next.isAdmin ? ProgramFilesFolder() : LocalAppDataFolder();
+    next.program64Bit = IsWanted(ScriptSetting<ScriptKeyId::Program64Bit>());
+    Str base = next.isAdmin ? AllUsersFolder(next.program64Bit) : LocalAppDataFolder();
 
     next.programName = ScriptSetting<ScriptKeyId::Name>();
     next.exeFile = ScriptSetting<ScriptKeyId::ExeFile>();

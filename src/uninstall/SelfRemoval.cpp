@@ -29,12 +29,6 @@ Str TempFolder()
     return WithTrailingSeparator(Str::FromText(path, int32_t(length)));
 }
 
-Str FileNameOf(const Str& path)
-{
-    Str folder = FolderOf(path);
-    return Str::FromText(path.Text() + folder.Length(), path.Length() - folder.Length());
-}
-
 Str MakeFreshFolder()
 {
     Str temp = TempFolder();

@@ -5,7 +5,6 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <algorithm>
-#include "core/AppContext.h"
 #include "core/NameIndex.h"
 #include "files/File.h"
 #include "files/Path.h"
@@ -26,36 +25,6 @@ bool IsMissing(DWORD code)
 bool IsLocked(DWORD code)
 {
     return code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
-}
-
-Str ReadRegistryText(HKEY hive, const Str& keyPath, const wchar_t* name)
-{
-    KeyOwner key;
-    if (RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return Str();
-    DWORD type = 0;
-    DWORD bytes = 0;
-    if (RegQueryValueExW(key.Get(), name, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != REG_SZ)
-        return Str();
-    Str text = Str::Allocate(int32_t(bytes / sizeof(wchar_t)) + 1);
-    wchar_t* buffer = text.Buffer();
-    buffer[0] = 0;
-    DWORD room = bytes;
-    if (RegQueryValueExW(key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &room) !=
-        ERROR_SUCCESS)
-        return Str();
-    // The stored value need not end with its terminator.
-    buffer[room / sizeof(wchar_t)] = 0;
-    return Str::FromText(buffer);
-}
-
-// The last part of a path.
-Str FileNameOf(const Str& path)
-{
-    int32_t start = path.Length();
-    while (start > 0 && !IsPathSeparator(path.Text()[start - 1]))
-        start--;
-    return Str::FromText(path.Text() + start, path.Length() - start);
 }
 
 // The short form of an existing path, otherwise the path itself.
@@ -172,15 +141,15 @@ private:
     // elsewhere owns the key now.
     void RemoveRegistration()
     {
-        HKEY hive = data.privateInstall ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        ProgramList list = data.EntryList();
         Str keyPath = UninstallKeyPath(data.name);
-        if (!KeyExists(hive, keyPath))
+        if (!KeyExists(list, keyPath))
             return;
-        StrArray command = SplitCommandLine(ReadRegistryText(hive, keyPath, L"UninstallString").Text());
-        if (command.Count() < 1 || !SamePath(command.At(0), dataFile))
+        Str registered = RegisteredDataFile(list, keyPath);
+        if (registered.IsEmpty() || !SamePath(registered, dataFile))
             return;
-        UnregisterUninstall(hive, keyPath);
-        if (KeyExists(hive, keyPath)) {
+        UnregisterUninstall(list, keyPath);
+        if (KeyExists(list, keyPath)) {
             const wchar_t* hiveName = data.privateInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\";
             remaining.Append(Str::Concat(Str::FromText(hiveName), keyPath));
         }
@@ -478,7 +447,7 @@ int32_t UninstallResult::ExitCode() const
 // it undoes: neither comes from the folder.
 bool FinishJournal(const Str& dataFile, const Str& self)
 {
-    Str fileName = Str::FromText(dataFile.Text() + FolderOf(dataFile).Length());
+    Str fileName = FileNameOf(dataFile);
     Str programName =
         Str::FromText(fileName.Text(), EndsWithIgnoreCase(fileName.Text(), L".uns") ? fileName.Length() - 4
                                                                                     : fileName.Length());

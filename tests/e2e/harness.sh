@@ -280,11 +280,18 @@ expect_data_file() {
 }
 
 # The string values of a registry key as NAME=VALUE lines, read losslessly from an export (wine's
-# reg query prints through the console's code page). Other values keep their exported form.
+# reg query prints through the console's code page). Other values keep their exported form. A key
+# named HKEY_LOCAL_MACHINE64\... is read in the machine's 64-bit view, which wine's regedit, a 32-bit
+# program in a 64-bit prefix, does not see.
 reg_values() {
     local file=$work/export.reg
     rm -f "$file"
-    wine_run regedit /E "Z:${file//\//\\}" "$1" >/dev/null 2>&1 && [ -s "$file" ] || return 1
+    if [[ $1 == HKEY_LOCAL_MACHINE64\\* ]]; then
+        wine_run reg export "HKEY_LOCAL_MACHINE${1#HKEY_LOCAL_MACHINE64}" "Z:${file//\//\\}" /reg:64 /y \
+            >/dev/null 2>&1 && [ -s "$file" ] || return 1
+    else
+        wine_run regedit /E "Z:${file//\//\\}" "$1" >/dev/null 2>&1 && [ -s "$file" ] || return 1
+    fi
     iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | perl -ne '
         next unless /^"((?:[^"\\]|\\.)*)"=(.*)$/;
         my ($name, $value) = ($1, $2);

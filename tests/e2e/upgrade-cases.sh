@@ -17,7 +17,7 @@ install_hello_silently() {
 
 # The uninstall entry KEY shows VERSION, as the program's version and as the one listed.
 expect_entry_version() {
-    reg_values "HKEY_LOCAL_MACHINE\\${1#HKLM\\}" >"$work/entry.txt" || fail "no uninstall entry $1"
+    reg_values "${1/#HKLM/HKEY_LOCAL_MACHINE}" >"$work/entry.txt" || fail "no uninstall entry $1"
     grep -qxF "DisplayVersion=$2" "$work/entry.txt" && grep -qxF "ProductVersion=$2" "$work/entry.txt" ||
         fail "the entry reads:"$'\n'"$(cat "$work/entry.txt")"
 }

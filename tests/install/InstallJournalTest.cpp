@@ -155,6 +155,8 @@ TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
         "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-",
         "key\tHKCU\t" + uninstall + "\\Another Program\t-",
         "key\tHKLM\t" + Narrow(kProgramKey) + "\t-",
+        "key\tHKLM64\t" + Narrow(kProgramKey) + "\t-",
+        "key\thkcu\t" + Narrow(kProgramKey) + "\t-",
         "key\tHKCU\t" + Narrow(kProgramKey) + "\t+01000000,41,zz",
         "new\t" + Narrow(SpecialFolder(CSIDL_PROGRAMS)) + "\\Another Program.lnk",
         "new\t" + Narrow(LinkPath(CSIDL_COMMON_PROGRAMS)),

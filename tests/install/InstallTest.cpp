@@ -411,7 +411,7 @@ void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& k
     ASSERT_TRUE(WriteFileBytes(installDir + L"\\app.exe", "the killed run's program"));
     journal.ClearForNewFile(fresh);
     ASSERT_TRUE(WriteFileBytes(installDir + L"\\fresh.txt", "new"));
-    journal.SaveKey(HKEY_CURRENT_USER, Str::FromText(keyPath.c_str()));
+    journal.SaveKey(ProgramList::CurrentUser, Str::FromText(keyPath.c_str()));
     HKEY key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key, nullptr),

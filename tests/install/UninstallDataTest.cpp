@@ -27,7 +27,8 @@ std::wstring Text(const Str& text)
 TEST(BuildUninstallData, SixLinesWithoutDeleteLists)
 {
     Str text = BuildUninstallData(S(L"C:\\Apps\\X"), ArrayOf({L"a.exe", L"data\\b.dat"}),
-                                  ArrayOf({L"data\\"}), Str(), Str(), Str(), S(L"a.exe"), S(L"X"), false);
+                                  ArrayOf({L"data\\"}), Str(), Str(), Str(), S(L"a.exe"), S(L"X"),
+                                  ProgramList::Machine32);
     EXPECT_EQ(Text(text),
               L"path=C:\\Apps\\X\n"
               L"auto-delete-files=data\\b.dat|a.exe\n"
@@ -41,7 +42,7 @@ TEST(BuildUninstallData, DeleteListsParentsAndPerUserLine)
 {
     Str text = BuildUninstallData(S(L"D:\\P\\"), ArrayOf({L"p.exe", L"x\\y\\z", L"x\\w"}),
                                   ArrayOf({L"x\\", L"x\\y\\"}), S(L"*.log|a|b"), S(L"cfg.ini"), S(L"cache\\"),
-                                  S(L"p.exe"), S(L"P"), true, 2, kEnglish);
+                                  S(L"p.exe"), S(L"P"), ProgramList::CurrentUser, 2, kEnglish);
     EXPECT_EQ(Text(text),
               L"path=D:\\P\\\n"
               L"auto-delete-files=x\\w|x\\y\\z|p.exe\n"
@@ -59,10 +60,21 @@ TEST(BuildUninstallData, DeleteListsParentsAndPerUserLine)
 TEST(BuildUninstallData, EachDeleteLineOnItsOwnAndEmptyLists)
 {
     Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), S(L"ask"), Str(), S(L"x.exe"),
-                                  S(L"X"), false);
+                                  S(L"X"), ProgramList::Machine32);
     EXPECT_EQ(Text(text),
               L"path=C:\\X\nauto-delete-files=\nauto-delete-directories=\nask-delete-files=ask\n"
               L"exe-file=x.exe\nname=X\nlanguage=pl");
+}
+
+// The uninstaller of a 64-bit program's installation for all users finds its entry in the
+// machine's 64-bit view; the line comes last, after the lines that every data file has.
+TEST(BuildUninstallData, The64BitViewHasALineOfItsOwn)
+{
+    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({L"x.exe"}), StrArray(), Str(), Str(), Str(), S(L"x.exe"),
+                                  S(L"X"), ProgramList::Machine64, 1);
+    EXPECT_EQ(Text(text),
+              L"path=C:\\X\nauto-delete-files=x.exe\nauto-delete-directories=\nexe-file=x.exe\nname=X\n"
+              L"language=pl\ncreated-parent-folders=1\nregistry-view=64");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include "core/Format.h"
 #include "core/Language.h"
+#include "core/Wow64.h"
 #include "files/Path.h"
 #include "payload/FilePlacement.h"
 #include "settings/InstallContext.h"
@@ -176,6 +177,33 @@ TEST_F(Settings, RightsChooseTheBaseFolderAndTheOffers)
     EXPECT_EQ(W(gInstall.installDir), W(ProgramFilesFolder()) + L"Abc");
     EXPECT_FALSE(gInstall.perUser);
     EXPECT_FALSE(gInstall.offerAllUsers);
+}
+
+// A 64-bit program goes into the native Program Files, which a 32-bit program does not see as its
+// own: the system's variable names it, and without the variable the registry's 64-bit view does.
+// For the current user and on 32-bit Windows nothing changes.
+TEST_F(Settings, A64BitProgramGoesIntoTheNativeProgramFiles)
+{
+    std::wstring native = Is64BitWindows() ? L"C:\\Program Files\\Abc" : W(ProgramFilesFolder()) + L"Abc";
+    Fill("name=Abc\n64-bitowy=tak", true);
+    EXPECT_TRUE(gInstall.program64Bit);
+    EXPECT_EQ(W(gInstall.installDir), native);
+    if (Is64BitWindows())
+        EXPECT_EQ(W(ProgramFilesFolder()), L"C:\\Program Files (x86)\\");
+
+    wchar_t variable[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(L"ProgramW6432", variable, MAX_PATH);
+    SetEnvironmentVariableW(L"ProgramW6432", nullptr);
+    Fill("name=Abc\n64-bit=YES", true);
+    if (length > 0)
+        SetEnvironmentVariableW(L"ProgramW6432", variable);
+    EXPECT_EQ(W(gInstall.installDir), native);
+
+    Fill("name=Abc\n64-bit=yes", false);
+    EXPECT_EQ(W(gInstall.installDir), W(LocalAppDataFolder()) + L"Abc");
+    Fill("name=Abc\n64-bit=no", true);
+    EXPECT_FALSE(gInstall.program64Bit);
+    EXPECT_EQ(W(gInstall.installDir), W(ProgramFilesFolder()) + L"Abc");
 }
 
 // Any value of detect-lang asks for the user's language; the Polish keys then no longer apply.

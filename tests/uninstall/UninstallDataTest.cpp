@@ -62,6 +62,28 @@ TEST(UninstallData, ValuesKeepTheirEqualsSignsAndListsLoseEmptyItems)
     EXPECT_FALSE(data.privateInstall) << "only the installer's own \"1\" marks a per-user installation";
 }
 
+// The list of the uninstall entry: the user's, or the machine's in the view that the data file
+// names; only the installer's own values count.
+TEST(UninstallData, TheLinesOfScopeAndViewNameTheEntrysList)
+{
+    const struct {
+        const wchar_t* lines;
+        ProgramList list;
+    } cases[] = {
+        {L"name=X", ProgramList::Machine32},
+        {L"registry-view=64", ProgramList::Machine64},
+        {L"registry-view=32", ProgramList::Machine32},
+        {L"registry-view=64 ", ProgramList::Machine32},
+        {L"Registry-View=64", ProgramList::Machine32},
+        {L"private-install=1", ProgramList::CurrentUser},
+        {L"private-install=1\r\nregistry-view=64", ProgramList::CurrentUser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        EXPECT_EQ(UninstallData::Parse(S(c.lines)).EntryList(), c.list);
+    }
+}
+
 // The count decides how far above the installation folder the uninstaller looks: whatever is
 // not a plain small number is none.
 TEST(UninstallData, CreatedParentFoldersIsAPlainSmallNumber)

@@ -36,6 +36,7 @@ enum class ScriptKeyId : uint8_t {
     AskDeleteFiles,
     DeleteDirectories,
     Icon,
+    Program64Bit,
 };
 
 enum class ScriptKeyKind : uint8_t {
@@ -129,6 +130,11 @@ inline constexpr ScriptKey kScriptKeys[] = {
     {ScriptKeyId::Icon, u"icon", nullptr, ScriptKeyKind::Icon, "the Tarnwell icon", "icon=setup.ico",
      "read by tarnwell-pack: an .ico file of the source folder that becomes the installer's icon, "
      "every size of it (the option --icon does the same)"},
+    {ScriptKeyId::Program64Bit, u"64-bitowy", u"64-bit", ScriptKeyKind::YesNo, "no", "64-bit=yes",
+     "\"yes\" or \"tak\" (any case) marks a 64-bit program: for all users it goes into the native "
+     "Program Files, not \"Program Files (x86)\", and its uninstall entry into the registry's 64-bit "
+     "view; on 32-bit Windows the installer says that the program needs 64-bit Windows and ends with "
+     "exit code 12"},
 };
 
 inline constexpr size_t kScriptKeyCount = sizeof kScriptKeys / sizeof kScriptKeys[0];
@@ -139,7 +145,7 @@ constexpr bool RowsFollowTheIds()
         if (size_t(kScriptKeys[i].id) != i)
             return false;
     }
-    return size_t(ScriptKeyId::Icon) + 1 == kScriptKeyCount;
+    return size_t(ScriptKeyId::Program64Bit) + 1 == kScriptKeyCount;
 }
 static_assert(RowsFollowTheIds(), "kScriptKeys holds one row per ScriptKeyId, in the order of the ids");
 

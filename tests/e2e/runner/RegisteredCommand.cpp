@@ -4,19 +4,29 @@
 
 // Runs a command line exactly as a registry value holds it, the way the list of installed programs
 // and package managers start an uninstaller, and ends with the command's exit code:
-//   registered-command.exe HKLM|HKCU KEY VALUE
-// 255 when the value cannot be read, 254 when the command cannot be started.
+//   registered-command.exe HKLM|HKLM64|HKCU KEY VALUE
+// HKLM64 reads the key in the machine's 64-bit registry view, where 64-bit programs register. 255
+// when the value cannot be read, 254 when the command cannot be started.
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 4)
         return 255;
-    HKEY hive = std::wstring(argv[1]) == L"HKCU" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    std::wstring list = argv[1];
+    HKEY hive = list == L"HKCU" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    REGSAM view = list == L"HKLM64" ? KEY_WOW64_64KEY : 0;
+    HKEY key;
+    if (RegOpenKeyExW(hive, argv[2], 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+        return 255;
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegGetValueW(hive, argv[2], argv[3], RRF_RT_REG_SZ, &type, nullptr, &bytes) != ERROR_SUCCESS)
-        return 255;
-    std::vector<wchar_t> command(bytes / sizeof(wchar_t) + 1);
-    if (RegGetValueW(hive, argv[2], argv[3], RRF_RT_REG_SZ, &type, command.data(), &bytes) != ERROR_SUCCESS)
+    std::vector<wchar_t> command;
+    LONG read = RegGetValueW(key, nullptr, argv[3], RRF_RT_REG_SZ, &type, nullptr, &bytes);
+    if (read == ERROR_SUCCESS) {
+        command.resize(bytes / sizeof(wchar_t) + 1);
+        read = RegGetValueW(key, nullptr, argv[3], RRF_RT_REG_SZ, &type, command.data(), &bytes);
+    }
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS)
         return 255;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
