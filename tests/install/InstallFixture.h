@@ -172,6 +172,7 @@ protected:
         gInstall.installDir = Str::FromText(installDir.c_str());
         gInstall.title = Str();
         gInstall.perUser = true;
+        gInstall.program64Bit = false;
         gInstall.updateMode = false;
         gInstall.wantStartMenuShortcut = true;
         gInstall.wantDesktopShortcut = true;
@@ -189,6 +190,7 @@ protected:
         RemoveTree(root);
         RegDeleteKeyW(HKEY_CURRENT_USER, kProgramKey.c_str());
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProgramKey.c_str());
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kProgramKey.c_str(), KEY_WOW64_64KEY, 0);
         for (int folder : kLinkFolders) {
             DeleteFileW(LinkPath(folder).c_str());
             RemoveDirectoryW(LinkPath(folder).c_str());

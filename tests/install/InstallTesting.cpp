@@ -146,11 +146,11 @@ std::wstring SpecialFolder(int csidl)
     return buffer;
 }
 
-RegistryContent RegistryValues(HKEY hive, const std::wstring& path)
+RegistryContent RegistryValues(HKEY hive, const std::wstring& path, REGSAM view)
 {
     RegistryContent values;
     HKEY key;
-    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return values;
     for (DWORD i = 0;; i++) {
         wchar_t name[256];
@@ -176,10 +176,10 @@ bool RunsOnWine()
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-bool KeyPresent(HKEY hive, const std::wstring& path)
+bool KeyPresent(HKEY hive, const std::wstring& path, REGSAM view)
 {
     HKEY key;
-    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;

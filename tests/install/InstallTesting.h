@@ -83,10 +83,11 @@ std::wstring SpecialFolder(int csidl);
 bool RunsOnWine();
 
 // The values of a key by name, REG_SZ data with their stored terminator, REG_DWORD data as
-// "dword:" and the number; empty when the key is not there.
+// "dword:" and the number; empty when the key is not there. view KEY_WOW64_64KEY reads the machine's
+// 64-bit registry view.
 using RegistryContent = std::map<std::wstring, std::wstring>;
-RegistryContent RegistryValues(HKEY hive, const std::wstring& path);
-bool KeyPresent(HKEY hive, const std::wstring& path);
+RegistryContent RegistryValues(HKEY hive, const std::wstring& path, REGSAM view = 0);
+bool KeyPresent(HKEY hive, const std::wstring& path, REGSAM view = 0);
 
 struct LinkContent {
     bool loaded = false;

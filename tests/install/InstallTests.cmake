@@ -25,3 +25,8 @@ set_property(TEST install_tests files_tests APPEND PROPERTY RESOURCE_LOCK tarnwe
 # A failed registration is made by turning the user's list of installed programs volatile, which
 # only works while no other test has an entry in it.
 set_property(TEST install_tests uninstall_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_uninstall_list)
+# The 64-bit program's cases in a 64-bit prefix, where the machine's list has two views.
+add_test(NAME install_tests_win64 COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:install_tests>
+    --gtest_brief=1 --gtest_filter=Program64Test.*)
+set_tests_properties(install_tests_win64 PROPERTIES TIMEOUT 900
+    ENVIRONMENT "TARNWELL_WINEARCH=win64;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-win64")
