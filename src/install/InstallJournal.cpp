@@ -23,7 +23,7 @@
 //   key <list> <path> -      the run writes this key, which did not exist; the list is HKCU, HKLM
 //                            (the machine's keys as this 32-bit program sees them) or HKLM64 (the
 //                            machine's 64-bit registry view)
-//   key <hive> <path> +<v>   ... which existed with the values v: type,name,data in hexadecimal,
+//   key <list> <path> +<v>   ... which existed with the values v: type,name,data in hexadecimal,
 //                            parted by semicolons
 //   done                     the run completed; only what was moved aside is left to delete
 namespace {
@@ -300,7 +300,8 @@ ByteArray FromHex(const wchar_t* text, int32_t length)
 Str KeyContent(ProgramList list, const Str& keyPath)
 {
     KeyOwner key;
-    LONG opened = RegOpenKeyExW(HiveOf(list), keyPath.Text(), 0, KEY_QUERY_VALUE | ViewOf(list), key.Receive());
+    LONG opened =
+        RegOpenKeyExW(HiveOf(list), keyPath.Text(), 0, KEY_QUERY_VALUE | ViewOf(list), key.Receive());
     if (IsMissing(DWORD(opened)))
         return Str::FromText(L"-");
     if (opened != ERROR_SUCCESS)

@@ -18,7 +18,7 @@ struct JournalRules {
     // The lists of installed programs that its key records may name: "HKCU" for an installation
     // for the current user; "HKLM" and "HKLM64", the machine's two registry views, for all users.
     StrArray lists;
-    Str keyPath;         // the program's uninstall key
+    Str keyPath;  // the program's uninstall key
 };
 
 // The whole lines of a journal's bytes, as UTF-8; a last line without its line end was torn by a

@@ -268,10 +268,9 @@ void ComposeUninstallText(InstallPlan& plan)
 {
     int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
-    plan.uninstallText =
-        BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles,
-                           plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
-                           gInstall.programName, plan.entryList, parents, gUiLanguage);
+    plan.uninstallText = BuildUninstallData(
+        gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles, plan.askDeleteFiles,
+        plan.deleteDirectories, gInstall.exeFile, gInstall.programName, plan.entryList, parents, gUiLanguage);
 }
 
 bool IsComplete(const InstallPlan& plan)

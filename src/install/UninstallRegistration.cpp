@@ -102,8 +102,8 @@ void WriteDetails(ValueWriter& values, const EntryDetails& details)
 }
 
 // The status of the first registry call that failed, ERROR_SUCCESS when none did.
-LONG WriteValues(ProgramList list, const Str& keyPath, const Str& exePath, const Str& publisher, const Str& version,
-                 const Str& uninstallCommand, const EntryDetails& details)
+LONG WriteValues(ProgramList list, const Str& keyPath, const Str& exePath, const Str& publisher,
+                 const Str& version, const Str& uninstallCommand, const EntryDetails& details)
 {
     KeyOwner key;
     wchar_t noClass[] = L"";
@@ -127,8 +127,9 @@ LONG WriteValues(ProgramList list, const Str& keyPath, const Str& exePath, const
 // The key as the system's registry tools name it, hive first.
 Str FullKeyName(ProgramList list, const Str& keyPath)
 {
-    const wchar_t* pieces[] = {list == ProgramList::CurrentUser ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\",
-                               keyPath.Text(), nullptr};
+    const wchar_t* pieces[] = {
+        list == ProgramList::CurrentUser ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\", keyPath.Text(),
+        nullptr};
     return Str::Join(pieces);
 }
 
@@ -174,7 +175,8 @@ Str UninstallerOf(HKEY key)
 
 bool OpenKey(ProgramList list, const Str& keyPath, REGSAM access, KeyOwner& key)
 {
-    return RegOpenKeyExW(HiveOf(list), keyPath.Text(), 0, access | ViewOf(list), key.Receive()) == ERROR_SUCCESS;
+    return RegOpenKeyExW(HiveOf(list), keyPath.Text(), 0, access | ViewOf(list), key.Receive()) ==
+           ERROR_SUCCESS;
 }
 
 // A text value of the key; null when there is no such key or value.
@@ -190,8 +192,8 @@ Str ReadKeyText(ProgramList list, const Str& keyPath, const wchar_t* name)
 
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
-                       const Str& exeFile, const Str& programName, ProgramList list, int32_t createdParentFolders,
-                       int32_t language)
+                       const Str& exeFile, const Str& programName, ProgramList list,
+                       int32_t createdParentFolders, int32_t language)
 {
     TextBuilder text;
     AppendLine(text, L"path=", installDir);

@@ -73,7 +73,7 @@ struct OtherBuildEntry {
     bool gone = false;  // its data file is gone (IsGone)
 
     bool Found() const { return !folder.IsNull(); }
-    // An installation that still stands, and in another folder than folder: another program's.
+    // An installation that still stands, in another folder than installDir: another program's.
     bool StandsElsewhere(const Str& installDir) const;
 };
 

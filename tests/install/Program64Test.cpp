@@ -39,7 +39,10 @@ protected:
     static bool In32BitView() { return KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey); }
     static bool In64BitView() { return KeyPresent(HKEY_LOCAL_MACHINE, kProgramKey, KEY_WOW64_64KEY); }
 
-    ProgramList DataFileList() const { return UninstallData::Read(Str::FromText(DataFile().c_str())).EntryList(); }
+    ProgramList DataFileList() const
+    {
+        return UninstallData::Read(Str::FromText(DataFile().c_str())).EntryList();
+    }
 
     // Installs the program's build of the given kind and checks where its entry went.
     void InstallBuild(bool program64Bit)

@@ -26,9 +26,9 @@ std::wstring Text(const Str& text)
 
 TEST(BuildUninstallData, SixLinesWithoutDeleteLists)
 {
-    Str text = BuildUninstallData(S(L"C:\\Apps\\X"), ArrayOf({L"a.exe", L"data\\b.dat"}),
-                                  ArrayOf({L"data\\"}), Str(), Str(), Str(), S(L"a.exe"), S(L"X"),
-                                  ProgramList::Machine32);
+    Str text =
+        BuildUninstallData(S(L"C:\\Apps\\X"), ArrayOf({L"a.exe", L"data\\b.dat"}), ArrayOf({L"data\\"}),
+                           Str(), Str(), Str(), S(L"a.exe"), S(L"X"), ProgramList::Machine32);
     EXPECT_EQ(Text(text),
               L"path=C:\\Apps\\X\n"
               L"auto-delete-files=data\\b.dat|a.exe\n"
@@ -70,8 +70,8 @@ TEST(BuildUninstallData, EachDeleteLineOnItsOwnAndEmptyLists)
 // machine's 64-bit view; the line comes last, after the lines that every data file has.
 TEST(BuildUninstallData, The64BitViewHasALineOfItsOwn)
 {
-    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({L"x.exe"}), StrArray(), Str(), Str(), Str(), S(L"x.exe"),
-                                  S(L"X"), ProgramList::Machine64, 1);
+    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({L"x.exe"}), StrArray(), Str(), Str(), Str(),
+                                  S(L"x.exe"), S(L"X"), ProgramList::Machine64, 1);
     EXPECT_EQ(Text(text),
               L"path=C:\\X\nauto-delete-files=x.exe\nauto-delete-directories=\nexe-file=x.exe\nname=X\n"
               L"language=pl\ncreated-parent-folders=1\nregistry-view=64");
