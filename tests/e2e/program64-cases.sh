@@ -88,8 +88,15 @@ case_program64_upgrade() {
     expect_installed "$work/v2" "$kHelloDir" "${kDroppedReadmeEntries[@]}"
     expect_installed "$build/examples/hello" "$kHelloDir" readme.txt
     expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    grep -qxF $'registry-view=64\r' <<<"$(cat "$(unix_path "$kHelloDir\\Hello.uns")"; echo $'\r')" ||
-        fail "the data file names no 64-bit view"
+    expect_data_file "$kHelloDir\\Hello.uns" \
+        "path=$kHelloDir" \
+        'auto-delete-files=readme.txt|data\greeting.txt|data\colours.ini|licence.txt|hello.exe' \
+        'auto-delete-directories=data\' \
+        "delete-files=hello.log" \
+        "exe-file=hello.exe" \
+        "name=Hello" \
+        "language=en" \
+        "registry-view=64"
     expect_hello_key_in_view 64
     expect_entry_version "HKLM64${kNativeUninstallKey#HKLM}\\Hello" 2.0
     [ ! -e "$(unix_path "$kNativeProgramFiles\\Hello")" ] || fail "the upgrade made a second folder"
