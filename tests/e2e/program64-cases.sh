@@ -104,6 +104,24 @@ case_program64_upgrade() {
     uninstall_hello_from HKLM64 "$kHelloDir"
 }
 
+# A 64-bit upgrade that fails on a damaged file leaves the 32-bit installation as it was: its files,
+# its entry in the 32-bit view, and nothing in the 64-bit view.
+case_program64_upgrade_fails() {
+    pack "$build/examples/hello" "$work/setup.exe"
+    start_installer "$work/setup.exe" /S
+    expect_exit_unseen 0
+    full_snapshot "$work/before-full.txt"
+    rm -rf "$work/hello64"
+    copy_example hello "$work/hello64"
+    set_script_key "$work/hello64" 64-bit yes
+    pack "$work/hello64" "$work/setup64.exe" --form append
+    corrupt_entry "$work/setup64.exe" 'data\greeting.txt'
+    start_installer "$work/setup64.exe" /S
+    expect_exit_unseen 4
+    expect_same_prefix "$work/before-full.txt"
+    expect_hello_key_in_view 32
+}
+
 # The other way round: the 32-bit build over the 64-bit installation keeps its folder too and moves
 # the entry back to the 32-bit view.
 case_program64_back_to_32() {

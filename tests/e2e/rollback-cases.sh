@@ -43,6 +43,15 @@ PY
         echo "registry $hive" >>"$file"
         [ ! -s "$export" ] || iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r' >>"$file"
     done
+    # In a 64-bit prefix wine's regedit is a 32-bit program and sees the machine's 32-bit view only;
+    # 64-bit programs register in the other one.
+    [ "${TARNWELL_WINEARCH:-win32}" = win64 ] || return 0
+    export=$work/snapshot-native.reg
+    rm -f "$export"
+    wine_run reg export 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall' \
+        "Z:${export//\//\\}" /reg:64 /y >/dev/null 2>&1 || true
+    echo "registry HKEY_LOCAL_MACHINE, 64-bit view" >>"$file"
+    [ ! -s "$export" ] || iconv -f UTF-16 -t UTF-8 "$export" | tr -d '\r' >>"$file"
 }
 
 expect_same_prefix() {
