@@ -490,8 +490,10 @@ void RunInstall(InstallProgress& shown)
     // The folder as its files and its entry will name it, with or without the separator it was given.
     gInstall.installDir = WithoutTrailingSeparator(gInstall.installDir);
     CheckDestination(progress);
-    // What a killed run left is undone before this one looks at the folder.
-    InstallJournal::Recover(gInstall.installDir, gInstall.programName, RecoveredKindIsPerUser());
+    // What a killed run left is undone before this one looks at the folder. Its journal is where one
+    // of this kind of installation keeps it, and this run's goes there too.
+    bool journalPerUser = RecoveredKindIsPerUser();
+    InstallJournal::Recover(gInstall.installDir, gInstall.programName, journalPerUser);
     InstallPlan plan = PreparePlan();
     if (gInstall.updateMode)
         CheckUpdateFolder(progress, plan.holdsInstallation);
@@ -521,7 +523,7 @@ void RunInstall(InstallProgress& shown)
     ComposeUninstallText(plan);
     std::unique_ptr<InstallJournal> journal;
     try {
-        journal.reset(new InstallJournal(gInstall.installDir, plan.createdFolders));
+        journal.reset(new InstallJournal(gInstall.installDir, journalPerUser, plan.createdFolders));
     } catch (...) {
         for (int32_t i = plan.createdFolders.Count() - 1; i >= 0; i--)
             RemoveDirectoryW(plan.createdFolders.At(i).Text());

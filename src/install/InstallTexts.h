@@ -154,6 +154,17 @@ inline constexpr UiText kJournalRefused = {
     L"The installation journal\n[]\nwas not written by an installation of this program in this folder and "
     L"is not carried out. Refused record:\n[]"};
 
+// "[]" stands for the folder where the journals are kept, then for one of the reasons below.
+inline constexpr UiText kJournalPlaceRefused = {
+    L"Nie można przechowywać dziennika instalacji w katalogu\n[]\n\n[]",
+    L"The installation journal cannot be kept in the folder\n[]\n\n[]"};
+inline constexpr UiText kPlaceIsLink = {
+    L"Ten katalog lub katalog na drodze do niego jest dowiązaniem lub punktem połączenia.",
+    L"It or a folder on the way to it is a link or a junction."};
+inline constexpr UiText kPlaceIsShared = {
+    L"Mogą go zmieniać inni użytkownicy. Administrator może go usunąć; zostanie wtedy utworzony na nowo.",
+    L"Other users can change it. An administrator may delete it; it is then made anew."};
+
 // The first "[]" stands for the path given with /LOG=, the second for one of the reasons below.
 inline constexpr UiText kLogRefused = {L"Nie można zapisywać dziennika instalacji do\n[]\n\n[].",
                                        L"Cannot write the installation log to\n[]\n\n[]."};
