@@ -27,13 +27,15 @@ inline constexpr UiText kUsage = {
     L"--UPDATE katalog – odświeżenie plików instalacji w katalogu, bez okna; w cudzysłowie, "
     L"gdy zawiera spacje\n"
     L"/ALLOWDOWNGRADE – zgoda na zastąpienie nowszej wersji starszą\n"
+    L"/ALLOWSHAREDFOLDER – zgoda na instalację dla wszystkich użytkowników w istniejącym katalogu, który "
+    L"mogą zmieniać inni użytkownicy\n"
     L"/LOG=plik – zapis przebiegu do pliku (UTF-8)\n"
     L"/? – ta pomoc\n\n"
     L"Kody wyjścia: 0 zainstalowano, 1 przerwane przez użytkownika, 2 błędny wiersz poleceń, "
     L"3 uszkodzony instalator, 4 nieudana instalacja (wycofana), 5 trwa inna instalacja, "
     L"6 brak uprawnień administratora, 7 zainstalowana jest nowsza wersja (nic nie zrobiono), "
     L"8 katalog --UPDATE nie zawiera instalacji programu (nic nie zrobiono), "
-    L"9 w tym katalogu nie wolno instalować (nic nie zrobiono), "
+    L"9 w tym katalogu nie wolno instalować albo mogą go zmieniać inni użytkownicy (nic nie zrobiono), "
     L"10 za mało miejsca na dysku (nic nie zrobiono).",
     L"Switches (in any case):\n"
     L"/S – install without any window, with the script's choices\n"
@@ -43,13 +45,14 @@ inline constexpr UiText kUsage = {
     L"--UPDATE folder – refresh the files of the installation in the folder, without a window; in "
     L"quotes when it holds blanks\n"
     L"/ALLOWDOWNGRADE – let an older version replace a newer one\n"
+    L"/ALLOWSHAREDFOLDER – install for all users into an existing folder that other users can change\n"
     L"/LOG=file – write the course of the installation to a file (UTF-8)\n"
     L"/? – this help\n\n"
     L"Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, "
     L"4 installation failed (rolled back), 5 another installation running, "
     L"6 administrator rights refused or not available, 7 a newer version is installed (nothing done), "
     L"8 the --UPDATE folder holds no installation of the program (nothing done), "
-    L"9 the folder may not be an installation folder (nothing done), "
+    L"9 the folder may not be an installation folder, or other users can change it (nothing done), "
     L"10 not enough space on the disk (nothing done)."};
 
 // The log's account of a relaunch with administrator rights; "[]" stands for the copy's exit code.

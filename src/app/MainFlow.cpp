@@ -133,6 +133,7 @@ void RunStart(const CommandLineOptions& options)
         return;
     }
     gInstall.allowDowngrade = options.allowDowngrade;
+    gInstall.allowSharedFolder = options.allowSharedFolder;
     if (!options.folder.IsEmpty())
         gInstall.installDir = options.folder;
     if (options.update) {

@@ -22,8 +22,8 @@ public:
     TrustedInstallerSid()
     {
         SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-        if (!AllocateAndInitializeSid(&nt, 6, 80, 956008885, 3418522649u, 1831038044, 1856292632, 227114464, 0,
-                                      0, &sid))
+        if (!AllocateAndInitializeSid(&nt, 6, 80, 956008885, 3418522649u, 1831038044, 1856292632, 227114464,
+                                      0, 0, &sid))
             sid = nullptr;
     }
     TrustedInstallerSid(const TrustedInstallerSid&) = delete;
@@ -53,24 +53,24 @@ bool IsTrusted(PSID sid, PSID user, const TrustedInstallerSid& trustedInstaller)
 bool GrantsOthers(const ACE_HEADER* header, PSID user, const TrustedInstallerSid& trustedInstaller)
 {
     switch (header->AceType) {
-    case ACCESS_DENIED_ACE_TYPE:
-    case ACCESS_DENIED_OBJECT_ACE_TYPE:
-    case ACCESS_DENIED_CALLBACK_ACE_TYPE:
-    case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
-        return false;
-    case ACCESS_ALLOWED_ACE_TYPE:
-    case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
-        const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
-        PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-        // CREATOR OWNER's entry gives what is made inside to its maker, who is one of those whom the
-        // other entries let make it: they are weighed already. CREATOR GROUP's is the maker's group,
-        // which may be anyone's, and is weighed as anyone's.
-        if (IsValidSid(sid) && IsWellKnownSid(sid, WinCreatorOwnerSid))
+        case ACCESS_DENIED_ACE_TYPE:
+        case ACCESS_DENIED_OBJECT_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+        case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
             return false;
-        return (allowed->Mask & kChangingRights) && !IsTrusted(sid, user, trustedInstaller);
-    }
-    default:
-        return (reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header)->Mask & kChangingRights) != 0;
+        case ACCESS_ALLOWED_ACE_TYPE:
+        case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
+            const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header);
+            PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+            // CREATOR OWNER's entry gives what is made inside to its maker, who is one of those whom the
+            // other entries let make it: they are weighed already. CREATOR GROUP's is the maker's group,
+            // which may be anyone's, and is weighed as anyone's.
+            if (IsValidSid(sid) && IsWellKnownSid(sid, WinCreatorOwnerSid))
+                return false;
+            return (allowed->Mask & kChangingRights) && !IsTrusted(sid, user, trustedInstaller);
+        }
+        default:
+            return (reinterpret_cast<const ACCESS_ALLOWED_ACE*>(header)->Mask & kChangingRights) != 0;
     }
 }
 
@@ -78,7 +78,8 @@ bool GrantsOthers(const ACE_HEADER* header, PSID user, const TrustedInstallerSid
 
 ProtectedAccess::ProtectedAccess(FolderGrants grants)
 {
-    const wchar_t* text = grants == FolderGrants::AdministratorsOnly ? kAdministratorsOnly : kUsersReadExecute;
+    const wchar_t* text =
+        grants == FolderGrants::AdministratorsOnly ? kAdministratorsOnly : kUsersReadExecute;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, descriptor.Receive(),
                                                               nullptr))
         ThrowLastError(nullptr);
@@ -92,7 +93,8 @@ bool OthersMayChange(PSECURITY_DESCRIPTOR descriptor, PSID user)
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     // The owner may always change the access list.
-    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || !IsTrusted(owner, user, trustedInstaller))
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !IsTrusted(owner, user, trustedInstaller))
         return true;
     BOOL present = FALSE;
     PACL list = nullptr;
@@ -100,7 +102,8 @@ bool OthersMayChange(PSECURITY_DESCRIPTOR descriptor, PSID user)
         return true;
     for (DWORD i = 0; i < list->AceCount; i++) {
         void* entry = nullptr;
-        if (!GetAce(list, i, &entry) || GrantsOthers(static_cast<const ACE_HEADER*>(entry), user, trustedInstaller))
+        if (!GetAce(list, i, &entry) ||
+            GrantsOthers(static_cast<const ACE_HEADER*>(entry), user, trustedInstaller))
             return true;
     }
     return false;
@@ -113,8 +116,8 @@ bool OthersMayChangeFolder(const Str& path, HANDLE folder, PSID user)
     LocalOwner descriptor;
     const wchar_t* injected = gFolderDescriptor ? gFolderDescriptor(path.Text()) : nullptr;
     if (injected) {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(injected, SDDL_REVISION_1, descriptor.Receive(),
-                                                                  nullptr))
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(injected, SDDL_REVISION_1,
+                                                                  descriptor.Receive(), nullptr))
             return true;
     } else if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                nullptr, nullptr, nullptr, nullptr, descriptor.Receive()) != ERROR_SUCCESS) {

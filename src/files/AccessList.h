@@ -30,13 +30,13 @@ private:
     SECURITY_ATTRIBUTES attributes = {};
 };
 
-// Whether anyone but Administrators, SYSTEM, TrustedInstaller and user may write or append to the object, delete it or what it holds, or
-// change its access list or owner: by an entry of the access list, by an inheritable entry that
-// what is made inside gets (CREATOR OWNER's too), or as its owner. No access list at all lets
-// everyone. Denying entries are not weighed: whether one takes effect depends on the order and the
-// groups of a caller that the descriptor does not name. user is the account that runs the
-// installation (null for none): the user of a per-user one, or the administrator of an installation
-// for all users, who is no other user.
+// Whether anyone but Administrators, SYSTEM, TrustedInstaller and user may write or append to the
+// object, delete it or what it holds, or change its access list or owner: by an entry of the access
+// list, by an inheritable entry that what is made inside gets (CREATOR OWNER's too), or as its
+// owner. No access list at all lets everyone. Denying entries are not weighed: whether one takes
+// effect depends on the order and the groups of a caller that the descriptor does not name. user is
+// the account that runs the installation (null for none): the user of a per-user one, or the
+// administrator of an installation for all users, who is no other user.
 bool OthersMayChange(PSECURITY_DESCRIPTOR descriptor, PSID user);
 // The same decision over the descriptor of the folder open as handle (with READ_CONTROL) at path;
 // true when the system cannot give it.

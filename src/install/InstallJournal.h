@@ -5,11 +5,12 @@
 #include "core/Handles.h"
 #include "core/Str.h"
 
-// What one installation attempt has changed, kept on disk in the journals' own place (JournalPlace.h),
-// never in the installation folder, so that the change can be undone exactly, by this run when it fails or by the next run when this one was
-// killed. Every step is recorded before it is taken (and flushed to the disk when losing the record
-// could lose an earlier file or key); each record is one line, and undoing it is safe whether its
-// step was taken, half taken or not taken at all.
+// What one installation attempt has changed, kept on disk in the journals' own place
+// (JournalPlace.h), never in the installation folder, so that the change can be undone exactly, by
+// this run when it fails or by the next run when this one was killed. Every step is recorded before
+// it is taken (and flushed to the disk when losing the record could lose an earlier file or key);
+// each record is one line, and undoing it is safe whether its step was taken, half taken or not
+// taken at all.
 //
 // A file that the run replaces is first moved aside to an unforeseeable name beside it (the same
 // folder, so the same volume: a rename, never a copy, and no space needed), with its bytes, times

@@ -87,8 +87,15 @@ inline constexpr UiText kDowngradeButtons = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
 inline constexpr UiText kLowSpace = {
     L"Na dysku katalogu\n[]\njest [] wolnego miejsca, a instalacja potrzebuje [].\n\nKontynuować mimo to?",
     L"The disk of\n[]\nhas [] free, and the installation needs [].\n\nContinue anyway?"};
-// Cancel is the default: an installation that does not fit fails half-way.
-inline constexpr UiText kLowSpaceButtons = {L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"};
+// "[]" stands for the folder.
+inline constexpr UiText kSharedFolder = {
+    L"Katalog\n[]\nmogą zmieniać także inni użytkownicy niż administratorzy. Każdy z nich mógłby podmienić "
+    L"pliki programu, które uruchamiają administratorzy i pozostali użytkownicy.\n\nKontynuować mimo to?",
+    L"Users other than administrators can change the folder\n[]\nAny of them could replace the program's "
+    L"files, which administrators and other users run.\n\nContinue anyway?"};
+// Cancel is the default: an installation that does not fit fails half-way, and one in a folder that
+// others can change hands its programs to them.
+inline constexpr UiText kContinueAnywayButtons = {L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"};
 
 // Messages.
 inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",

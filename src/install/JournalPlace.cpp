@@ -16,7 +16,8 @@ const wchar_t kJournalEnding[] = L".journal";
 
 [[noreturn]] void RefusePlace(const Str& place, const UiText& reason)
 {
-    Str message = StrFormat(kJournalPlaceRefused.Text(), FormatArg::Text(place), FormatArg::Text(Str::FromText(reason.Text())));
+    Str message = StrFormat(kJournalPlaceRefused.Text(), FormatArg::Text(place),
+                            FormatArg::Text(Str::FromText(reason.Text())));
     throw ComposedError(message.Text());
 }
 
@@ -31,7 +32,8 @@ Str ShellFolder(int csidl)
 bool IsPlainFolder(const Str& path)
 {
     uint32_t attributes = ItemAttributes(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLink(attributes);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !IsLink(attributes);
 }
 
 // A folder of the place, made with the access list of its kind when it is missing; whoever made it,

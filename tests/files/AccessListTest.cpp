@@ -57,11 +57,13 @@ TEST(AccessList, DecidesWhoElseMayChangeFromTheDescriptor)
         {L"owned by Users", std::wstring(L"O:BU") + kProtected, nullptr, true},
         {L"owned by a user", std::wstring(L"O:" USER) + kProtected, nullptr, true},
         {L"owned by the installing user, per user", std::wstring(L"O:" USER) + kProtected, USER, false},
-        {L"the installing user's own, per user", L"O:" USER L"D:P(A;OICI;FA;;;" USER L")(A;OICI;FA;;;SY)", USER,
-         false},
+        {L"the installing user's own, per user", L"O:" USER L"D:P(A;OICI;FA;;;" USER L")(A;OICI;FA;;;SY)",
+         USER, false},
         {L"another user's, per user", L"O:BAD:P(A;OICI;FA;;;S-1-5-21-1-2-3-1002)", USER, true},
-        {L"a folder made below C:\\", L"O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1200a9;;;BU)"
-         L"(A;ID;0x1301bf;;;AU)(A;OICIIOID;SDGXGWGR;;;AU)", nullptr, true},
+        {L"a folder made below C:\\",
+         L"O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1200a9;;;BU)"
+         L"(A;ID;0x1301bf;;;AU)(A;OICIIOID;SDGXGWGR;;;AU)",
+         nullptr, true},
         {L"users may write", L"O:BAD:P(A;;FA;;;BA)(A;;FW;;;BU)", nullptr, true},
         {L"users may add a file", L"O:BAD:P(A;;FA;;;BA)(A;;0x2;;;BU)", nullptr, true},
         {L"users may add a folder", L"O:BAD:P(A;;FA;;;BA)(A;;0x4;;;BU)", nullptr, true},
@@ -75,7 +77,8 @@ TEST(AccessList, DecidesWhoElseMayChangeFromTheDescriptor)
         {L"users may make folders, CREATOR OWNER gets them",
          L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;CI;0x116;;;BU)(A;OICIIO;GA;;;CO)", nullptr, true},
         {L"CREATOR OWNER where only administrators make anything",
-         L"O:" TI L"D:PAI(A;;FA;;;" TI L")(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICIIO;GA;;;CO)(A;OICI;0x1200a9;;;BU)",
+         L"O:" TI L"D:PAI(A;;FA;;;" TI L")(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICIIO;GA;;;CO)"
+         L"(A;OICI;0x1200a9;;;BU)",
          nullptr, false},
         {L"CREATOR GROUP: the maker's group, anyone's", L"O:BAD:P(A;OICI;FA;;;BA)(A;OICIIO;GA;;;CG)", nullptr,
          true},
@@ -117,8 +120,8 @@ TEST(AccessList, FoldersAreMadeWithAProtectedListOfTheGrants)
         ProtectedAccess access(grants);
         wchar_t* text = nullptr;
         ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            access.Descriptor(), SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
-            nullptr));
+            access.Descriptor(), SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+            &text, nullptr));
         EXPECT_STREQ(grants == FolderGrants::AdministratorsOnly
                          ? L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"
                          : L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)",

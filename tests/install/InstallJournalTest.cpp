@@ -228,10 +228,10 @@ TEST_F(InstallJournalTest, AFoldersJournalIsFoundUnderEverySpellingOfTheFolder)
     for (const std::wstring& other : {In(L"sub"), installDir + L"2", root})
         EXPECT_NE(Text(JournalNameFor(S(other))), Text(before)) << other;
 
-    EXPECT_EQ(JournalOf(installDir, false), SpecialFolder(CSIDL_COMMON_APPDATA) + L"\\Tarnwell\\Journals\\" +
-                                                 Text(before));
-    EXPECT_EQ(JournalOf(installDir, true), SpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\Tarnwell\\Journals\\" +
-                                               Text(before));
+    EXPECT_EQ(JournalOf(installDir, false),
+              SpecialFolder(CSIDL_COMMON_APPDATA) + L"\\Tarnwell\\Journals\\" + Text(before));
+    EXPECT_EQ(JournalOf(installDir, true),
+              SpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\Tarnwell\\Journals\\" + Text(before));
 }
 
 // A journal where the old installers kept theirs, in the installation folder, is anybody's who may
@@ -270,7 +270,7 @@ TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
     struct Row {
         bool perUser;
-        const wchar_t* folder;  // below the shell's folder
+        const wchar_t* folder;      // below the shell's folder
         const wchar_t* descriptor;  // null: a link instead
         const wchar_t* reason;
     } rows[] = {
@@ -323,8 +323,9 @@ protected:
         InstallJournalTest::SetUp();
         root = installDir = kFullDriveFolder;
         ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &folders),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &folders),
+            ERROR_SUCCESS);
         wchar_t earlier[MAX_PATH] = {};
         DWORD bytes = sizeof earlier;
         if (RegQueryValueExW(folders, kLocalAppData, nullptr, nullptr, reinterpret_cast<BYTE*>(earlier),

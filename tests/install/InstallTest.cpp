@@ -424,8 +424,8 @@ void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& k
 void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
 {
     TakeStepsOfAKilledRun(installDir, keyPath);
-    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);

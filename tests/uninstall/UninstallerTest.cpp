@@ -157,8 +157,7 @@ TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
     UninstallResult result = Run(self);
 
     EXPECT_EQ(result.outcome, UninstallOutcome::Removed);
-    for (const wchar_t* gone :
-         {L"app.exe", L"readme.txt", L"bin\\a.dll", L"fresh.txt", L"Example.uns"})
+    for (const wchar_t* gone : {L"app.exe", L"readme.txt", L"bin\\a.dll", L"fresh.txt", L"Example.uns"})
         EXPECT_FALSE(Exists(In(gone))) << gone;
     EXPECT_FALSE(Exists(JournalPathFor(S(folder), true).Text()));
     WIN32_FIND_DATAW found;
