@@ -257,6 +257,12 @@ void CoTaskMemFree(LPVOID memory)
     free(memory);
 }
 
+void* LocalFree(void* memory)
+{
+    free(memory);
+    return nullptr;
+}
+
 int _snwprintf(wchar_t* buffer, size_t count, const wchar_t* format, ...)
 {
     // Only "%g" is asked for; formatted in bytes and widened.

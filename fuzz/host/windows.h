@@ -40,6 +40,8 @@ typedef struct _FILETIME {
     DWORD dwHighDateTime;
 } FILETIME;
 typedef struct _ITEMIDLIST ITEMIDLIST;
+// Named by the file placement's declarations only.
+typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES;
 typedef ITEMIDLIST* LPITEMIDLIST;
 typedef const ITEMIDLIST* LPCITEMIDLIST;
 
@@ -96,6 +98,7 @@ HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID id, DWORD flags, HANDLE token, PWS
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST items, LPWSTR path);
 HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, LPITEMIDLIST* items);
 void CoTaskMemFree(LPVOID memory);
+void* LocalFree(void* memory);
 LONG RegCloseKey(HKEY key);
 BOOL FindClose(HANDLE find);
 BOOL CloseHandle(HANDLE handle);

@@ -10,9 +10,9 @@ enum class InstallScope {
 };
 
 // The installer's command line, switches in any case, as deployment tools write them for other
-// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /?, "--UPDATE folder"
-// (or "::UPDATE") anywhere among them, and /D=folder last, taking the rest of the line, blanks and
-// all.
+// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /ALLOWSHAREDFOLDER, /?,
+// "--UPDATE folder" (or "::UPDATE") anywhere among them, and /D=folder last, taking the rest of the
+// line, blanks and all.
 struct CommandLineOptions {
     // The arguments after the program's name and the marker of an elevated copy, unsplit: what an
     // elevated copy is given, so that it sees the same switches.
@@ -21,6 +21,7 @@ struct CommandLineOptions {
     bool silent = false;
     bool help = false;
     bool allowDowngrade = false;
+    bool allowSharedFolder = false;
     InstallScope scope = InstallScope::Script;
     Str folder;   // /D=, a full path; empty without one
     Str logFile;  // /LOG=; empty without one

@@ -165,6 +165,7 @@ void RunStart(const CommandLineOptions& options)
     }
     FollowOtherBuild();
     gInstall.allowDowngrade = options.allowDowngrade;
+    gInstall.allowSharedFolder = options.allowSharedFolder;
     if (!options.folder.IsEmpty())
         gInstall.installDir = options.folder;
     if (options.update) {

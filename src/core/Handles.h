@@ -68,6 +68,26 @@ private:
     HANDLE handle;
 };
 
+// Memory that the system allocated for its caller, to be freed with LocalFree.
+class LocalOwner {
+public:
+    LocalOwner() noexcept = default;
+    LocalOwner(const LocalOwner&) = delete;
+    LocalOwner& operator=(const LocalOwner&) = delete;
+    ~LocalOwner() { LocalFree(memory); }
+    // A slot for a call that allocates: what was held so far is freed first, not lost.
+    void** Receive() noexcept
+    {
+        LocalFree(memory);
+        memory = nullptr;
+        return &memory;
+    }
+    void* Get() const noexcept { return memory; }
+
+private:
+    void* memory = nullptr;
+};
+
 // A search of FindFirstFileW.
 class FindOwner {
 public:

@@ -297,6 +297,20 @@ ProtectedFolderList ProtectedFolders()
     return list;
 }
 
+bool LiesInProgramFiles(const Str& path)
+{
+    StrArray roots;
+    roots.Create();
+    AddShellFolder(roots, CSIDL_PROGRAM_FILES);
+    AddShellFolder(roots, CSIDL_PROGRAM_FILESX86);
+    AddEnvironmentFolder(roots, L"ProgramW6432");
+    for (int32_t i = 0; i < roots.Count(); i++) {
+        if (IsInsideFolder(path, roots.At(i)))
+            return true;
+    }
+    return false;
+}
+
 Str LongPathOf(const Str& path)
 {
     Str longPath;

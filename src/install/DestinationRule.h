@@ -51,6 +51,10 @@ bool IsLink(uint32_t attributes);
 using AttributesQuery = uint32_t (*)(const wchar_t* path);
 extern AttributesQuery gQueryAttributes;
 
+// Whether path lies below a Program Files root (the 32-bit one and the native one), whose access
+// list lets only administrators change what is inside.
+bool LiesInProgramFiles(const Str& path);
+
 // The long form of an existing path, otherwise the path itself.
 Str LongPathOf(const Str& path);
 // The same path ignoring case, separators' style and short names.

@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/Handles.h"
 #include "core/Language.h"
+#include "files/AccessList.h"
 #include "files/Path.h"
 #include "install/DestinationRule.h"
 #include "install/InstallProgress.h"
@@ -189,6 +190,28 @@ void ConfirmDowngrade(InstallProgress& progress, const Str& installed, const Str
     throw Abort();
 }
 
+void CheckSharedFolder(InstallProgress& progress)
+{
+    if (gInstall.perUser || gInstall.updateMode || gInstall.allowSharedFolder ||
+        LiesInProgramFiles(gInstall.installDir))
+        return;
+    // A folder that does not exist yet is made with the access list of Program Files.
+    HandleOwner folder(CreateFileW(gInstall.installDir.Text(), READ_CONTROL,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsValid())
+        return;
+    ProcessUser user;
+    if (!OthersMayChangeFolder(gInstall.installDir, folder.Get(), user.Sid()))
+        return;
+    Str title = InstallTitle();
+    Str question = StrFormat(kSharedFolder.Text(), FormatArg::Text(gInstall.installDir));
+    if (progress.Ask(question.Text(), title.Text(), kContinueAnywayButtons.Text(), AlertIcon::Warning) == 0)
+        return;
+    AppContext::Current().exitCode = kExitRefusedFolder;
+    throw Abort();
+}
+
 void CheckFreeSpace(InstallProgress& progress, const Str& folder, uint64_t needed)
 {
     uint64_t free = 0;
@@ -197,7 +220,7 @@ void CheckFreeSpace(InstallProgress& progress, const Str& folder, uint64_t neede
     Str title = InstallTitle();
     Str question = StrFormat(kLowSpace.Text(), FormatArg::Text(folder), FormatArg::Text(ByteCountText(free)),
                              FormatArg::Text(ByteCountText(needed)));
-    if (progress.Ask(question.Text(), title.Text(), kLowSpaceButtons.Text(), AlertIcon::Warning) == 0)
+    if (progress.Ask(question.Text(), title.Text(), kContinueAnywayButtons.Text(), AlertIcon::Warning) == 0)
         return;
     AppContext::Current().exitCode = kExitNoSpace;
     throw Abort();

@@ -16,6 +16,12 @@ void CheckSettings(InstallProgress& progress);
 // the uninstaller can remove what is installed and nothing of the system's or the user's is written
 // over. Exit code kExitRefusedFolder.
 void CheckDestination(InstallProgress& progress);
+// Unless the installation is the current user's or an update, shared folders are allowed, or the
+// folder lies in Program Files, asks before an installation for all users goes into an existing
+// folder that others than administrators may change (OthersMayChange): they could replace the
+// programs that administrators run. Cancel, the default and a silent run's answer, ends the run
+// with kExitRefusedFolder.
+void CheckSharedFolder(InstallProgress& progress);
 // The folder of an update holds the data file of this program (holdsInstallation, as the plan read
 // it). Exit code kExitNothingToUpdate.
 void CheckUpdateFolder(InstallProgress& progress, bool holdsInstallation);

@@ -11,6 +11,7 @@
 #include "payload/FileReplacement.h"
 #include "install/DestinationRule.h"
 #include "install/InstallJournalRules.h"
+#include "install/JournalPlace.h"
 #include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
 #include "settings/ExistingInstallation.h"
@@ -28,7 +29,6 @@
 //   done                     the run completed; only what was moved aside is left to delete
 namespace {
 
-const wchar_t kJournalName[] = L"_install.journal";
 constexpr int kAsideNameTries = 8;
 
 const wchar_t kFolderKind[] = L"folder";
@@ -458,7 +458,7 @@ void DeleteAside(const StrArray& records, const Str& folder) noexcept
     }
 }
 
-// The folders again, once the journal is gone from the installation folder.
+// The folders again, once the journal is gone.
 void RemoveFolders(const StrArray& records, const Str& folder) noexcept
 {
     for (int32_t i = records.Count() - 1; i >= 0; i--) {
@@ -539,18 +539,11 @@ StrArray ReadRecords(const Str& path, bool& found)
 
 }  // namespace
 
-Str InstallJournal::PathIn(const Str& folder)
-{
-    Str withSeparator = WithTrailingSeparator(folder);
-    return Str::Concat(withSeparator.Text(), withSeparator.Length(), kJournalName,
-                       int32_t(wcslen(kJournalName)));
-}
-
 DWORD (*gWayAttributes)(const wchar_t* path) = nullptr;
 
 bool InstallJournal::Recover(const Str& folder, const Str& programName, bool perUser, const Str& running)
 {
-    Str path = PathIn(folder);
+    Str path = JournalPathFor(folder, perUser);
     bool found = false;
     StrArray records = ReadRecords(path, found);
     if (!found)
@@ -578,8 +571,8 @@ bool InstallJournal::Recover(const Str& folder, const Str& programName, bool per
     return true;
 }
 
-InstallJournal::InstallJournal(const Str& folder, const StrArray& madeFolders)
-    : folder(folder), path(PathIn(folder))
+InstallJournal::InstallJournal(const Str& folder, bool perUser, const StrArray& madeFolders)
+    : folder(folder), path(JournalPathFor(folder, perUser))
 {
     records.Create();
     *file.Receive() = CreateFileW(path.Text(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,

@@ -6,11 +6,12 @@
 #include "core/Str.h"
 #include "settings/ExistingInstallation.h"
 
-// What one installation attempt has changed, kept on disk in the installation folder so that the
-// change can be undone exactly, by this run when it fails or by the next run when this one was
-// killed. Every step is recorded before it is taken (and flushed to the disk when losing the record
-// could lose an earlier file or key); each record is one line, and undoing it is safe whether its
-// step was taken, half taken or not taken at all.
+// What one installation attempt has changed, kept on disk in the journals' own place
+// (JournalPlace.h), never in the installation folder, so that the change can be undone exactly, by
+// this run when it fails or by the next run when this one was killed. Every step is recorded before
+// it is taken (and flushed to the disk when losing the record could lose an earlier file or key);
+// each record is one line, and undoing it is safe whether its step was taken, half taken or not
+// taken at all.
 //
 // A file that the run replaces is first moved aside to an unforeseeable name beside it (the same
 // folder, so the same volume: a rename, never a copy, and no space needed), with its bytes, times
@@ -18,9 +19,7 @@
 // installation is saved with all its values before it is written, and put back as it was.
 class InstallJournal {
 public:
-    // The journal's path in an installation folder.
-    static Str PathIn(const Str& folder);
-    // Finishes what a journal left in folder describes: the rollback of a run that was killed, or the
+    // Finishes what the journal of folder describes: the rollback of a run that was killed, or the
     // clean-up of one that had completed. Does nothing when there is none. The journal is carried out
     // only when every record is one that a run of programName in folder, for the current user when
     // perUser is set and for all users otherwise, could have written; steps inside the folder are
@@ -28,11 +27,14 @@ public:
     // journal and the refused record, or the file that a step could not undo; the journal then stays.
     // running is the calling program's file: a running program's file cannot be replaced, so putting
     // it back is left out, and false tells that the journal stays for a run from elsewhere to finish.
+    // A file of the journal's old name in the folder is no journal: whoever could write the folder
+    // could have put it there, and it is neither read nor carried out.
     static bool Recover(const Str& folder, const Str& programName, bool perUser, const Str& running = Str());
 
-    // Starts the journal of a run in folder, which exists; madeFolders are the folders on the way to
-    // it and the folder itself that the run made, outermost first. The errors of creating the file.
-    explicit InstallJournal(const Str& folder, const StrArray& madeFolders = StrArray());
+    // Starts the journal of a run in folder, which exists, in the place of the installation's kind;
+    // madeFolders are the folders on the way to it and the folder itself that the run made, outermost
+    // first. The errors of checking the place and of creating the file.
+    InstallJournal(const Str& folder, bool perUser, const StrArray& madeFolders = StrArray());
     InstallJournal(const InstallJournal&) = delete;
     InstallJournal& operator=(const InstallJournal&) = delete;
 

@@ -9,9 +9,11 @@
 #include "core/ErrorMessage.h"
 #include "core/Format.h"
 #include "core/NameIndex.h"
+#include "files/AccessList.h"
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
+#include "install/DestinationRule.h"
 #include "install/InstallChecks.h"
 #include "install/InstallJournal.h"
 #include "install/InstallLog.h"
@@ -495,8 +497,11 @@ void RunInstall(InstallProgress& shown)
     // The folder as its files and its entry will name it, with or without the separator it was given.
     gInstall.installDir = WithoutTrailingSeparator(gInstall.installDir);
     CheckDestination(progress);
-    // What a killed run left is undone before this one looks at the folder.
-    InstallJournal::Recover(gInstall.installDir, gInstall.programName, RecoveredKindIsPerUser());
+    CheckSharedFolder(progress);
+    // What a killed run left is undone before this one looks at the folder. Its journal is where one
+    // of this kind of installation keeps it, and this run's goes there too.
+    bool journalPerUser = RecoveredKindIsPerUser();
+    InstallJournal::Recover(gInstall.installDir, gInstall.programName, journalPerUser);
     InstallPlan plan = PreparePlan();
     if (gInstall.updateMode)
         CheckUpdateFolder(progress, plan.holdsInstallation);
@@ -510,7 +515,12 @@ void RunInstall(InstallProgress& shown)
     ConfirmDowngrade(progress, InstalledVersion(plan), plan.version);
     CheckFreeSpace(progress, gInstall.installDir, PlannedBytes(plan.uninstallerEntry, plan.sources));
     ShowStatus(progress, kCreatingFolder);
-    if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders)) {
+    // A folder made for all users outside Program Files gets the access list of Program Files: the one
+    // that it would inherit from a drive's root lets every user change the programs there.
+    ProtectedAccess programFiles(FolderGrants::UsersReadExecute);
+    bool ownList = !gInstall.perUser && !LiesInProgramFiles(gInstall.installDir);
+    if (!CreateDirectoryPath(gInstall.installDir, plan.createdFolders,
+                             ownList ? programFiles.Attributes() : nullptr)) {
         // The system's reason, as the error report words it, below the folder.
         const WinError reason(int32_t(GetLastError()), gInstall.installDir.Text());
         ShowStatus(progress, kFolderFailed);
@@ -526,7 +536,7 @@ void RunInstall(InstallProgress& shown)
     ComposeUninstallText(plan);
     std::unique_ptr<InstallJournal> journal;
     try {
-        journal.reset(new InstallJournal(gInstall.installDir, plan.createdFolders));
+        journal.reset(new InstallJournal(gInstall.installDir, journalPerUser, plan.createdFolders));
     } catch (...) {
         for (int32_t i = plan.createdFolders.Count() - 1; i >= 0; i--)
             RemoveDirectoryW(plan.createdFolders.At(i).Text());

@@ -87,8 +87,15 @@ inline constexpr UiText kDowngradeButtons = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
 inline constexpr UiText kLowSpace = {
     L"Na dysku katalogu\n[]\njest [] wolnego miejsca, a instalacja potrzebuje [].\n\nKontynuować mimo to?",
     L"The disk of\n[]\nhas [] free, and the installation needs [].\n\nContinue anyway?"};
-// Cancel is the default: an installation that does not fit fails half-way.
-inline constexpr UiText kLowSpaceButtons = {L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"};
+// "[]" stands for the folder.
+inline constexpr UiText kSharedFolder = {
+    L"Katalog\n[]\nmogą zmieniać także inni użytkownicy niż administratorzy. Każdy z nich mógłby podmienić "
+    L"pliki programu, które uruchamiają administratorzy i pozostali użytkownicy.\n\nKontynuować mimo to?",
+    L"Users other than administrators can change the folder\n[]\nAny of them could replace the program's "
+    L"files, which administrators and other users run.\n\nContinue anyway?"};
+// Cancel is the default: an installation that does not fit fails half-way, and one in a folder that
+// others can change hands its programs to them.
+inline constexpr UiText kContinueAnywayButtons = {L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"};
 
 // Messages.
 inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
@@ -153,6 +160,17 @@ inline constexpr UiText kJournalRefused = {
     L"wykonany. Odrzucony wpis:\n[]",
     L"The installation journal\n[]\nwas not written by an installation of this program in this folder and "
     L"is not carried out. Refused record:\n[]"};
+
+// "[]" stands for the folder where the journals are kept, then for one of the reasons below.
+inline constexpr UiText kJournalPlaceRefused = {
+    L"Nie można przechowywać dziennika instalacji w katalogu\n[]\n\n[]",
+    L"The installation journal cannot be kept in the folder\n[]\n\n[]"};
+inline constexpr UiText kPlaceIsLink = {
+    L"Ten katalog lub katalog na drodze do niego jest dowiązaniem lub punktem połączenia.",
+    L"It or a folder on the way to it is a link or a junction."};
+inline constexpr UiText kPlaceIsShared = {
+    L"Mogą go zmieniać inni użytkownicy. Administrator może go usunąć; zostanie wtedy utworzony na nowo.",
+    L"Other users can change it. An administrator may delete it; it is then made anew."};
 
 // The first "[]" stands for the path given with /LOG=, the second for one of the reasons below.
 inline constexpr UiText kLogRefused = {L"Nie można zapisywać dziennika instalacji do\n[]\n\n[].",

@@ -84,7 +84,7 @@ bool EnsureDirectory(const Str& path)
     return GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool CreateDirectoryPath(const Str& path, StrArray& created)
+bool CreateDirectoryPath(const Str& path, StrArray& created, SECURITY_ATTRIBUTES* outermost)
 {
     const wchar_t* text = path.Text();
     int32_t length = path.Length();
@@ -104,7 +104,7 @@ bool CreateDirectoryPath(const Str& path, StrArray& created)
         Str level = Str::FromText(text, end);
         if (GetFileAttributesW(level.Text()) != INVALID_FILE_ATTRIBUTES)
             continue;
-        if (!CreateDirectoryW(level.Text(), nullptr)) {
+        if (!CreateDirectoryW(level.Text(), created.Count() == madeBefore ? outermost : nullptr)) {
             // The caller reports the system's reason, which the clean-up must not replace.
             DWORD code = GetLastError();
             while (created.Count() > madeBefore) {

@@ -24,9 +24,10 @@ void ReplaceFile(const Str& destination, const FILETIME* time, const Str& tempor
 // missing parent gives false.
 bool EnsureDirectory(const Str& path);
 // Creates path and every missing folder above it, outermost first, and appends each folder that it
-// made to created. True when path is there afterwards; on failure the folders made by this call are
-// removed again and created is as it was.
-bool CreateDirectoryPath(const Str& path, StrArray& created);
+// made to created; the outermost one is made with outermost when given, and the others inherit from
+// it. True when path is there afterwards; on failure the folders made by this call are removed again
+// and created is as it was.
+bool CreateDirectoryPath(const Str& path, StrArray& created, SECURITY_ATTRIBUTES* outermost = nullptr);
 // The base folder of installations for all users, always with a trailing backslash: Program Files
 // as this 32-bit program sees it ("Program Files (x86)" on 64-bit Windows).
 Str ProgramFilesFolder();

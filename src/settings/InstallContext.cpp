@@ -30,4 +30,5 @@ void InstallContext::ReleaseTexts() noexcept
     title.Release();
     updateMode = false;
     allowDowngrade = false;
+    allowSharedFolder = false;
 }

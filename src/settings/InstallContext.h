@@ -27,8 +27,11 @@ struct InstallContext {
     bool updateMode;
     // An older version may replace a newer one without a question (/ALLOWDOWNGRADE).
     bool allowDowngrade;
+    // An installation for all users may go into a folder that others may change (/ALLOWSHAREDFOLDER).
+    bool allowSharedFolder;
 
-    // Releases every text and clears updateMode and allowDowngrade (the end of the main flow).
+    // Releases every text and clears updateMode, allowDowngrade and allowSharedFolder (the end of the
+    // main flow).
     void ReleaseTexts() noexcept;
 };
 

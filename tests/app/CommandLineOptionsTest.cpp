@@ -141,11 +141,26 @@ TEST(ParseCommandLine, RefusesTheUpdateFormsThatNameNoSureFolder)
         {L"setup.exe -UPDATE C:\\X", L"-UPDATE"},
         {L"setup.exe /UPDATE C:\\X", L"/UPDATE"},
         {L"setup.exe /ALLOWDOWNGRADE=1", L"/ALLOWDOWNGRADE=1"},
+        {L"setup.exe /ALLOWSHARED", L"/ALLOWSHARED"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());
         EXPECT_EQ(Text(ParseCommandLine(row.line).badArgument), row.bad);
     }
+}
+
+TEST(ParseCommandLine, ReadsTheSharedFolderSwitchInAnyCaseAndPlace)
+{
+    for (const wchar_t* line :
+         {L"setup.exe /ALLOWSHAREDFOLDER", L"setup.exe /S /allowSharedFolder /D=C:\\Tools\\X",
+          L"setup.exe /AllowSharedFolder --UPDATE C:\\X"}) {
+        SCOPED_TRACE(testing::Message() << std::string(line, line + wcslen(line)).c_str());
+        CommandLineOptions options = ParseCommandLine(line);
+        EXPECT_EQ(Text(options.badArgument), L"");
+        EXPECT_TRUE(options.allowSharedFolder);
+        EXPECT_FALSE(options.allowDowngrade);
+    }
+    EXPECT_FALSE(ParseCommandLine(L"setup.exe /ALLOWDOWNGRADE /S").allowSharedFolder);
 }
 
 // What an elevated copy is given: the line after the program's name and the marker, unchanged, so

@@ -84,6 +84,7 @@ TEST_F(Relaunch, HandsTheUpdateFormToTheCopyWithItsSwitches)
 {
     const wchar_t* lines[] = {
         L"setup.exe /S --UPDATE \"C:\\Program Files\\X\\\\\" \"/LOG=C:\\a b.log\" /ALLOWDOWNGRADE",
+        L"setup.exe /ALLOWSHAREDFOLDER /S /D=C:\\Tools\\X",
         L"setup.exe --UPDATE C:\\Apps\\X\\ /S",
     };
     for (const wchar_t* line : lines) {

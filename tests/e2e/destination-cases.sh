@@ -73,3 +73,28 @@ Another program is installed in it: Hello." OK
     expect_exit 9
     expect_same_snapshot "$work/before.txt"
 }
+
+# A folder that the installation makes below C:\ gets the access list of Program Files, which wine
+# keeps as Unix mode bits: none for anyone else. A folder that every user may change (wine reads the
+# mode 0777 as Everyone: change) is refused by a silent installation with exit code 9 before
+# anything is written, and /ALLOWSHAREDFOLDER installs into it.
+case_shared_folder() {
+    local shared='C:\Shared Tools'
+    pack "$build/examples/hello" "$work/setup.exe"
+    start_installer "$work/setup.exe" /S '/D=C:\Made Tools\Hello'
+    expect_exit_unseen 0
+    [ "$(stat -c %a "$(unix_path 'C:\Made Tools')")" = 750 ] ||
+        fail "C:\\Made Tools has the mode $(stat -c %a "$(unix_path 'C:\Made Tools')"): others may read it"
+    run_registered "$kHelloKey" QuietUninstallString 0
+    wait_folder_gone 'C:\Made Tools'
+
+    mkdir -p "$(unix_path "$shared")"
+    chmod 0777 "$(unix_path "$shared")"
+    snapshot "$work/before.txt"
+    start_installer "$work/setup.exe" /S "/D=$shared"
+    expect_exit_unseen 9
+    expect_same_snapshot "$work/before.txt"
+    start_installer "$work/setup.exe" /S /ALLOWSHAREDFOLDER "/D=$shared"
+    expect_exit_unseen 0
+    expect_hello_installed "$build/examples/hello" en "$shared" yes
+}

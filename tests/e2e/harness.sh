@@ -223,9 +223,14 @@ shot() {
 
 # Every file and folder of the prefix's drive C: except wine's own Windows folder, files with size
 # and time, and the lists of uninstall entries: what "nothing written" is compared by.
+# The folders where the installers keep their journals stay once they are made; a journal left in
+# them still shows.
+kJournalPlaces='(ProgramData|users/[^/]+/AppData/Local)/Tarnwell(/Journals)?'
+
 snapshot() {
     (cd "$WINEPREFIX/drive_c" &&
-        find . -path ./windows -prune -o -type d -printf '%y %p\n' -o -printf '%y %s %T@ %p\n' | sort) >"$1"
+        find . -regextype posix-extended -path ./windows -prune -o -type d -regex "\./$kJournalPlaces" -o \
+            -type d -printf '%y %p\n' -o -printf '%y %s %T@ %p\n' | sort) >"$1"
     reg_query "$kUninstallKey" >>"$1" || true
     reg_query "$kUserUninstallKey" >>"$1" || true
 }

@@ -12,8 +12,9 @@ kHeld="$kHelloDir\\data\\greeting.txt"
 full_snapshot() {
     local file=$1 hive export
     shift
-    python3 - "$WINEPREFIX/drive_c" "$@" >"$file" <<'PY'
-import hashlib, os, sys
+    python3 - "$kJournalPlaces" "$WINEPREFIX/drive_c" "$@" >"$file" <<'PY'
+import hashlib, os, re, sys
+places = re.compile(sys.argv.pop(1))
 def attributes(path):
     try:
         return os.getxattr(path, "user.DOSATTRIB", follow_symlinks=False).hex()
@@ -26,7 +27,8 @@ for top in sys.argv[1:]:
             continue
         subfolders.sort()
         info = os.lstat(folder)
-        print("folder", oct(info.st_mode), attributes(folder), folder[len(top):] or "/", sep="\t")
+        if top != sys.argv[1] or not places.fullmatch(os.path.relpath(folder, top)):
+            print("folder", oct(info.st_mode), attributes(folder), folder[len(top):] or "/", sep="\t")
         for name in sorted(files):
             path = os.path.join(folder, name)
             info = os.lstat(path)
@@ -100,11 +102,12 @@ mount_empty_disk() {
     ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
 }
 
-# Fills drive T: but for the pages that the journal, the new data file and the new uninstaller
-# take: the first file of the copy list then meets a full disk. The files moved aside keep theirs.
+# Fills drive T: but for the pages that the new data file and the new uninstaller take (the journal
+# is kept on C:): the first file of the copy list then meets a full disk. The files moved aside keep
+# theirs.
 fill_disk_for_uninstaller() {
     local disk=$work/disk reserve
-    reserve=$(((2 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
+    reserve=$(((1 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
     head -c "$reserve" /dev/zero >"$disk/reserve"
     dd if=/dev/zero of="$disk/filler" bs=4096 status=none 2>/dev/null || true
     [ "$(df --output=avail -B1 "$disk" | tail -1 | tr -d ' ')" = 0 ] || fail "could not fill the disk"
@@ -223,8 +226,8 @@ case_killed_install_then_next_run() {
     start_until_question "$kHelloDir" "$(in_use_question "$kHeld")"
     kill_installer
     wait_gone "$question"
-    journal=$(unix_path "$kHelloDir\\_install.journal")
-    [ -e "$journal" ] || fail "the killed run left no journal"
+    journal=$(compgen -G "$(unix_path 'C:\ProgramData\Tarnwell\Journals')/*.journal") ||
+        fail "the killed run left no journal"
     cmp -s "$work/v2/hello.exe" "$(unix_path "$kHelloDir\\hello.exe")" ||
         fail "the killed run had not come to hello.exe: the case kills it too early"
 

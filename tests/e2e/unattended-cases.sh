@@ -9,10 +9,11 @@ kUsageEnglish="Switches (in any case):
 /CURRENTUSER – install for the current user
 --UPDATE folder – refresh the files of the installation in the folder, without a window; in quotes when it holds blanks
 /ALLOWDOWNGRADE – let an older version replace a newer one
+/ALLOWSHAREDFOLDER – install for all users into an existing folder that other users can change
 /LOG=file – write the course of the installation to a file (UTF-8)
 /? – this help
 
-Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, 4 installation failed (rolled back), 5 another installation running, 6 administrator rights refused or not available, 7 a newer version is installed (nothing done), 8 the --UPDATE folder holds no installation of the program (nothing done), 9 the folder may not be an installation folder (nothing done), 10 not enough space on the disk (nothing done), 12 the program needs 64-bit Windows (nothing done)."
+Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, 4 installation failed (rolled back), 5 another installation running, 6 administrator rights refused or not available, 7 a newer version is installed (nothing done), 8 the --UPDATE folder holds no installation of the program (nothing done), 9 the folder may not be an installation folder, or other users can change it (nothing done), 10 not enough space on the disk (nothing done), 12 the program needs 64-bit Windows (nothing done)."
 
 # Runs the uninstall command that the entry KEY (below HKLM) registered under VALUE exactly as it
 # stands, and checks its exit code.

@@ -1,8 +1,11 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <functional>
 #include <string>
 #include "core/AppContext.h"
+#include "files/AccessList.h"
 #include "install/DestinationRule.h"
 #include "install/InstallFixture.h"
 #include "install/RefusedFolders.h"
@@ -220,4 +223,142 @@ TEST_F(DestinationTest, AnotherProgramsFolderIsRefused)
     // This program's own earlier installation there is an upgrade.
     ASSERT_TRUE(Run().completed);
     EXPECT_TRUE(Run().completed);
+}
+
+namespace {
+
+// A folder's owner and access list as the system gives them back, in the string form.
+std::wstring ReadBack(const std::wstring& path)
+{
+    HANDLE folder = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return L"(missing)";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                    nullptr, nullptr, nullptr, &descriptor);
+    CloseHandle(folder);
+    wchar_t* text = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr);
+    std::wstring result = text ? text : L"(unreadable)";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return result;
+}
+
+std::wstring gShared;
+const wchar_t* gSharedDescriptor = nullptr;
+
+const wchar_t* SharedFolder(const wchar_t* path)
+{
+    return _wcsicmp(path, gShared.c_str()) == 0 ? gSharedDescriptor : nullptr;
+}
+
+}  // namespace
+
+// The outermost folder that an installation for all users makes outside Program Files has the access
+// list of Program Files, whatever the folder above would hand down; elsewhere, and for the current
+// user, folders inherit as usual. Wine keeps no access list and reads one back from the Unix mode
+// bits that it made of it, so the folder is compared with folders made beside it with and without
+// the list; Windows gives back the protected list itself.
+TEST_F(DestinationTest, AFolderMadeForAllUsersOutsideProgramFilesHasTheListOfProgramFiles)
+{
+    const std::wstring shelter = test::ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Tarnwell Engine Test Shelter";
+    ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ProtectedAccess programFiles(FolderGrants::UsersReadExecute);
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\Listed").c_str(), programFiles.Attributes()));
+    ASSERT_TRUE(CreateDirectoryW((root + L"\\Plain").c_str(), nullptr));
+    const std::wstring listed = ReadBack(root + L"\\Listed");
+    const std::wstring plain = ReadBack(root + L"\\Plain");
+    ASSERT_NE(listed, plain) << "the system shows no difference";
+    struct Row {
+        bool perUser;
+        std::wstring base;  // the outermost folder that the run makes
+        bool ownList;
+    } rows[] = {
+        {false, root + L"\\Tools", true},
+        {true, root + L"\\Tools", false},
+        {false, shelter, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.base.c_str() << (row.perUser ? " for the user" : " for all"));
+        gInstall.perUser = row.perUser;
+        gInstall.installDir = Str::FromText((row.base + L"\\Deep\\App").c_str());
+        Outcome outcome = Run({});
+        EXPECT_TRUE(outcome.completed);
+        std::wstring made = ReadBack(row.base);
+        if (row.ownList) {
+            EXPECT_EQ(made, listed);
+        } else {
+            ASSERT_TRUE(CreateDirectoryW((row.base + L"Plain").c_str(), nullptr));
+            EXPECT_EQ(made, ReadBack(row.base + L"Plain"));
+            RemoveDirectoryW((row.base + L"Plain").c_str());
+        }
+        RemoveTree(row.base);
+        RegDeleteKeyW(row.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kProgramKey.c_str());
+    }
+}
+
+// An existing folder that others may change: for all users outside Program Files the installation
+// asks first, Cancel (the default, and a silent run's answer) refuses it with the refused folder's
+// code before anything is written, and /ALLOWSHAREDFOLDER goes ahead without the question. The
+// folders' descriptors are the test's own, as wine keeps none.
+TEST_F(DestinationTest, AnExistingFolderThatOthersMayChangeIsInstalledIntoOnlyWhenAllowed)
+{
+    const std::wstring shelter = test::ShellFolder(CSIDL_PROGRAM_FILES) + L"\\Tarnwell Engine Test Shelter";
+    const wchar_t* kBelowTheRoot =
+        L"O:BAD:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)(A;OICIID;0x1200a9;;;BU)(A;ID;0x1301bf;;;AU)";
+    const wchar_t* kProgramFilesList = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+    struct Row {
+        const char* what;
+        std::wstring folder;
+        bool perUser;
+        bool allowed;
+        const wchar_t* descriptor;
+        std::vector<Answer> answers;  // one answer: the question is asked
+        bool installed;
+    } rows[] = {
+        {"cancelled", installDir, false, false, kBelowTheRoot, {{1, nullptr}}, false},
+        {"closed without a choice", installDir, false, false, kBelowTheRoot, {{-1, nullptr}}, false},
+        {"continued", installDir, false, false, kBelowTheRoot, {{0, nullptr}}, true},
+        {"allowed", installDir, false, true, kBelowTheRoot, {}, true},
+        {"nobody else's", installDir, false, false, kProgramFilesList, {}, true},
+        {"the user's own installation", installDir, true, false, kBelowTheRoot, {}, true},
+        {"in Program Files", shelter, false, false, kBelowTheRoot, {}, true},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(CreateDirectoryW(row.folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        gInstall.installDir = Str::FromText(row.folder.c_str());
+        gInstall.perUser = row.perUser;
+        gInstall.allowSharedFolder = row.allowed;
+        gShared = row.folder;
+        gSharedDescriptor = row.descriptor;
+        gFolderDescriptor = SharedFolder;
+        const bool asked = !row.answers.empty();
+        InstallationState before = State();
+
+        Outcome outcome = Run(row.answers);
+
+        gFolderDescriptor = nullptr;
+        gInstall.allowSharedFolder = false;
+        EXPECT_EQ(outcome.completed, row.installed);
+        if (asked) {
+            ASSERT_FALSE(outcome.alerts.empty());
+            EXPECT_EQ(outcome.alerts[0].message,
+                      L"Users other than administrators can change the folder\n" + row.folder +
+                          L"\nAny of them could replace the program's files, which "
+                          L"administrators and other users run.\n\nContinue anyway?");
+            EXPECT_EQ(outcome.alerts[0].buttons, L"C&ontinue|+-&Cancel");
+            EXPECT_EQ(outcome.alerts[0].icon, AlertIcon::Warning);
+        }
+        if (!row.installed) {
+            EXPECT_EQ(AppContext::Current().exitCode, kExitRefusedFolder);
+            EXPECT_EQ(outcome.alerts.size(), 1u);
+            ExpectState(before);
+        }
+        RemoveTree(row.folder);
+        RegDeleteKeyW(row.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, kProgramKey.c_str());
+    }
 }

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/Language.h"
 #include "install/InstallSequence.h"
+#include "install/JournalPlace.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/PayloadTesting.h"
@@ -51,6 +52,12 @@ inline bool FillDriveLeaving(DWORD room)
     CloseHandle(filler);
     return room == 0 || DeleteFileW(kReserve);
 }
+// The journal of folder, in the place of its kind of installation.
+inline std::wstring JournalOf(const std::wstring& folder, bool perUser = true)
+{
+    return Text(JournalPathFor(Str::FromText(folder.c_str()), perUser));
+}
+
 // Where the shortcuts go, and the Start Menu folders themselves, where earlier versions put them.
 inline const int kLinkFolders[] = {CSIDL_PROGRAMS,        CSIDL_DESKTOPDIRECTORY,
                                    CSIDL_COMMON_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY,

@@ -6,6 +6,8 @@
 #include "core/ErrorMessage.h"
 #include "install/InstallFixture.h"
 #include "install/InstallJournal.h"
+#include "files/AccessList.h"
+#include "install/DestinationRule.h"
 
 using namespace installtest;
 
@@ -38,7 +40,7 @@ std::wstring RecoverMessage(const std::wstring& folder)
 
 class InstallJournalTest : public InstallTest {
 protected:
-    std::wstring Journal() const { return In(L"_install.journal"); }
+    std::wstring Journal() const { return JournalOf(installDir); }
 };
 
 // The journal of a killed run names paths that cannot be files: their deletion is done, and the
@@ -60,7 +62,7 @@ TEST_F(InstallJournalTest, ANameThatCannotBeRecordedIsRefusedBeforeItsStep)
 {
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"kept.txt"), "the earlier file"));
-    InstallJournal journal(S(installDir));
+    InstallJournal journal(S(installDir), true);
     const std::wstring unwritable[] = {In(L"half\xD800.txt"), In(L"low\xDC00.txt"), In(L"tab\tkept.txt"),
                                        In(L"line\r\nnew\tC:\\outside.txt")};
     for (const std::wstring& path : unwritable) {
@@ -88,7 +90,7 @@ TEST_F(InstallJournalTest, AnUnfinishedJournalIsNamedWithItsFile)
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     {
-        InstallJournal killed(S(installDir));
+        InstallJournal killed(S(installDir), true);
         killed.ClearForNewFile(S(In(L"app.exe")));
         ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the killed run's"));
     }
@@ -113,7 +115,7 @@ TEST_F(InstallJournalTest, TheRunningProgramsOwnFileIsLeftForARunFromElsewhere)
     ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     {
-        InstallJournal killed(S(installDir));
+        InstallJournal killed(S(installDir), true);
         for (const wchar_t* name : {L"_unsetupu.exe", L"app.exe"}) {
             killed.ClearForNewFile(S(In(name)));
             ASSERT_TRUE(WriteFileBytes(In(name), "the killed run's"));
@@ -213,8 +215,109 @@ TEST_F(InstallJournalTest, NoStepGoesThroughALink)
     EXPECT_FALSE(Exists(In(L"app.exe")));
 }
 
+// The journal is found again under every spelling of its folder, before the folder is made as after,
+// and no two folders share one; each kind of installation keeps it in its own place.
+TEST_F(InstallJournalTest, AFoldersJournalIsFoundUnderEverySpellingOfTheFolder)
+{
+    Str before = JournalNameFor(S(installDir));
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(In(L"sub").c_str(), nullptr));
+    std::wstring upper = installDir;
+    for (wchar_t& c : upper)
+        c = wchar_t(towupper(c));
+    for (const std::wstring& spelling : {installDir, upper, installDir + L"\\", In(L"sub\\..")})
+        EXPECT_EQ(Text(JournalNameFor(S(spelling))), Text(before)) << spelling;
+    for (const std::wstring& other : {In(L"sub"), installDir + L"2", root})
+        EXPECT_NE(Text(JournalNameFor(S(other))), Text(before)) << other;
+
+    EXPECT_EQ(JournalOf(installDir, false),
+              SpecialFolder(CSIDL_COMMON_APPDATA) + L"\\Tarnwell\\Journals\\" + Text(before));
+    EXPECT_EQ(JournalOf(installDir, true),
+              SpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\Tarnwell\\Journals\\" + Text(before));
+}
+
+// A journal where the old installers kept theirs, in the installation folder, is anybody's who may
+// write the folder: it is neither read nor carried out, and it stops nothing.
+TEST_F(InstallJournalTest, AJournalInTheInstallationFolderIsNoJournal)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
+    const std::string planted = "new\t" + Narrow(In(L"app.exe")) + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), planted));
+    for (bool perUser : {true, false})
+        EXPECT_TRUE(InstallJournal::Recover(S(installDir), S(kProgram), perUser));
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program");
+    EXPECT_EQ(ReadFileBytes(In(L"_install.journal")), planted);
+}
+
+std::wstring gUntrusted;
+const wchar_t* gUntrustedDescriptor = nullptr;
+
+const wchar_t* UntrustedPlace(const wchar_t* path)
+{
+    return _wcsicmp(path, gUntrusted.c_str()) == 0 ? gUntrustedDescriptor : nullptr;
+}
+
+uint32_t LinkedPlace(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return _wcsicmp(path, gUntrusted.c_str()) == 0 ? attributes | FILE_ATTRIBUTE_REPARSE_POINT : attributes;
+}
+
+// A place that someone else may change, or that is reached through a link, is not used: a journal in
+// it is not carried out, no run starts one there, and the message names the place and the reason.
+TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
+    struct Row {
+        bool perUser;
+        const wchar_t* folder;      // below the shell's folder
+        const wchar_t* descriptor;  // null: a link instead
+        const wchar_t* reason;
+    } rows[] = {
+        {false, L"\\Tarnwell\\Journals", L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;0x116;;;BU)", L"Other users"},
+        {false, L"\\Tarnwell", L"O:BUD:P(A;OICI;FA;;;BA)", L"Other users"},
+        {true, L"\\Tarnwell\\Journals", L"O:BAD:P(A;OICI;FA;;;WD)", L"Other users"},
+        {false, L"\\Tarnwell", nullptr, L"a link or a junction"},
+        {true, L"", nullptr, L"a link or a junction"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.folder)));
+        std::wstring journal = JournalOf(installDir, row.perUser);
+        ASSERT_TRUE(WriteFileBytes(journal, "new\t" + Narrow(In(L"app.exe")) + "\r\n"));
+        gUntrusted = SpecialFolder(row.perUser ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_APPDATA) + row.folder;
+        gUntrustedDescriptor = row.descriptor;
+        gFolderDescriptor = UntrustedPlace;
+        if (!row.descriptor)
+            gQueryAttributes = LinkedPlace;
+        std::wstring message;
+        try {
+            InstallJournal::Recover(S(installDir), S(kProgram), row.perUser);
+        } catch (const Error& error) {
+            message = Text(ErrorMessage(error));
+        }
+        int32_t started = 0;
+        try {
+            InstallJournal refused(S(installDir), row.perUser);
+        } catch (const Error& error) {
+            started = error.Code();
+        }
+        gFolderDescriptor = nullptr;
+        gQueryAttributes = [](const wchar_t* path) -> uint32_t { return GetFileAttributesW(path); };
+
+        EXPECT_NE(message.find(gUntrusted), std::wstring::npos) << message;
+        EXPECT_NE(message.find(row.reason), std::wstring::npos) << message;
+        EXPECT_EQ(started, ComposedError(L"").Code());
+        EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program");
+        EXPECT_TRUE(Exists(journal));
+        DeleteFileW(journal.c_str());
+    }
+}
+
 // The small drive of the full_disk fixture, filled to the last byte once the journal has its first
-// page: every record then goes into that page, and the test decides which one does not fit.
+// page: every record then goes into that page, and the test decides which one does not fit. The
+// user's local application data, and with it the journals' place, lies on that drive meanwhile.
 class FullDiskJournalTest : public InstallJournalTest {
 protected:
     void SetUp() override
@@ -222,7 +325,39 @@ protected:
         InstallJournalTest::SetUp();
         root = installDir = kFullDriveFolder;
         ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+        ASSERT_EQ(
+            RegOpenKeyExW(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &folders),
+            ERROR_SUCCESS);
+        wchar_t earlier[MAX_PATH] = {};
+        DWORD bytes = sizeof earlier;
+        if (RegQueryValueExW(folders, kLocalAppData, nullptr, nullptr, reinterpret_cast<BYTE*>(earlier),
+                             &bytes) == ERROR_SUCCESS)
+            earlierLocalAppData = earlier;
+        SetLocalAppData(kAppData);
+        ASSERT_TRUE(CreateDirectoryW(kAppData, nullptr));
+        ASSERT_EQ(Journal().rfind(kAppData, 0), 0u);
     }
+
+    void TearDown() override
+    {
+        SetLocalAppData(earlierLocalAppData);
+        RegCloseKey(folders);
+        InstallJournalTest::TearDown();
+        RemoveTree(kAppData);
+    }
+
+    void SetLocalAppData(const std::wstring& path)
+    {
+        RegSetValueExW(folders, kLocalAppData, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       DWORD((path.size() + 1) * sizeof(wchar_t)));
+    }
+
+    static constexpr const wchar_t* kShellFolders =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static constexpr const wchar_t* kLocalAppData = L"Local AppData";
+    static constexpr const wchar_t* kAppData = L"T:\\AppData";
+    HKEY folders = nullptr;
+    std::wstring earlierLocalAppData;
 
     // A run that replaced the program and made bin, then met the full disk with a record that
     // leaves room bytes free in the journal's page.
@@ -251,7 +386,7 @@ TEST_F(FullDiskJournalTest, ARecordThatDoesNotFitIsAbsent)
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     InstallationState before = State();
     {
-        InstallJournal killed(S(installDir));
+        InstallJournal killed(S(installDir), true);
         ReplaceTheProgramAndFill(killed, 3);
         uint64_t whole = FileSize(Journal());
         ASSERT_EQ(whole % kPage, kPage - 3);
@@ -280,12 +415,13 @@ TEST_F(FullDiskJournalTest, ARunWhoseMarkDoesNotFitIsNotComplete)
 {
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     InstallationState before = State();
-    InstallJournal journal(S(installDir));
+    InstallJournal journal(S(installDir), true);
     ReplaceTheProgramAndFill(journal, 3);
 
     EXPECT_THROW(journal.Commit(), Error);
     std::vector<std::wstring> listing = test::Listing(installDir);
-    EXPECT_EQ(listing.size(), 4u) << "the earlier program moved aside, the new one, bin and the journal";
+    EXPECT_EQ(listing.size(), 3u) << "the earlier program moved aside, the new one and bin";
+    EXPECT_TRUE(Exists(Journal()));
     DeleteFileW(kFiller);
     EXPECT_TRUE(journal.RollBack());
     ExpectState(before);

@@ -324,7 +324,7 @@ TEST_F(InstallTest, SuccessKeepsNothingOfTheEarlierFiles)
         for (const std::wstring& name : names)
             EXPECT_EQ(name.find(L"$"), std::wstring::npos) << folder << L"\\" << name;
     }
-    EXPECT_FALSE(Exists(In(L"_install.journal")));
+    EXPECT_FALSE(Exists(JournalOf(installDir)));
 }
 
 TEST_F(InstallTest, UpdateFailureLeavesTheEarlierVersionExactly)
@@ -403,7 +403,7 @@ TEST_F(InstallTest, AnEntryWhoseInstallationIsGoneIsTakenOver)
 // last record that the end tore. The next run of an installer for the folder undoes them first.
 void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
 {
-    InstallJournal journal(Str::FromText(installDir.c_str()));
+    InstallJournal journal(Str::FromText(installDir.c_str()), true);
     Str app = Str::FromText((installDir + L"\\app.exe").c_str());
     Str fresh = Str::FromText((installDir + L"\\fresh.txt").c_str());
     ASSERT_TRUE(journal.MakeFolder(Str::FromText((installDir + L"\\bin").c_str())));
@@ -424,8 +424,8 @@ void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& k
 void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
 {
     TakeStepsOfAKilledRun(installDir, keyPath);
-    HANDLE file = CreateFileW((installDir + L"\\_install.journal").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);
@@ -464,7 +464,7 @@ TEST_F(InstallTest, AKilledRunIsUndoneByTheNextOne)
 TEST_F(InstallTest, TheJournalOfARunningInstallationIsLeftAlone)
 {
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    InstallJournal running(Str::FromText(installDir.c_str()));
+    InstallJournal running(Str::FromText(installDir.c_str()), true);
     running.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the running installation's"));
 
@@ -487,11 +487,11 @@ TEST_F(InstallTest, ACompletedRunIsKeptByTheNextOne)
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     {
-        InstallJournal journal(Str::FromText(installDir.c_str()));
+        InstallJournal journal(Str::FromText(installDir.c_str()), true);
         journal.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
         ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
     }
-    HANDLE file = CreateFileW(In(L"_install.journal").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;

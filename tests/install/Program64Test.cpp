@@ -125,7 +125,7 @@ TEST_F(Program64Test, TheJournalPutsBackTheKeysOfBothViews)
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     WriteKey(0, L"Publisher", L"Old");
     {
-        InstallJournal journal(Str::FromText(installDir.c_str()));
+        InstallJournal journal(Str::FromText(installDir.c_str()), false);
         journal.SaveKey(ProgramList::Machine32, Str::FromText(kProgramKey.c_str()));
         journal.SaveKey(ProgramList::Machine64, Str::FromText(kProgramKey.c_str()));
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProgramKey.c_str());
@@ -137,12 +137,12 @@ TEST_F(Program64Test, TheJournalPutsBackTheKeysOfBothViews)
 
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProgramKey.c_str());
     {
-        InstallJournal killed(Str::FromText(installDir.c_str()));
+        InstallJournal killed(Str::FromText(installDir.c_str()), false);
         killed.SaveKey(ProgramList::Machine64, Str::FromText(kProgramKey.c_str()));
         WriteKey(KEY_WOW64_64KEY, L"DisplayName", L"New");
     }
     EXPECT_TRUE(InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), false));
     EXPECT_FALSE(In64BitView());
     EXPECT_FALSE(In32BitView());
-    EXPECT_FALSE(Exists(In(L"_install.journal")));
+    EXPECT_FALSE(Exists(JournalOf(installDir, false)));
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "install/InstallJournal.h"
+#include "install/JournalPlace.h"
 #include "install/Shortcuts.h"
 #include "uninstall/Uninstaller.h"
 #include "uninstall/UninstallTesting.h"
@@ -144,7 +145,7 @@ TEST_P(UninstallerTest, RemovesWhatTheInstallationMadeAndKeepsWhatItDidNot)
 TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
 {
     {
-        InstallJournal journal(S(folder));
+        InstallJournal journal(S(folder), true);
         journal.ClearForNewFile(S(dataFile));
         PutFile(dataFile, "path=" + std::string(folder.begin(), folder.end()) +
                               "\r\nauto-delete-files=fresh.txt|app.exe\r\nauto-delete-directories=\r\n"
@@ -156,9 +157,9 @@ TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
     UninstallResult result = Run(self);
 
     EXPECT_EQ(result.outcome, UninstallOutcome::Removed);
-    for (const wchar_t* gone :
-         {L"app.exe", L"readme.txt", L"bin\\a.dll", L"fresh.txt", L"Example.uns", L"_install.journal"})
+    for (const wchar_t* gone : {L"app.exe", L"readme.txt", L"bin\\a.dll", L"fresh.txt", L"Example.uns"})
         EXPECT_FALSE(Exists(In(gone))) << gone;
+    EXPECT_FALSE(Exists(JournalPathFor(S(folder), true).Text()));
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(In(L"*$old").c_str(), &found);
     EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "moved aside and left: " << found.cFileName;
