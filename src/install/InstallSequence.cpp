@@ -12,6 +12,8 @@
 #include "files/Path.h"
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
+#include "install/EnvironmentPath.h"
+#include "install/FileTypes.h"
 #include "install/InstallChecks.h"
 #include "install/InstallJournal.h"
 #include "install/InstallLog.h"
@@ -175,6 +177,7 @@ void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier)
     plan.listedDirectories = UniteLists(plan.directories, earlierDirectories);
     SortShortestFirst(plan.listedDirectories);
     plan.earlierParentFolders = earlier.createdParentFolders;
+    plan.earlierAdditions = earlier.additions;
 }
 
 uint64_t FileBytes(const Str& path)
@@ -252,10 +255,65 @@ InstallPlan PreparePlan()
     plan.listedDirectories = plan.directories;
     plan.createdFolders.Create();
 
+    Str pathFolder = PathFolderSetting(ScriptSetting<ScriptKeyId::AddToPath>());
+    if (!pathFolder.IsNull())
+        plan.pathFolder = pathFolder.IsEmpty() ? installDir : InFolder(installDir, pathFolder);
+    plan.fileTypes = SplitExtensions(ScriptSetting<ScriptKeyId::FileTypes>());
+    plan.progId = FileTypeProgId(gInstall.programName);
+    plan.typeDescription = ScriptSetting<ScriptKeyId::FileTypeDescription>();
+    if (plan.typeDescription.IsEmpty())
+        plan.typeDescription = gInstall.programName;
+
     gInstall.title = InstallTitle();
     if (hasEarlier)
         KeepEarlierEntries(plan, earlier);
     return plan;
+}
+
+HKEY RegistrationHive()
+{
+    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+bool IsListedIgnoringCase(const StrArray& list, const Str& name)
+{
+    for (int32_t i = 0; i < list.Count(); i++) {
+        if (list.At(i).EqualsIgnoreCase(name.Text(), name.Length()))
+            return true;
+    }
+    return false;
+}
+
+// What the run will add to PATH and to the file types, decided before the data file is written. An
+// entry or a key that an earlier installation in the folder added stays recorded as that one's, so
+// that the uninstaller still takes it back; an update adds nothing and keeps the earlier record.
+void PlanAdditions(InstallPlan& plan)
+{
+    const SystemAdditions& earlier = plan.earlierAdditions;
+    if (gInstall.updateMode) {
+        plan.additions = earlier;
+        return;
+    }
+    SystemAdditions& additions = plan.additions;
+    if (!plan.pathFolder.IsNull()) {
+        bool exists = false;
+        Str path = ReadPath(RegistrationHive(), exists);
+        if (!PathListHolds(path, plan.pathFolder)) {
+            additions.pathEntry = plan.pathFolder;
+            additions.pathValueMade = !exists;
+        } else if (IsSameFolder(earlier.pathEntry, plan.pathFolder)) {
+            additions.pathEntry = earlier.pathEntry;
+            additions.pathValueMade = earlier.pathValueMade;
+        }
+    }
+    additions.fileTypes = plan.fileTypes;
+    additions.madeTypeKeys = MissingExtensionKeys(RegistrationHive(), plan.fileTypes);
+    for (int32_t i = 0; i < earlier.madeTypeKeys.Count(); i++) {
+        Str extension = earlier.madeTypeKeys.At(i);
+        if (IsListedIgnoringCase(plan.fileTypes, extension) &&
+            !IsListedIgnoringCase(additions.madeTypeKeys, extension))
+            additions.madeTypeKeys.Append(extension);
+    }
 }
 
 // The data file's text, once the folders on the way are made: the uninstaller removes again those
@@ -264,10 +322,11 @@ void ComposeUninstallText(InstallPlan& plan)
 {
     int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
+    PlanAdditions(plan);
     plan.uninstallText =
         BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles,
                            plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
-                           gInstall.programName, gInstall.perUser, parents, gUiLanguage);
+                           gInstall.programName, gInstall.perUser, parents, gUiLanguage, plan.additions);
 }
 
 bool IsComplete(const InstallPlan& plan)
@@ -359,11 +418,6 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     meter.Finish();
 }
 
-HKEY RegistrationHive()
-{
-    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
-
 // The Start Menu shortcut that an earlier version put straight into the Start Menu folder, where
 // Windows no longer lists it; null when there is none of this installation's there.
 Str EarlierStartMenuShortcut(InstallProgress& progress)
@@ -392,6 +446,11 @@ void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, co
         journal.RemoveFile(earlier);
     if (gInstall.wantDesktopShortcut)
         AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
+    if (!plan.additions.pathEntry.IsEmpty())
+        AddToPath(journal, RegistrationHive(), plan.additions.pathEntry);
+    if (plan.fileTypes.Count() > 0)
+        RegisterFileTypes(journal, RegistrationHive(), plan.progId, plan.typeDescription, plan.exePath,
+                          plan.fileTypes);
     journal.SaveKey(RegistrationHive(), plan.keyPath);
     RegisterUninstall(progress, RegistrationHive(), plan.keyPath, plan.exePath, plan.publisher, plan.version,
                       plan.uninstallCommand, DetailsOf(plan));

@@ -4,17 +4,20 @@
 #include "core/Array.h"
 #include "core/Language.h"
 #include "core/Str.h"
+#include "install/UninstallData.h"
 
 class InstallProgress;
 
 // The uninstaller's data file, lines joined by line feeds (the text writer makes them CR LF): the
 // folder, the installed files and folders last to first, the script's delete lists when they are
 // not empty, the program file, the name, the interface language, how many folders above the
-// installation folder it made (when any), and the per-user mark.
+// installation folder it made (when any), the per-user mark, and what it added to PATH and the
+// file types (when anything).
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
                        const Str& exeFile, const Str& programName, bool perUser,
-                       int32_t createdParentFolders = 0, int32_t language = kPolish);
+                       int32_t createdParentFolders = 0, int32_t language = kPolish,
+                       const SystemAdditions& additions = SystemAdditions());
 
 // What the list of installed programs shows and offers besides the name, the command and the
 // icon; an empty text is not written.
