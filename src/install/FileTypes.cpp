@@ -104,21 +104,6 @@ bool DeleteValue(HKEY hive, const Str& keyPath, const wchar_t* name)
     return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
 }
 
-bool RemoveExtension(HKEY hive, const Str& extension, const Str& progId, bool made)
-{
-    Str extensionKey = ClassKey(extension);
-    Str openWith = ClassKey(extension, kOpenWithKey);
-    bool removed = DeleteValue(hive, openWith, progId.Text());
-    Str current = ReadText(hive, extensionKey, L"");
-    if (!current.IsNull() && current.EqualsIgnoreCase(progId.Text(), progId.Length()))
-        removed &= DeleteValue(hive, extensionKey, L"");
-    if (made) {
-        DeleteKeyIfEmpty(hive, openWith);
-        DeleteKeyIfEmpty(hive, extensionKey);
-    }
-    return removed;
-}
-
 bool IsListed(const StrArray& list, const Str& name)
 {
     for (int32_t i = 0; i < list.Count(); i++) {
@@ -126,6 +111,22 @@ bool IsListed(const StrArray& list, const Str& name)
             return true;
     }
     return false;
+}
+
+bool RemoveExtension(HKEY hive, const Str& extension, const Str& progId, const StrArray& madeKeys)
+{
+    Str extensionKey = ClassKey(extension);
+    Str openWith = ClassKey(extension, kOpenWithKey);
+    bool removed = DeleteValue(hive, openWith, progId.Text());
+    Str current = ReadText(hive, extensionKey, L"");
+    if (!current.IsNull() && current.EqualsIgnoreCase(progId.Text(), progId.Length()))
+        removed &= DeleteValue(hive, extensionKey, L"");
+    bool madeExtension = IsListed(madeKeys, extension);
+    if (madeExtension || IsListed(madeKeys, Str::Concat(extension, Str::FromText(kOpenWithKey))))
+        DeleteKeyIfEmpty(hive, openWith);
+    if (madeExtension)
+        DeleteKeyIfEmpty(hive, extensionKey);
+    return removed;
 }
 
 }  // namespace
@@ -170,15 +171,24 @@ bool IsRegistrableExtension(const Str& extension)
            !ArchiveFormat::IsProtectedExtension(extension.Text(), length);
 }
 
-StrArray MissingExtensionKeys(HKEY hive, const StrArray& extensions)
+StrArray MissingTypeKeys(HKEY hive, const StrArray& extensions)
 {
     StrArray missing;
     missing.Create();
     for (int32_t i = 0; i < extensions.Count(); i++) {
-        if (!KeyExists(hive, ClassKey(extensions.At(i))))
-            missing.Append(extensions.At(i));
+        const Str& extension = extensions.At(i);
+        if (!KeyExists(hive, ClassKey(extension)))
+            missing.Append(extension);
+        else if (!KeyExists(hive, ClassKey(extension, kOpenWithKey)))
+            missing.Append(Str::Concat(extension, Str::FromText(kOpenWithKey)));
     }
     return missing;
+}
+
+Str ExtensionOfTypeKey(const Str& typeKey)
+{
+    const wchar_t* separator = wcschr(typeKey.Text(), L'\\');
+    return separator ? Str::FromText(typeKey.Text(), int32_t(separator - typeKey.Text())) : typeKey;
 }
 
 void RegisterFileTypes(InstallJournal& journal, HKEY hive, const Str& progId, const Str& description,
@@ -222,8 +232,7 @@ bool UnregisterFileTypes(HKEY hive, const Str& progId, const Str& folder, const 
         bool removed = true;
         for (int32_t i = 0; i < extensions.Count(); i++) {
             if (IsRegistrableExtension(extensions.At(i)))
-                removed &=
-                    RemoveExtension(hive, extensions.At(i), progId, IsListed(madeKeys, extensions.At(i)));
+                removed &= RemoveExtension(hive, extensions.At(i), progId, madeKeys);
         }
         LONG deleted = RegDeleteTreeW(hive, ClassKey(progId).Text());
         removed &= deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;

@@ -16,8 +16,11 @@ Str FileTypeProgId(const Str& programName);
 StrArray SplitExtensions(const Str& list);
 // Whether the extension may be registered: well formed, and none that Windows protects.
 bool IsRegistrableExtension(const Str& extension);
-// The extensions of the list whose key does not exist yet in hive: the ones the registration makes.
-StrArray MissingExtensionKeys(HKEY hive, const StrArray& extensions);
+// The keys that the registration of the extensions makes in hive, as they do not exist yet: an
+// extension's own key (".abc"), or, where that exists, its list of programs (".abc\OpenWithProgids").
+StrArray MissingTypeKeys(HKEY hive, const StrArray& extensions);
+// The extension that a key of MissingTypeKeys belongs to.
+Str ExtensionOfTypeKey(const Str& typeKey);
 
 // Registers the ProgID with description, the icon and the open command of exePath, and the
 // extensions, every step through the journal, then tells the shell. The registry's errors.
@@ -25,8 +28,8 @@ void RegisterFileTypes(InstallJournal& journal, HKEY hive, const Str& progId, co
                        const Str& exePath, const StrArray& extensions);
 // Undoes the registration of an installation in folder: the ProgID, when its open command starts a
 // program of that folder or it is gone, and then the extensions' references to it; of madeKeys,
-// the extension keys that the installation made, those that are empty afterwards go too. Whatever
-// else the keys hold stays. False when something of it could not be removed.
+// the keys of MissingTypeKeys that the installation made, those that are empty afterwards go too.
+// Whatever else the keys hold stays. False when something of it could not be removed.
 bool UnregisterFileTypes(HKEY hive, const Str& progId, const Str& folder, const StrArray& extensions,
                          const StrArray& madeKeys) noexcept;
 // Deletes the key when it holds neither keys nor values; true when it is gone.

@@ -275,15 +275,6 @@ HKEY RegistrationHive()
     return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-bool IsListedIgnoringCase(const StrArray& list, const Str& name)
-{
-    for (int32_t i = 0; i < list.Count(); i++) {
-        if (list.At(i).EqualsIgnoreCase(name.Text(), name.Length()))
-            return true;
-    }
-    return false;
-}
-
 // What the run will add to PATH and to the file types, decided before the data file is written. An
 // entry or a key that an earlier installation in the folder added stays recorded as that one's, so
 // that the uninstaller still takes it back; an update adds nothing and keeps the earlier record.
@@ -307,13 +298,16 @@ void PlanAdditions(InstallPlan& plan)
         }
     }
     additions.fileTypes = plan.fileTypes;
-    additions.madeTypeKeys = MissingExtensionKeys(RegistrationHive(), plan.fileTypes);
+    NameIndex registered;
+    for (int32_t i = 0; i < plan.fileTypes.Count(); i++)
+        registered.Add(plan.fileTypes.At(i), i);
+    StrArray keptKeys;
+    keptKeys.Create();
     for (int32_t i = 0; i < earlier.madeTypeKeys.Count(); i++) {
-        Str extension = earlier.madeTypeKeys.At(i);
-        if (IsListedIgnoringCase(plan.fileTypes, extension) &&
-            !IsListedIgnoringCase(additions.madeTypeKeys, extension))
-            additions.madeTypeKeys.Append(extension);
+        if (registered.Contains(ExtensionOfTypeKey(earlier.madeTypeKeys.At(i))))
+            keptKeys.Append(earlier.madeTypeKeys.At(i));
     }
+    additions.madeTypeKeys = UniteLists(MissingTypeKeys(RegistrationHive(), plan.fileTypes), keptKeys);
 }
 
 // The data file's text, once the folders on the way are made: the uninstaller removes again those

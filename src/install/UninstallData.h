@@ -12,7 +12,7 @@ struct SystemAdditions {
     Str pathEntry;               // the folder that it appended to PATH; empty when it appended none
     bool pathValueMade = false;  // the PATH value did not exist before
     StrArray fileTypes;          // the extensions registered for the program
-    StrArray madeTypeKeys;       // of those, the ones whose key the installation made
+    StrArray madeTypeKeys;  // the keys of them that the installation made: ".abc", ".abd\OpenWithProgids"
 };
 
 // What the installer leaves for the uninstaller in the installation folder: key=value lines in

@@ -232,8 +232,10 @@ TEST_F(SystemAdditionsTest, InstallAppendsToPathRegistersTheTypesAndRecordsBothF
     EXPECT_FALSE(data.additions.pathValueMade);
     ASSERT_EQ(data.additions.fileTypes.Count(), 2);
     EXPECT_EQ(Text(data.additions.fileTypes.At(1)), L".ABD");
-    ASSERT_EQ(data.additions.madeTypeKeys.Count(), 1);
+    // .abc is new; .abd had a key but no list of programs.
+    ASSERT_EQ(data.additions.madeTypeKeys.Count(), 2);
     EXPECT_EQ(Text(data.additions.madeTypeKeys.At(0)), L".abc");
+    EXPECT_EQ(Text(data.additions.madeTypeKeys.At(1)), L".ABD\\OpenWithProgids");
 
     // A second installation into the same folder adds no second entry and keeps the record.
     ASSERT_TRUE(Run().completed);
@@ -241,7 +243,7 @@ TEST_F(SystemAdditionsTest, InstallAppendsToPathRegistersTheTypesAndRecordsBothF
               TextValue(REG_EXPAND_SZ, L"%USERPROFILE%\\tools;C:\\x;" + bin));
     data = UninstallData::Read(S(DataFile()));
     EXPECT_EQ(Text(data.additions.pathEntry), bin);
-    ASSERT_EQ(data.additions.madeTypeKeys.Count(), 1);
+    EXPECT_EQ(data.additions.madeTypeKeys.Count(), 2);
 }
 
 // The folder named already, in another spelling, is not added again, and the uninstaller is not
