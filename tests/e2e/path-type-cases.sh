@@ -157,13 +157,14 @@ hello_with_types() {
     set_script_key "$1" copy-files 'opener.exe|hello.exe|readme.txt|licence.txt|data\*'
     set_script_key "$1" file-types '.tnw|.tnx'
     set_script_key "$1" file-type-description 'Hello document'
+    [ "${per_user:-}" != yes ] || set_script_key "$1" prefer-shared no
 }
 
-# A key of the machine's classes with everything below it, as an export writes it.
+# A key of CLASSES with everything below it, as an export writes it.
 class_export() {
     local file=$work/class.reg
     rm -f "$file"
-    if wine_run regedit /E "Z:${file//\//\\}" "$kMachineClasses\\$1" >/dev/null 2>&1 && [ -s "$file" ]; then
+    if wine_run regedit /E "Z:${file//\//\\}" "$1\\$2" >/dev/null 2>&1 && [ -s "$file" ]; then
         iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | tail -n +2
     else
         echo absent
@@ -177,43 +178,60 @@ default_text() {
     if [ "$raw" = absent ]; then echo absent; else value_text "$raw"; fi
 }
 
-# The types are registered, a file of one opens in the program through the shell, and the
-# uninstallation takes back the ProgID and the references, leaving another program's default.
-case_file_types_open() {
-    local exe document='C:\docs\a letter.tnw' opened before
+# Installs with ARGS into the classes CLASSES of the entry's HIVE: the types are registered, a file
+# of one opens in the program through the shell (when OPEN is yes), and the uninstallation takes
+# back the ProgID and the references, leaving another program's default as it was.
+file_types_round_trip() {
+    local classes=$1 hive=$2 open=$3 dir exe document='C:\docs\a letter.tnw' opened before type
+    shift 3
     hello_with_types "$work/types"
     pack "$work/types" "$work/setup.exe"
-    wine_run reg add "$kMachineClasses\\.tnx" /ve /d Other.Document /f >/dev/null 2>&1 ||
+    wine_run reg add "$classes\\.tnx" /ve /d Other.Document /f >/dev/null 2>&1 ||
         fail "could not register another program's type"
-    before=$(class_export .tnx)
-    start_installer "$work/setup.exe" /S
+    before=$(class_export "$classes" .tnx)
+    start_installer "$work/setup.exe" "$@"
     expect_exit_unseen 0
-    exe="$kHelloDir\\opener.exe"
-    [ "$(default_text "$kMachineClasses\\$kHelloProgId")" = "Hello document" ] ||
-        fail "the ProgID holds: $(class_export $kHelloProgId)"
-    [ "$(default_text "$kMachineClasses\\$kHelloProgId\\DefaultIcon")" = "$exe,0" ] ||
-        fail "the icon: $(class_export $kHelloProgId)"
-    [ "$(default_text "$kMachineClasses\\$kHelloProgId\\shell\\open\\command")" = "\"$exe\" \"%1\"" ] ||
-        fail "the open command: $(class_export $kHelloProgId)"
-    [ "$(default_text "$kMachineClasses\\.tnw")" = "$kHelloProgId" ] || fail ".tnw: $(class_export .tnw)"
-    [ "$(default_text "$kMachineClasses\\.tnx")" = "Other.Document" ] || fail ".tnx: $(class_export .tnx)"
+    dir=$(installed_folder "$hive")
+    exe="$dir\\opener.exe"
+    [ "$(default_text "$classes\\$kHelloProgId")" = "Hello document" ] ||
+        fail "the ProgID holds: $(class_export "$classes" $kHelloProgId)"
+    [ "$(default_text "$classes\\$kHelloProgId\\DefaultIcon")" = "$exe,0" ] ||
+        fail "the icon: $(class_export "$classes" $kHelloProgId)"
+    [ "$(default_text "$classes\\$kHelloProgId\\shell\\open\\command")" = "\"$exe\" \"%1\"" ] ||
+        fail "the open command: $(class_export "$classes" $kHelloProgId)"
+    [ "$(default_text "$classes\\.tnw")" = "$kHelloProgId" ] || fail ".tnw: $(class_export "$classes" .tnw)"
+    [ "$(default_text "$classes\\.tnx")" = "Other.Document" ] || fail ".tnx: $(class_export "$classes" .tnx)"
     for type in .tnw .tnx; do
-        [ "$(reg_values "$kMachineClasses\\$type\\OpenWithProgids")" = "$kHelloProgId=hex(0):" ] ||
-            fail "$type offers: $(reg_values "$kMachineClasses\\$type\\OpenWithProgids")"
+        [ "$(reg_values "$classes\\$type\\OpenWithProgids")" = "$kHelloProgId=hex(0):" ] ||
+            fail "$type offers: $(reg_values "$classes\\$type\\OpenWithProgids")"
     done
 
-    mkdir -p "$(unix_path 'C:\docs')"
-    printf 'Dear reader\r\n' >"$(unix_path "$document")"
-    wine_run "$file_opener" --open "$document" >>"$work/wine.log" 2>&1 || fail "the shell opened nothing"
-    opened=$(unix_path "$kHelloDir\\opened.txt")
-    [ -f "$opened" ] || fail "the program was not started with the document"
-    [ "$(cat "$opened")" = "$document" ] || fail "the program was given: $(cat "$opened")"
-    rm "$opened"
+    if [ "$open" = yes ]; then
+        mkdir -p "$(unix_path 'C:\docs')"
+        printf 'Dear reader\r\n' >"$(unix_path "$document")"
+        wine_run "$file_opener" --open "$document" >>"$work/wine.log" 2>&1 || fail "the shell opened nothing"
+        opened=$(unix_path "$dir\\opened.txt")
+        [ -f "$opened" ] || fail "the program was not started with the document"
+        [ "$(cat "$opened")" = "$document" ] || fail "the program was given: $(cat "$opened")"
+        rm "$opened"
+    fi
 
-    uninstall_hello HKLM "$kHelloDir"
-    expect_no_key "$kMachineClasses\\$kHelloProgId"
-    expect_no_key "$kMachineClasses\\.tnw"
-    [ "$(class_export .tnx)" = "$before" ] || fail ".tnx after the uninstallation: $(class_export .tnx)"
+    uninstall_hello "$hive" "$dir"
+    expect_no_key "$classes\\$kHelloProgId"
+    expect_no_key "$classes\\.tnw"
+    [ "$(class_export "$classes" .tnx)" = "$before" ] ||
+        fail ".tnx after the uninstallation: $(class_export "$classes" .tnx)"
+}
+
+case_file_types_open() {
+    file_types_round_trip "$kMachineClasses" HKLM yes /S
+}
+
+# The user's own classes. Windows merges them with the machine's into HKEY_CLASSES_ROOT, where the
+# shell looks; wine 8 shows the machine's there only, so its shell opens nothing of a per-user type.
+case_file_types_per_user() {
+    per_user=yes
+    file_types_round_trip 'HKEY_CURRENT_USER\Software\Classes' HKCU no /S /CURRENTUSER
 }
 
 # Extensions that run what they open: both packers refuse them, and so does an installer whose
@@ -260,14 +278,15 @@ case_additions_rolled_back() {
     wine_run "$volatile_key" HKLM "${kUninstallKey#HKLM\\}" >>"$work/wine.log" 2>&1 ||
         fail "the list of installed programs could not be made volatile"
     path=$(raw_value "$kMachineEnvironment" Path)
-    before_tnx=$(class_export .tnx)
+    before_tnx=$(class_export "$kMachineClasses" .tnx)
     full_snapshot "$work/before-full.txt"
     start_installer "$work/setup.exe" /S
     expect_exit_unseen 4
     expect_same_prefix "$work/before-full.txt"
     [ "$(raw_value "$kMachineEnvironment" Path)" = "$path" ] ||
         fail "PATH after the rollback: $(value_text "$(raw_value "$kMachineEnvironment" Path)")"
-    [ "$(class_export .tnx)" = "$before_tnx" ] || fail ".tnx after the rollback: $(class_export .tnx)"
+    [ "$(class_export "$kMachineClasses" .tnx)" = "$before_tnx" ] ||
+        fail ".tnx after the rollback: $(class_export "$kMachineClasses" .tnx)"
     expect_no_key "$kMachineClasses\\$kHelloProgId"
     expect_no_key "$kMachineClasses\\.tnw"
 }
