@@ -2,6 +2,7 @@
 #include "install/EnvironmentPath.h"
 #include "core/Array.h"
 #include "core/Error.h"
+#include "core/Format.h"
 #include "core/Handles.h"
 #include "files/Path.h"
 #include "install/InstallJournal.h"
@@ -140,8 +141,7 @@ bool RemovePathEntry(Str& list, const Str& entry)
 {
     int32_t found = -1, foundEnd = -1;
     ForEachEntry(list, [&](int32_t start, int32_t end) {
-        if (end - start == entry.Length() &&
-            Str::FromText(list.Text() + start, end - start).EqualsIgnoreCase(entry.Text(), entry.Length())) {
+        if (TextEqualsIgnoreCase(list.Text() + start, end - start, entry.Text(), entry.Length())) {
             found = start;
             foundEnd = end;
         }

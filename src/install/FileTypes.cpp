@@ -8,7 +8,9 @@
 #include "files/Path.h"
 #include "install/InstallJournal.h"
 #include "install/InstallJournalRules.h"
+#include "install/UninstallData.h"
 #include "payload/format/FileTypeRules.h"
+#include "settings/ExistingInstallation.h"
 
 namespace {
 
@@ -21,12 +23,6 @@ Str ClassKey(const Str& name, const wchar_t* below = L"")
     Str path = Str::Concat(Str::FromText(kClassesKey), name);
     path.Append(below, int32_t(wcslen(below)));
     return path;
-}
-
-bool KeyExists(HKEY hive, const Str& keyPath)
-{
-    KeyOwner key;
-    return RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS;
 }
 
 // Opens the key for writing, made through the journal when it is not there; its parent exists.
@@ -149,17 +145,13 @@ Str FileTypeProgId(const Str& programName)
 
 StrArray SplitExtensions(const Str& list)
 {
+    StrArray items = SplitList(list.Text(), list.Length());
     StrArray extensions;
     extensions.Create();
     NameIndex listed;
-    int32_t start = 0;
-    for (int32_t i = 0; i <= list.Length(); i++) {
-        if (i < list.Length() && list.Text()[i] != L'|')
-            continue;
-        Str extension = Str::FromText(list.Text() + start, i - start);
-        if (!extension.IsEmpty() && listed.Add(extension, extensions.Count()))
-            extensions.Append(extension);
-        start = i + 1;
+    for (int32_t i = 0; i < items.Count(); i++) {
+        if (listed.Add(items.At(i), extensions.Count()))
+            extensions.Append(items.At(i));
     }
     return extensions;
 }
