@@ -161,12 +161,12 @@ protected:
     struct Snapshot {
         RawValue path;
         RegistryContent abc, abcOpenWith, abd, abdOpenWith, progId;
-        bool abcKey, abdKey, progIdKey;
+        bool abcKey, abdKey, abdOpenWithKey, progIdKey;
         bool operator==(const Snapshot& o) const
         {
             return path == o.path && abc == o.abc && abcOpenWith == o.abcOpenWith && abd == o.abd &&
                    abdOpenWith == o.abdOpenWith && progId == o.progId && abcKey == o.abcKey &&
-                   abdKey == o.abdKey && progIdKey == o.progIdKey;
+                   abdKey == o.abdKey && abdOpenWithKey == o.abdOpenWithKey && progIdKey == o.progIdKey;
         }
     };
 
@@ -181,6 +181,7 @@ protected:
         s.progId = RegistryValues(HKEY_CURRENT_USER, kClasses + kProgId + L"\\shell\\open\\command");
         s.abcKey = KeyPresent(HKEY_CURRENT_USER, kClasses + L".abc");
         s.abdKey = KeyPresent(HKEY_CURRENT_USER, kClasses + L".abd");
+        s.abdOpenWithKey = KeyPresent(HKEY_CURRENT_USER, kClasses + L".abd\\OpenWithProgids");
         s.progIdKey = KeyPresent(HKEY_CURRENT_USER, kClasses + kProgId);
         return s;
     }
@@ -283,16 +284,27 @@ TEST_F(SystemAdditionsTest, AFailedRegistrationRollsBackPathAndTypesExactly)
     }
 }
 
-// A killed run's journal takes the PATH entry back on the next run, and the value it made with it.
-TEST_F(SystemAdditionsTest, AKilledRunsPathEntryIsTakenBack)
+// A run killed after it wrote PATH and the types leaves its journal, and the next run's recovery
+// puts back exactly what was there, for a PATH value that existed and one that the run made.
+TEST_F(SystemAdditionsTest, AKilledRunIsTakenBackExactlyByTheNextOne)
 {
-    WriteRaw(HKEY_CURRENT_USER, kEnvironment, L"Path", RawValue());
-    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    WriteRaw(HKEY_CURRENT_USER, kEnvironment, L"Path", TextValue(REG_EXPAND_SZ, In(L"bin")));
-    std::string folder = Narrow(installDir);
-    ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), "path\tHKCU\t" + folder + "\\bin\tnew\r\n"));
-    EXPECT_TRUE(InstallJournal::Recover(S(installDir), S(kProgram), true));
-    EXPECT_FALSE(ReadRaw(HKEY_CURRENT_USER, kEnvironment, L"Path").present);
+    GiveAbdToAnotherProgram();
+    for (const RawValue& path : {TextValue(REG_EXPAND_SZ, L"%SystemRoot%;C:\\x"), RawValue()}) {
+        WriteRaw(HKEY_CURRENT_USER, kEnvironment, L"Path", path);
+        const Snapshot before = Take();
+        ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+        {
+            InstallJournal journal(S(installDir));
+            ASSERT_TRUE(AddToPath(journal, HKEY_CURRENT_USER, S(In(L"bin"))));
+            RegisterFileTypes(journal, HKEY_CURRENT_USER, S(kProgId), S(L"Test document"), S(In(L"app.exe")),
+                              SplitExtensions(S(L".abc|.abd")));
+            ASSERT_FALSE(Take() == before);
+        }
+        EXPECT_TRUE(InstallJournal::Recover(S(installDir), S(kProgram), true));
+        EXPECT_TRUE(Take() == before) << path.present;
+        EXPECT_FALSE(Exists(In(L"_install.journal")));
+        RemoveDirectoryW(installDir.c_str());
+    }
 }
 
 TEST_F(SystemAdditionsTest, TheInstallerRefusesProtectedAndMalformedTypesAndOutsideFolders)
