@@ -8,13 +8,19 @@
 #include "core/Language.h"
 #include "files/AccessList.h"
 #include "files/Path.h"
+#include "install/CopyEntry.h"
 #include "install/DestinationRule.h"
+#include "install/EnvironmentPath.h"
+#include "install/FileTypes.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
 #include "install/UninstallData.h"
 #include "install/UninstallRegistration.h"
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
+#include "payload/format/FileTypeRules.h"
+
+using ArchiveFormat::ScriptKeyId;
 
 namespace {
 
@@ -132,6 +138,29 @@ bool ReadVersion(const Str& version, InlineArray<uint64_t>& parts)
     }
 }
 
+// Whatever the packer let through, the installer registers no type that would run what it opens,
+// and puts on PATH no folder outside its own.
+void CheckAdditionSettings(InstallProgress& progress)
+{
+    StrArray types = SplitExtensions(ScriptSetting<ScriptKeyId::FileTypes>());
+    for (int32_t i = 0; i < types.Count(); i++) {
+        const Str& type = types.At(i);
+        if (IsRegistrableExtension(type))
+            continue;
+        const UiText& reason = ArchiveFormat::IsWellFormedExtension(type.Text(), size_t(type.Length()))
+                                   ? kTypeProtected
+                                   : kTypeMalformed;
+        Str message = StrFormat(kBadFileType.Text(), FormatArg::Text(type),
+                                FormatArg::Text(Str::FromText(reason.Text())));
+        Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+    }
+    Str pathFolder = PathFolderSetting(ScriptSetting<ScriptKeyId::AddToPath>());
+    if (!pathFolder.IsEmpty() && !IsInstallableName(pathFolder)) {
+        Str message = StrFormat(kBadPathFolder.Text(), FormatArg::Text(pathFolder));
+        Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+    }
+}
+
 }  // namespace
 
 void CheckSettings(InstallProgress& progress)
@@ -142,12 +171,12 @@ void CheckSettings(InstallProgress& progress)
     if (gInstall.exeFile.IsEmpty())
         Refuse(progress, Str::FromText(kNoExeFile.Text()), kCheckTitle, AlertIcon::Warning, kExitStartFailed);
     ProgramNameCheck check = CheckProgramNames();
-    const UiText* reason = ReasonOf(check.fault);
-    if (!reason)
-        return;
-    Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
-                            FormatArg::Text(Str::FromText(reason->Text())));
-    Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+    if (const UiText* reason = ReasonOf(check.fault)) {
+        Str message = StrFormat(kBadProgramName.Text(), FormatArg::Text(check.name),
+                                FormatArg::Text(Str::FromText(reason->Text())));
+        Refuse(progress, message, kCheckTitle, AlertIcon::Warning, kExitStartFailed);
+    }
+    CheckAdditionSettings(progress);
 }
 
 void CheckDestination(InstallProgress& progress)

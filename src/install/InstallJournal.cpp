@@ -10,6 +10,8 @@
 #include "payload/FilePlacement.h"
 #include "payload/FileReplacement.h"
 #include "install/DestinationRule.h"
+#include "install/EnvironmentPath.h"
+#include "install/FileTypes.h"
 #include "install/InstallJournalRules.h"
 #include "install/JournalPlace.h"
 #include "install/InstallTexts.h"
@@ -26,6 +28,12 @@
 //                            machine's 64-bit registry view)
 //   key <list> <path> +<v>   ... which existed with the values v: type,name,data in hexadecimal,
 //                            parted by semicolons
+//   regkey <hive> <path>     the run makes this key, which did not exist
+//   value <hive> <path> -<n> the run writes the value named n (UTF-16 in hexadecimal, empty for the
+//                            default value) of this key, which did not exist
+//   value <hive> <path> +<v> ... which held v: type,name,data in hexadecimal
+//   path <hive> <entry> new  the run appends entry, a folder of the installation, to the PATH of
+//                            the hive, making the value; "old" where the value existed
 //   done                     the run completed; only what was moved aside is left to delete
 namespace {
 
@@ -36,6 +44,9 @@ const wchar_t kNewKind[] = L"new";
 const wchar_t kKeptKind[] = L"kept";
 const wchar_t kKeyKind[] = L"key";
 const wchar_t kDoneKind[] = L"done";
+const wchar_t kNewKeyKind[] = L"regkey";
+const wchar_t kValueKind[] = L"value";
+const wchar_t kPathKind[] = L"path";
 
 bool IsMissing(DWORD code)
 {
@@ -265,6 +276,18 @@ Str ListName(ProgramList list)
     throw InternalError();
 }
 
+// The hive of a record of the run's own keys beside its uninstall entry (file types, PATH), which
+// lie in keys that the registry's two views share.
+HKEY HiveNamed(const Str& name)
+{
+    return name.Equals(L"HKLM") ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+const wchar_t* HiveName(HKEY hive)
+{
+    return hive == HKEY_LOCAL_MACHINE ? L"HKLM" : L"HKCU";
+}
+
 void AppendHex(Str& text, const uint8_t* bytes, size_t count)
 {
     for (size_t i = 0; i < count; i++) {
@@ -296,6 +319,17 @@ ByteArray FromHex(const wchar_t* text, int32_t length)
     return bytes;
 }
 
+void AppendValue(Str& text, DWORD type, const wchar_t* name, DWORD nameLength, const uint8_t* data,
+                 DWORD bytes)
+{
+    uint8_t typeBytes[4] = {uint8_t(type), uint8_t(type >> 8), uint8_t(type >> 16), uint8_t(type >> 24)};
+    AppendHex(text, typeBytes, 4);
+    text.Append(L",", 1);
+    AppendHex(text, reinterpret_cast<const uint8_t*>(name), nameLength * sizeof(wchar_t));
+    text.Append(L",", 1);
+    AppendHex(text, data, bytes);
+}
+
 // "-" for a missing key, else "+" and its values.
 Str KeyContent(ProgramList list, const Str& keyPath)
 {
@@ -325,13 +359,35 @@ Str KeyContent(ProgramList list, const Str& keyPath)
             ThrowWinError(DWORD(read), keyPath.Text());
         if (i > 0)
             content.Append(L";", 1);
-        uint8_t typeBytes[4] = {uint8_t(type), uint8_t(type >> 8), uint8_t(type >> 16), uint8_t(type >> 24)};
-        AppendHex(content, typeBytes, 4);
-        content.Append(L",", 1);
-        AppendHex(content, reinterpret_cast<const uint8_t*>(name.Text()), nameLength * sizeof(wchar_t));
-        content.Append(L",", 1);
-        AppendHex(content, data.Data(), bytes);
+        AppendValue(content, type, name.Text(), nameLength, data.Data(), bytes);
     }
+    return content;
+}
+
+// "-" and the name for a value that is not there, else "+" and the value as KeyContent holds one.
+Str ValueContent(HKEY hive, const Str& keyPath, const Str& name)
+{
+    Str missing = Str::FromText(L"-");
+    AppendHex(missing, reinterpret_cast<const uint8_t*>(name.Text()),
+              size_t(name.Length()) * sizeof(wchar_t));
+    KeyOwner key;
+    LONG opened = RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_QUERY_VALUE, key.Receive());
+    if (IsMissing(DWORD(opened)))
+        return missing;
+    if (opened != ERROR_SUCCESS)
+        ThrowWinError(DWORD(opened), keyPath.Text());
+    DWORD type = 0, bytes = 0;
+    LONG asked = RegQueryValueExW(key.Get(), name.Text(), nullptr, &type, nullptr, &bytes);
+    if (IsMissing(DWORD(asked)))
+        return missing;
+    ByteArray data;
+    data.Resize(int32_t(bytes) + 1);
+    if (asked == ERROR_SUCCESS)
+        asked = RegQueryValueExW(key.Get(), name.Text(), nullptr, &type, data.Data(), &bytes);
+    if (asked != ERROR_SUCCESS)
+        ThrowWinError(DWORD(asked), keyPath.Text());
+    Str content = Str::FromText(L"+");
+    AppendValue(content, type, name.Text(), DWORD(name.Length()), data.Data(), bytes);
     return content;
 }
 
@@ -347,6 +403,33 @@ StrArray ValueNames(HKEY key)
             return names;
         names.Append(Str::FromText(name, int32_t(length)));
     }
+}
+
+// The name of a saved value, from its hexadecimal UTF-16.
+Str SavedName(const wchar_t* hex, int32_t length)
+{
+    ByteArray name = FromHex(hex, length);
+    return Str::FromText(reinterpret_cast<const wchar_t*>(name.Data()),
+                         int32_t(name.Count() / sizeof(wchar_t)));
+}
+
+// Writes one saved value, type,name,data in hexadecimal, from text to end.
+bool SetSavedValue(HKEY key, const wchar_t* text, const wchar_t* end)
+{
+    const wchar_t* firstComma = wmemchr(text, L',', size_t(end - text));
+    const wchar_t* secondComma =
+        firstComma ? wmemchr(firstComma + 1, L',', size_t(end - firstComma - 1)) : nullptr;
+    if (!secondComma)
+        throw InternalError();
+    ByteArray type = FromHex(text, int32_t(firstComma - text));
+    Str valueName = SavedName(firstComma + 1, int32_t(secondComma - firstComma - 1));
+    ByteArray data = FromHex(secondComma + 1, int32_t(end - secondComma - 1));
+    if (type.Count() != 4)
+        throw InternalError();
+    DWORD typeValue = DWORD(type.Data()[0]) | DWORD(type.Data()[1]) << 8 | DWORD(type.Data()[2]) << 16 |
+                      DWORD(type.Data()[3]) << 24;
+    return RegSetValueExW(key, valueName.Text(), 0, typeValue, data.Data(), DWORD(data.Count())) ==
+           ERROR_SUCCESS;
 }
 
 bool RestoreKey(ProgramList list, const Str& keyPath, const Str& content)
@@ -370,25 +453,25 @@ bool RestoreKey(ProgramList list, const Str& keyPath, const Str& content)
         const wchar_t* end = wcschr(text, L';');
         if (!end)
             end = text + wcslen(text);
-        const wchar_t* firstComma = wmemchr(text, L',', size_t(end - text));
-        const wchar_t* secondComma =
-            firstComma ? wmemchr(firstComma + 1, L',', size_t(end - firstComma - 1)) : nullptr;
-        if (!secondComma)
-            throw InternalError();
-        ByteArray type = FromHex(text, int32_t(firstComma - text));
-        ByteArray name = FromHex(firstComma + 1, int32_t(secondComma - firstComma - 1));
-        ByteArray data = FromHex(secondComma + 1, int32_t(end - secondComma - 1));
-        if (type.Count() != 4)
-            throw InternalError();
-        DWORD typeValue = DWORD(type.Data()[0]) | DWORD(type.Data()[1]) << 8 | DWORD(type.Data()[2]) << 16 |
-                          DWORD(type.Data()[3]) << 24;
-        Str valueName = Str::FromText(reinterpret_cast<const wchar_t*>(name.Data()),
-                                      int32_t(name.Count() / sizeof(wchar_t)));
-        restored &= RegSetValueExW(key.Get(), valueName.Text(), 0, typeValue, data.Data(),
-                                   DWORD(data.Count())) == ERROR_SUCCESS;
+        restored &= SetSavedValue(key.Get(), text, end);
         text = *end ? end + 1 : end;
     }
     return restored;
+}
+
+// Puts one value back as it was: deleted when it did not exist.
+bool RestoreValue(HKEY hive, const Str& keyPath, const Str& content)
+{
+    const wchar_t* text = content.Text();
+    KeyOwner key;
+    LONG opened = RegOpenKeyExW(hive, keyPath.Text(), 0, KEY_SET_VALUE, key.Receive());
+    if (text[0] == L'-') {
+        if (IsMissing(DWORD(opened)))
+            return true;
+        LONG deleted = RegDeleteValueW(key.Get(), SavedName(text + 1, content.Length() - 1).Text());
+        return opened == ERROR_SUCCESS && (deleted == ERROR_SUCCESS || IsMissing(DWORD(deleted)));
+    }
+    return opened == ERROR_SUCCESS && SetSavedValue(key.Get(), text + 1, text + content.Length());
 }
 
 // Undoes the records newest first. Each step may already have been undone, or never taken. The
@@ -425,6 +508,20 @@ void UndoRecords(const StrArray& records, const Str& folder, const Str& running,
             }
             if (!MoveFileExW(aside.Text(), path.Text(), MOVEFILE_REPLACE_EXISTING))
                 failure.Note(GetLastError(), path);
+        } else if (kind.Equals(kNewKeyKind) && fields.Count() >= 3) {
+            // A key that holds keys of someone else's by now stays, as a folder does.
+            DeleteKeyIfEmpty(HiveNamed(fields.At(1)), fields.At(2));
+        } else if (kind.Equals(kValueKind) && fields.Count() >= 4) {
+            bool restored = false;
+            try {
+                restored = RestoreValue(HiveNamed(fields.At(1)), fields.At(2), fields.At(3));
+            } catch (...) {
+            }
+            if (!restored)
+                failure.Note(ERROR_CANTWRITE, fields.At(2));
+        } else if (kind.Equals(kPathKind) && fields.Count() >= 4) {
+            if (!RemoveFromPath(HiveNamed(fields.At(1)), fields.At(2), fields.At(3).Equals(L"new")))
+                failure.Note(ERROR_CANTWRITE, Str::FromText(EnvironmentKeyPath(HiveNamed(fields.At(1)))));
         } else if (kind.Equals(kKeyKind) && fields.Count() >= 4) {
             bool restored = false;
             ProgramList list;
@@ -496,7 +593,9 @@ JournalRules RulesFor(const Str& folder, const Str& programName, bool perUser)
         rules.lists.Append(ListName(ProgramList::Machine32));
         rules.lists.Append(ListName(ProgramList::Machine64));
     }
+    rules.hive = Str::FromText(HiveName(perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE));
     rules.keyPath = UninstallKeyPath(programName);
+    rules.progId = FileTypeProgId(programName);
     return rules;
 }
 
@@ -699,6 +798,23 @@ void InstallJournal::RestoreFile(const Str& target) noexcept
 void InstallJournal::SaveKey(ProgramList list, const Str& keyPath)
 {
     Append(Record(kKeyKind, {ListName(list), keyPath, KeyContent(list, keyPath)}), true);
+}
+
+void InstallJournal::NoteNewKey(HKEY hive, const Str& keyPath)
+{
+    Append(Record(kNewKeyKind, {Str::FromText(HiveName(hive)), keyPath}), false);
+}
+
+void InstallJournal::SaveValue(HKEY hive, const Str& keyPath, const Str& name)
+{
+    Append(Record(kValueKind, {Str::FromText(HiveName(hive)), keyPath, ValueContent(hive, keyPath, name)}),
+           true);
+}
+
+void InstallJournal::AddPathEntry(HKEY hive, const Str& folder, bool made)
+{
+    Append(Record(kPathKind, {Str::FromText(HiveName(hive)), folder, Str::FromText(made ? L"new" : L"old")}),
+           true);
 }
 
 void InstallJournal::Commit()

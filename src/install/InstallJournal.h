@@ -54,6 +54,14 @@ public:
     // Saves the key of the list with all its values, or that it did not exist, before the run
     // writes or deletes it.
     void SaveKey(ProgramList list, const Str& keyPath);
+    // Before the run makes a key that does not exist; the rollback deletes it unless it holds
+    // someone else's keys by then.
+    void NoteNewKey(HKEY hive, const Str& keyPath);
+    // Saves one value of a key (name empty for the default value), or that it did not exist, before
+    // the run writes it.
+    void SaveValue(HKEY hive, const Str& keyPath, const Str& name);
+    // Before the run appends folder to the PATH of hive; made when the run makes the value.
+    void AddPathEntry(HKEY hive, const Str& folder, bool made);
 
     // The run completed: its mark is flushed to the disk, then what was moved aside is deleted and the
     // journal with it. The errors of writing the mark, and nothing is deleted then: the run has not

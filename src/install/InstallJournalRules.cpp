@@ -1,6 +1,7 @@
 #include "install/InstallJournalRules.h"
 #include <wchar.h>
 #include "files/Path.h"
+#include "payload/format/FileTypeRules.h"
 
 namespace {
 
@@ -84,6 +85,40 @@ bool NamesList(const Str& name, const JournalRules& rules)
     return false;
 }
 
+// "-" and a name, or "+" and one value as IsKeyContent reads them.
+bool IsValueContent(const Str& content)
+{
+    if (content.Length() > 0 && content.Text()[0] == L'-')
+        return IsHexRun(content.Text() + 1, content.Length() - 1, 4);
+    return IsKeyContent(content) && !wcschr(content.Text(), L';') && content.Length() > 1;
+}
+
+bool IsUnder(const Str& keyPath, const Str& base, const wchar_t* below)
+{
+    Str wanted = Str::Concat(base, Str::FromText(below));
+    return keyPath.EqualsIgnoreCase(wanted.Text(), wanted.Length());
+}
+
+// A key of the program's ProgID, or of an extension that it may be registered for.
+bool IsFileTypeKey(const Str& keyPath, const JournalRules& rules)
+{
+    int32_t classes = int32_t(wcslen(kClassesKey));
+    if (keyPath.Length() <= classes || _wcsnicmp(keyPath.Text(), kClassesKey, size_t(classes)) != 0)
+        return false;
+    Str progId = Str::Concat(Str::FromText(kClassesKey), rules.progId);
+    for (const wchar_t* below : kProgIdKeys) {
+        if (IsUnder(keyPath, progId, below))
+            return true;
+    }
+    const wchar_t* name = keyPath.Text() + classes;
+    const wchar_t* end = wcschr(name, L'\\');
+    size_t length = end ? size_t(end - name) : wcslen(name);
+    if (!ArchiveFormat::IsWellFormedExtension(name, length) ||
+        ArchiveFormat::IsProtectedExtension(name, length))
+        return false;
+    return !end || _wcsicmp(end, kOpenWithKey) == 0;
+}
+
 bool IsAllowed(const StrArray& fields, const JournalRules& rules)
 {
     Str kind = fields.At(0);
@@ -103,6 +138,19 @@ bool IsAllowed(const StrArray& fields, const JournalRules& rules)
         if (!LiesInside(path, rules.folder) && !IsOwnShortcut(path, rules))
             return false;
         return !kept || IsAsideName(fields.At(2), path);
+    }
+    if (kind.Equals(L"regkey"))
+        return fields.Count() == 3 && fields.At(1).Equals(rules.hive.Text()) &&
+               IsFileTypeKey(fields.At(2), rules);
+    if (kind.Equals(L"value")) {
+        return fields.Count() == 4 && fields.At(1).Equals(rules.hive.Text()) &&
+               IsFileTypeKey(fields.At(2), rules) && IsValueContent(fields.At(3));
+    }
+    // Only a folder of the installation: taking it out of PATH again harms nobody.
+    if (kind.Equals(L"path")) {
+        return fields.Count() == 4 && fields.At(1).Equals(rules.hive.Text()) &&
+               (LiesInside(fields.At(2), rules.folder) || IsSameFolder(fields.At(2), rules.folder)) &&
+               (fields.At(3).Equals(L"new") || fields.At(3).Equals(L"old"));
     }
     if (kind.Equals(L"key")) {
         return fields.Count() == 4 && NamesList(fields.At(1), rules) &&

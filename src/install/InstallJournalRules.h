@@ -11,6 +11,15 @@
 // The ending of the name that a file moved aside gets.
 inline constexpr wchar_t kAsideEnding[] = L"$old";
 
+// The keys of the program's ProgID that a registration of its file types makes, below the ProgID's
+// own key, parents first.
+inline constexpr const wchar_t* kProgIdKeys[] = {L"", L"\\DefaultIcon", L"\\shell", L"\\shell\\open",
+                                                 L"\\shell\\open\\command"};
+// Below an extension's key, the list of the programs that Open with offers.
+inline constexpr wchar_t kOpenWithKey[] = L"\\OpenWithProgids";
+// Where the classes of a hive lie.
+inline constexpr wchar_t kClassesKey[] = L"Software\\Classes\\";
+
 // What a run of the program in its folder can have done.
 struct JournalRules {
     Str folder;          // the installation folder
@@ -19,6 +28,9 @@ struct JournalRules {
     // for the current user; "HKLM" and "HKLM64", the machine's two registry views, for all users.
     StrArray lists;
     Str keyPath;  // the program's uninstall key
+    // The hive of its records of file types and PATH, which both views share: "HKCU" or "HKLM".
+    Str hive;
+    Str progId;  // the ProgID of the program's file types
 };
 
 // The whole lines of a journal's bytes, as UTF-8; a last line without its line end was torn by a

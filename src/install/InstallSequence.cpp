@@ -14,6 +14,8 @@
 #include "install/CopyEntry.h"
 #include "install/CopyMeter.h"
 #include "install/DestinationRule.h"
+#include "install/EnvironmentPath.h"
+#include "install/FileTypes.h"
 #include "install/InstallChecks.h"
 #include "install/InstallJournal.h"
 #include "install/InstallLog.h"
@@ -177,6 +179,7 @@ void KeepEarlierEntries(InstallPlan& plan, const UninstallData& earlier)
     plan.listedDirectories = UniteLists(plan.directories, earlierDirectories);
     SortShortestFirst(plan.listedDirectories);
     plan.earlierParentFolders = earlier.createdParentFolders;
+    plan.earlierAdditions = earlier.additions;
 }
 
 uint64_t FileBytes(const Str& path)
@@ -258,10 +261,61 @@ InstallPlan PreparePlan()
     plan.listedDirectories = plan.directories;
     plan.createdFolders.Create();
 
+    Str pathFolder = PathFolderSetting(ScriptSetting<ScriptKeyId::AddToPath>());
+    if (!pathFolder.IsNull())
+        plan.pathFolder = pathFolder.IsEmpty() ? installDir : InFolder(installDir, pathFolder);
+    plan.fileTypes = SplitExtensions(ScriptSetting<ScriptKeyId::FileTypes>());
+    plan.progId = FileTypeProgId(gInstall.programName);
+    plan.typeDescription = ScriptSetting<ScriptKeyId::FileTypeDescription>();
+    if (plan.typeDescription.IsEmpty())
+        plan.typeDescription = gInstall.programName;
+
     gInstall.title = InstallTitle();
     if (hasEarlier)
         KeepEarlierEntries(plan, earlier);
     return plan;
+}
+
+// The hive of the run's PATH entry and file types: keys that the registry's two views share, so a
+// 64-bit program's lie where a 32-bit one's do.
+HKEY RegistrationHive()
+{
+    return gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+// What the run will add to PATH and to the file types, decided before the data file is written. An
+// entry or a key that an earlier installation in the folder added stays recorded as that one's, so
+// that the uninstaller still takes it back; an update adds nothing and keeps the earlier record.
+void PlanAdditions(InstallPlan& plan)
+{
+    const SystemAdditions& earlier = plan.earlierAdditions;
+    if (gInstall.updateMode) {
+        plan.additions = earlier;
+        return;
+    }
+    SystemAdditions& additions = plan.additions;
+    if (!plan.pathFolder.IsNull()) {
+        bool exists = false;
+        Str path = ReadPath(RegistrationHive(), exists);
+        if (!PathListHolds(path, plan.pathFolder)) {
+            additions.pathEntry = plan.pathFolder;
+            additions.pathValueMade = !exists;
+        } else if (IsSameFolder(earlier.pathEntry, plan.pathFolder)) {
+            additions.pathEntry = earlier.pathEntry;
+            additions.pathValueMade = earlier.pathValueMade;
+        }
+    }
+    additions.fileTypes = plan.fileTypes;
+    NameIndex registered;
+    for (int32_t i = 0; i < plan.fileTypes.Count(); i++)
+        registered.Add(plan.fileTypes.At(i), i);
+    StrArray keptKeys;
+    keptKeys.Create();
+    for (int32_t i = 0; i < earlier.madeTypeKeys.Count(); i++) {
+        if (registered.Contains(ExtensionOfTypeKey(earlier.madeTypeKeys.At(i))))
+            keptKeys.Append(earlier.madeTypeKeys.At(i));
+    }
+    additions.madeTypeKeys = UniteLists(MissingTypeKeys(RegistrationHive(), plan.fileTypes), keptKeys);
 }
 
 // The data file's text, once the folders on the way are made: the uninstaller removes again those
@@ -270,9 +324,11 @@ void ComposeUninstallText(InstallPlan& plan)
 {
     int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
-    plan.uninstallText = BuildUninstallData(
-        gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles, plan.askDeleteFiles,
-        plan.deleteDirectories, gInstall.exeFile, gInstall.programName, plan.entryList, parents, gUiLanguage);
+    PlanAdditions(plan);
+    plan.uninstallText = BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories,
+                                            plan.deleteFiles, plan.askDeleteFiles, plan.deleteDirectories,
+                                            gInstall.exeFile, gInstall.programName, plan.entryList, parents,
+                                            gUiLanguage, plan.additions);
 }
 
 bool IsComplete(const InstallPlan& plan)
@@ -392,6 +448,11 @@ void CompleteInstallation(InstallProgress& progress, InstallJournal& journal, co
         journal.RemoveFile(earlier);
     if (gInstall.wantDesktopShortcut)
         AddDesktopShortcut(progress, journal, gInstall.programName, plan.exePath);
+    if (!plan.additions.pathEntry.IsEmpty())
+        AddToPath(journal, RegistrationHive(), plan.additions.pathEntry);
+    if (plan.fileTypes.Count() > 0)
+        RegisterFileTypes(journal, RegistrationHive(), plan.progId, plan.typeDescription, plan.exePath,
+                          plan.fileTypes);
     journal.SaveKey(plan.entryList, plan.keyPath);
     RegisterUninstall(progress, plan.entryList, plan.keyPath, plan.exePath, plan.publisher, plan.version,
                       plan.uninstallCommand, DetailsOf(plan));

@@ -4,6 +4,7 @@
 #include "core/Str.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
+#include "install/UninstallData.h"
 
 class InstallProgress;
 
@@ -46,6 +47,16 @@ struct InstallPlan {
     int32_t earlierParentFolders = 0;
     // The folder holds a data file of this program: the installation that an update brings up to date.
     bool holdsInstallation = false;
+    // The folder that the script puts on PATH; null when it puts none.
+    Str pathFolder;
+    // The extensions that the script registers for the program, its ProgID and the types' name.
+    StrArray fileTypes;
+    Str progId;
+    Str typeDescription;
+    // What the run adds to the system, as the data file records it, and what the earlier
+    // installation in the folder had added.
+    SystemAdditions additions;
+    SystemAdditions earlierAdditions;
 };
 
 // One installation into gInstall.installDir, telling and asking the user through progress. Returns when the

@@ -48,6 +48,20 @@ inline constexpr UiText kNameHoldsBadCharacter = {L"zawiera znak niedozwolony w 
                                                   L"it holds a character that file names may not hold"};
 inline constexpr UiText kNameEndsWithDotOrBlank = {L"kończy się kropką lub spacją",
                                                    L"it ends with a dot or a blank"};
+// "[]" stands for the extension, then for one of the reasons below.
+inline constexpr UiText kBadFileType = {
+    L"Typ pliku \"[]\" w pliku \"INSTALL.SCRIPT\" nie może zostać przypisany programowi: [].",
+    L"The file type \"[]\" in the \"INSTALL.SCRIPT\" file cannot be given to the program: []."};
+inline constexpr UiText kTypeMalformed = {
+    L"to nie jest rozszerzenie nazwy pliku (kropka, a po niej litery, cyfry, \"-\" lub \"_\")",
+    L"it is no file name extension (a dot, then letters, digits, \"-\" or \"_\")"};
+inline constexpr UiText kTypeProtected = {L"Windows go chroni, bo otwarcie takiego pliku uruchamia program",
+                                          L"Windows protects it, as opening such a file runs a program"};
+// "[]" stands for the folder as the script names it.
+inline constexpr UiText kBadPathFolder = {
+    L"Katalog \"[]\" do dopisania do PATH w pliku \"INSTALL.SCRIPT\" nie leży w katalogu instalacji.",
+    L"The folder \"[]\" to add to PATH in the \"INSTALL.SCRIPT\" file does not lie in the installation "
+    L"folder."};
 // The first "[]" stands for the folder, the second for the program's name.
 inline constexpr UiText kNothingToUpdate = {
     L"Katalog\n[]\nnie zawiera instalacji programu [] do uaktualnienia.",

@@ -50,7 +50,15 @@ void Store(UninstallData& data, const wchar_t* key, int32_t keyLength, const wch
             return;
         }
     }
-    if (KeyIs(key, keyLength, L"path"))
+    if (KeyIs(key, keyLength, L"file-types"))
+        data.additions.fileTypes = SplitList(value, valueLength);
+    else if (KeyIs(key, keyLength, L"file-type-keys"))
+        data.additions.madeTypeKeys = SplitList(value, valueLength);
+    else if (KeyIs(key, keyLength, L"path-entry"))
+        data.additions.pathEntry = Str::FromText(value, valueLength);
+    else if (KeyIs(key, keyLength, L"path-value-made"))
+        data.additions.pathValueMade = valueLength == 1 && value[0] == L'1';
+    else if (KeyIs(key, keyLength, L"path"))
         data.path = Str::FromText(value, valueLength);
     else if (KeyIs(key, keyLength, L"exe-file"))
         data.exeFile = Str::FromText(value, valueLength);

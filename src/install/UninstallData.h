@@ -7,6 +7,15 @@
 // No folder of an installation lies deeper than this below its drive.
 constexpr int32_t kMostCreatedParentFolders = 255;
 
+// What an installation added to the system besides its files, shortcuts and entry, for the
+// uninstaller to take back and nothing more.
+struct SystemAdditions {
+    Str pathEntry;               // the folder that it appended to PATH; empty when it appended none
+    bool pathValueMade = false;  // the PATH value did not exist before
+    StrArray fileTypes;          // the extensions registered for the program
+    StrArray madeTypeKeys;  // the keys of them that the installation made: ".abc", ".abd\OpenWithProgids"
+};
+
 // What the installer leaves for the uninstaller in the installation folder: key=value lines in
 // UTF-8. The lists are the items of their lines split at "|"; every item is relative to path.
 struct UninstallData {
@@ -30,6 +39,8 @@ struct UninstallData {
     // The language the installer spoke, kPolish or kEnglish, so that its uninstaller speaks it too;
     // 0 for a data file of an earlier version, which does not say.
     int32_t language = 0;
+    // Its lines "path-entry=", "path-value-made=1", "file-types=" and "file-type-keys=".
+    SystemAdditions additions;
 
     // Lines end with LF or CR LF; a line is split at its first "=", so a value may hold more; a
     // missing key leaves its field empty; unknown keys and lines without "=" are ignored.

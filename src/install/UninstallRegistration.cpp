@@ -54,6 +54,16 @@ void AppendLine(TextBuilder& text, const wchar_t* key, const Str& value)
     text.Append(value);
 }
 
+void AppendList(TextBuilder& text, const wchar_t* key, const StrArray& list)
+{
+    text.Append(key);
+    for (int32_t i = 0; i < list.Count(); i++) {
+        if (i > 0)
+            text.Append(L"|", 1);
+        text.Append(list.Data()[i]);
+    }
+}
+
 // Writes the values of one key in turn; after the first failure it writes nothing more and keeps
 // that call's status.
 class ValueWriter {
@@ -193,7 +203,7 @@ Str ReadKeyText(ProgramList list, const Str& keyPath, const wchar_t* name)
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
                        const Str& exeFile, const Str& programName, ProgramList list,
-                       int32_t createdParentFolders, int32_t language)
+                       int32_t createdParentFolders, int32_t language, const SystemAdditions& additions)
 {
     TextBuilder text;
     AppendLine(text, L"path=", installDir);
@@ -216,6 +226,16 @@ Str BuildUninstallData(const Str& installDir, const StrArray& sources, const Str
         text.Append(L"\nprivate-install=1");
     if (list == ProgramList::Machine64)
         text.Append(L"\nregistry-view=64");
+    if (!additions.pathEntry.IsEmpty()) {
+        AppendLine(text, L"\npath-entry=", additions.pathEntry);
+        if (additions.pathValueMade)
+            text.Append(L"\npath-value-made=1");
+    }
+    if (additions.fileTypes.Count() > 0) {
+        AppendList(text, L"\nfile-types=", additions.fileTypes);
+        if (additions.madeTypeKeys.Count() > 0)
+            AppendList(text, L"\nfile-type-keys=", additions.madeTypeKeys);
+    }
     return text.ToStr();
 }
 

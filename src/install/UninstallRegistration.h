@@ -5,18 +5,21 @@
 #include "core/Language.h"
 #include "core/Str.h"
 #include "settings/ExistingInstallation.h"
+#include "install/UninstallData.h"
 
 class InstallProgress;
 
 // The uninstaller's data file, lines joined by line feeds (the text writer makes them CR LF): the
 // folder, the installed files and folders last to first, the script's delete lists when they are
 // not empty, the program file, the name, the interface language, how many folders above the
-// installation folder it made (when any), and the list that holds the uninstall entry: the per-user
-// mark, or the mark of the machine's 64-bit view.
+// installation folder it made (when any), the list that holds the uninstall entry (the per-user
+// mark, or the mark of the machine's 64-bit view), and what it added to PATH and the file types (when
+// anything).
 Str BuildUninstallData(const Str& installDir, const StrArray& sources, const StrArray& directories,
                        const Str& deleteFiles, const Str& askDeleteFiles, const Str& deleteDirectories,
                        const Str& exeFile, const Str& programName, ProgramList list,
-                       int32_t createdParentFolders = 0, int32_t language = kPolish);
+                       int32_t createdParentFolders = 0, int32_t language = kPolish,
+                       const SystemAdditions& additions = SystemAdditions());
 
 // What the list of installed programs shows and offers besides the name, the command and the
 // icon; an empty text is not written.

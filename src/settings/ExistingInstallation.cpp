@@ -37,15 +37,20 @@ Str UninstallKeyPath(const Str& name)
                        name.Text(), name.Length());
 }
 
-bool KeyExists(ProgramList list, const Str& path)
+bool KeyExists(HKEY root, const Str& path, REGSAM view)
 {
     HKEY key;
-    LONG result = RegOpenKeyExW(HiveOf(list), path.Text(), 0, ViewOf(list), &key);
+    LONG result = RegOpenKeyExW(root, path.Text(), 0, view, &key);
     if (result == ERROR_SUCCESS) {
         KeyOwner opened(key);
         return true;
     }
     return result != ERROR_FILE_NOT_FOUND && result != ERROR_PATH_NOT_FOUND;
+}
+
+bool KeyExists(ProgramList list, const Str& path)
+{
+    return KeyExists(HiveOf(list), path, ViewOf(list));
 }
 
 bool PerMachineInstallationExists(const Str& name, ProgramList list)

@@ -40,5 +40,7 @@ Str UninstallKeyPath(const Str& name);
 // True unless opening the key fails because it (or a key on its path) is not there: a key that
 // exists but may not be opened counts as existing.
 bool KeyExists(ProgramList list, const Str& path);
+// The same below root, in the registry's view given (0 for this program's own).
+bool KeyExists(HKEY root, const Str& path, REGSAM view = 0);
 // Whether the program is registered for all users in the list of the machine given.
 bool PerMachineInstallationExists(const Str& name, ProgramList list);

@@ -8,6 +8,8 @@
 #include "core/NameIndex.h"
 #include "files/File.h"
 #include "files/Path.h"
+#include "install/EnvironmentPath.h"
+#include "install/FileTypes.h"
 #include "install/InstallJournal.h"
 #include "uninstall/UninstallMain.h"
 #include "install/Shortcuts.h"
@@ -114,6 +116,7 @@ public:
     StrArray Run()
     {
         RemoveRegistration();
+        RemoveAdditions();
         // Earlier versions put the Start Menu shortcut in the Start Menu folder itself.
         RemoveShortcut(StartMenuFolder(data.privateInstall));
         RemoveShortcut(EarlierStartMenuFolder(data.privateInstall));
@@ -152,6 +155,25 @@ private:
         if (KeyExists(list, keyPath)) {
             const wchar_t* hiveName = data.privateInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\";
             remaining.Append(Str::Concat(Str::FromText(hiveName), keyPath));
+        }
+    }
+
+    // The data file may have been written by anybody: only a folder of this installation is taken
+    // out of PATH, and only the ProgID of the program's name whose command starts a program here.
+    void RemoveAdditions()
+    {
+        HKEY hive = data.privateInstall ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        const wchar_t* hiveName = data.privateInstall ? L"HKEY_CURRENT_USER\\" : L"HKEY_LOCAL_MACHINE\\";
+        const SystemAdditions& added = data.additions;
+        Str entry = added.pathEntry;
+        if (!entry.IsEmpty() && (IsSameFolder(entry, folder) || LiesInFolder(entry, folder)) &&
+            !RemoveFromPath(hive, entry, added.pathValueMade))
+            remaining.Append(Str::Concat(Str::FromText(hiveName), Str::FromText(EnvironmentKeyPath(hive))));
+        Str progId = FileTypeProgId(data.name);
+        if (added.fileTypes.Count() > 0 &&
+            !UnregisterFileTypes(hive, progId, folder, added.fileTypes, added.madeTypeKeys)) {
+            const wchar_t* key[] = {hiveName, L"Software\\Classes\\", progId.Text(), nullptr};
+            remaining.Append(Str::Join(key));
         }
     }
 

@@ -163,6 +163,15 @@ TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
         "new\t" + Narrow(SpecialFolder(CSIDL_PROGRAMS)) + "\\Another Program.lnk",
         "new\t" + Narrow(LinkPath(CSIDL_COMMON_PROGRAMS)),
         "folder\t" + Narrow(root) + "\\Other",
+        "path\tHKCU\t" + Narrow(root) + "\tnew",
+        "path\tHKLM\t" + folder + "\\bin\tnew",
+        "path\tHKCU\t" + folder + "\\bin\tmaybe",
+        "regkey\tHKCU\tSoftware\\Classes\\.exe",
+        "regkey\tHKCU\tSoftware\\Classes\\Other.File\\shell",
+        "regkey\tHKCU\tSoftware\\Classes\\.abc\\shell",
+        "value\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-41",
+        "value\tHKCU\tSoftware\\Classes\\.abc\t+01000000,,4100;01000000,,4100",
+        "value\tHKCU\tSoftware\\Classes\\.abc\t-4",
         "unknown",
     };
     for (const std::string& record : planted) {
@@ -176,7 +185,12 @@ TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
     // The program's own shortcut and key in the folders and the hive of its kind are its run's.
     ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "the killed run's link"));
     ASSERT_TRUE(WriteFileBytes(Journal(), own + "new\t" + Narrow(LinkPath(CSIDL_PROGRAMS)) +
-                                              "\r\nkey\tHKCU\t" + Narrow(kProgramKey) + "\t-\r\n"));
+                                              "\r\nkey\tHKCU\t" + Narrow(kProgramKey) +
+                                              "\t-\r\nregkey\tHKCU\tSoftware\\Classes\\.abc\r\n"
+                                              "value\tHKCU\tSoftware\\Classes\\TarnwellEngineTest.File\\"
+                                              "shell\\open\\command\t-\r\n"
+                                              "path\tHKCU\t" +
+                                              folder + "\\bin\told\r\n"));
     EXPECT_EQ(RecoverMessage(installDir), L"");
     EXPECT_FALSE(Exists(In(L"app.exe")));
     EXPECT_FALSE(Exists(LinkPath(CSIDL_PROGRAMS)));

@@ -77,4 +77,38 @@ TEST(BuildUninstallData, The64BitViewHasALineOfItsOwn)
               L"language=pl\ncreated-parent-folders=1\nregistry-view=64");
 }
 
+// The additions come last, each line only when there is something to take back, and read back as
+// they were written.
+TEST(BuildUninstallData, AdditionsLinesAfterTheOthers)
+{
+    SystemAdditions additions;
+    additions.pathEntry = S(L"C:\\X\\bin");
+    additions.pathValueMade = true;
+    additions.fileTypes = ArrayOf({L".abc", L".abd"});
+    additions.madeTypeKeys = ArrayOf({L".abd\\OpenWithProgids"});
+    const wchar_t kBase[] =
+        L"path=C:\\X\nauto-delete-files=\nauto-delete-directories=\nexe-file=x.exe\nname=X\n"
+        L"language=pl";
+    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), Str(), Str(), S(L"x.exe"),
+                                  S(L"X"), ProgramList::Machine32, 0, kPolish, additions);
+    EXPECT_EQ(Text(text), std::wstring(kBase) +
+                              L"\npath-entry=C:\\X\\bin\npath-value-made=1\nfile-types=.abc|.abd\n"
+                              L"file-type-keys=.abd\\OpenWithProgids");
+    UninstallData read = UninstallData::Parse(text);
+    EXPECT_EQ(Text(read.additions.pathEntry), L"C:\\X\\bin");
+    EXPECT_TRUE(read.additions.pathValueMade);
+    ASSERT_EQ(read.additions.fileTypes.Count(), 2);
+    ASSERT_EQ(read.additions.madeTypeKeys.Count(), 1);
+    EXPECT_EQ(Text(read.additions.madeTypeKeys.At(0)), L".abd\\OpenWithProgids");
+
+    additions.pathValueMade = false;
+    additions.madeTypeKeys = StrArray();
+    text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), Str(), Str(), S(L"x.exe"), S(L"X"),
+                              ProgramList::Machine32, 0, kPolish, additions);
+    EXPECT_EQ(Text(text), std::wstring(kBase) + L"\npath-entry=C:\\X\\bin\nfile-types=.abc|.abd");
+    EXPECT_EQ(Text(BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), Str(), Str(), S(L"x.exe"),
+                                      S(L"X"), ProgramList::Machine32, 0, kPolish, SystemAdditions())),
+              kBase);
+}
+
 }  // namespace

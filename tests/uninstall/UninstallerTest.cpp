@@ -420,3 +420,135 @@ TEST(Uninstaller, TheParentsThatTheInstallationMadeGoWithItsFolder)
     }
     RemoveTree(base);
 }
+
+namespace {
+
+// A text value of a key, or absent (empty type).
+struct KeyText {
+    DWORD type = 0;
+    std::wstring text;
+    bool operator==(const KeyText& other) const { return type == other.type && text == other.text; }
+};
+
+KeyText ReadKeyText(HKEY hive, const std::wstring& keyPath, const wchar_t* name)
+{
+    KeyText value;
+    HKEY key;
+    if (RegOpenKeyExW(hive, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return value;
+    wchar_t data[4096] = {};
+    DWORD bytes = sizeof data - sizeof(wchar_t);
+    if (RegQueryValueExW(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &bytes) ==
+        ERROR_SUCCESS)
+        value.text.assign(data, bytes / sizeof(wchar_t));
+    RegCloseKey(key);
+    return value;
+}
+
+void WriteKeyText(HKEY hive, const std::wstring& keyPath, const wchar_t* name, const KeyText& value)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(hive, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value.type == 0)
+        RegDeleteValueW(key, name);
+    else
+        RegSetValueExW(key, name, 0, value.type, reinterpret_cast<const BYTE*>(value.text.data()),
+                       DWORD(value.text.size() * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+bool RegistryKeyPresent(HKEY hive, const std::wstring& keyPath)
+{
+    HKEY key;
+    if (RegOpenKeyExW(hive, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::wstring Terminated(const std::wstring& text)
+{
+    return text + std::wstring(1, L'\0');
+}
+
+const std::wstring kClasses = L"Software\\Classes\\";
+const std::wstring kProgId = L"TarnwellUninstallTest.File";
+
+// The installation had appended its bin folder to PATH and registered .abc, whose key was there,
+// and .abd, whose key it made; the user has added to both since.
+class UninstallAdditionsTest : public UninstallerTest {
+protected:
+    void SetUp() override
+    {
+        UninstallerTest::SetUp();
+        environment = Hive() == HKEY_LOCAL_MACHINE
+                          ? L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
+                          : L"Environment";
+        savedPath = ReadKeyText(Hive(), environment, L"Path");
+        WriteKeyText(Hive(), environment, L"Path",
+                     {REG_EXPAND_SZ, Terminated(L"C:\\before;" + In(L"bin") + L";C:\\added-since")});
+        const std::wstring command = L"\"" + In(L"app.exe") + L"\" \"%1\"";
+        WriteKeyText(Hive(), kClasses + kProgId + L"\\shell\\open\\command", L"",
+                     {REG_SZ, Terminated(command)});
+        for (const wchar_t* type : {L".abc", L".abd"}) {
+            WriteKeyText(Hive(), kClasses + type, L"", {REG_SZ, Terminated(kProgId)});
+            WriteKeyText(Hive(), kClasses + type + L"\\OpenWithProgids", kProgId.c_str(), {REG_NONE, L""});
+        }
+        WriteKeyText(Hive(), kClasses + L".abc\\OpenWithProgids", L"Other.File", {REG_NONE, L""});
+        lines.push_back(L"path-entry=" + In(L"bin"));
+        lines.push_back(L"file-types=.abc|.abd");
+        lines.push_back(L"file-type-keys=.abd");
+        WriteData();
+    }
+
+    void TearDown() override
+    {
+        WriteKeyText(Hive(), environment, L"Path", savedPath);
+        for (const std::wstring& name : {kProgId, std::wstring(L".abc"), std::wstring(L".abd")})
+            RegDeleteTreeW(Hive(), (kClasses + name).c_str());
+        UninstallerTest::TearDown();
+    }
+
+    std::wstring environment;
+    KeyText savedPath;
+};
+
+INSTANTIATE_TEST_SUITE_P(Scopes, UninstallAdditionsTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PerUser" : "AllUsers";
+                         });
+
+}  // namespace
+
+TEST_P(UninstallAdditionsTest, TakesBackItsPathEntryAndFileTypesAndNothingElse)
+{
+    UninstallResult result = Run(self);
+    EXPECT_EQ(result.remaining.Count(), 0);
+    EXPECT_EQ(ReadKeyText(Hive(), environment, L"Path"),
+              (KeyText{REG_EXPAND_SZ, Terminated(L"C:\\before;C:\\added-since")}));
+    EXPECT_FALSE(RegistryKeyPresent(Hive(), kClasses + kProgId));
+    // The key that was there stays with what others put in it; the one the installation made goes.
+    EXPECT_EQ(ReadKeyText(Hive(), kClasses + L".abc", L"").type, 0u);
+    EXPECT_EQ(ReadKeyText(Hive(), kClasses + L".abc\\OpenWithProgids", kProgId.c_str()).type, 0u);
+    EXPECT_EQ(ReadKeyText(Hive(), kClasses + L".abc\\OpenWithProgids", L"Other.File").type, DWORD(REG_NONE));
+    EXPECT_FALSE(RegistryKeyPresent(Hive(), kClasses + L".abd"));
+}
+
+// The data file is anybody's to write: a PATH entry outside the folder and a ProgID that starts a
+// program elsewhere stay.
+TEST_P(UninstallAdditionsTest, LeavesWhatIsNotTheInstallationsOwn)
+{
+    const KeyText path = ReadKeyText(Hive(), environment, L"Path");
+    lines[lines.size() - 3] = L"path-entry=C:\\before";
+    WriteData();
+    const std::wstring elsewhere = L"\"C:\\Elsewhere\\app.exe\" \"%1\"";
+    WriteKeyText(Hive(), kClasses + kProgId + L"\\shell\\open\\command", L"",
+                 {REG_SZ, Terminated(elsewhere)});
+    UninstallResult result = Run(self);
+    EXPECT_EQ(result.outcome, UninstallOutcome::Removed);
+    EXPECT_EQ(ReadKeyText(Hive(), environment, L"Path"), path);
+    EXPECT_EQ(ReadKeyText(Hive(), kClasses + kProgId + L"\\shell\\open\\command", L"").text,
+              Terminated(elsewhere));
+    EXPECT_EQ(ReadKeyText(Hive(), kClasses + L".abd", L"").text, Terminated(kProgId));
+}

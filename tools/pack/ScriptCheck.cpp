@@ -2,6 +2,7 @@
 #include "pack/ScriptKeys.h"
 #include "pack/Text.h"
 #include "payload/format/EntryName.h"
+#include "payload/format/FileTypeRules.h"
 #include <algorithm>
 #include <map>
 
@@ -143,6 +144,8 @@ private:
     void CheckValueOf(const ScriptLine& line, const ScriptKey& key);
     void CheckProgramFile(const ScriptLine& line);
     void CheckCopyList(const ScriptLine& line);
+    void CheckPathFolder(const ScriptLine& line);
+    void CheckFileTypes(const ScriptLine& line);
 
     const ScriptSettings& script;
     const std::vector<std::u16string>& names;
@@ -205,6 +208,49 @@ void Checker::CheckCopyList(const ScriptLine& line)
     }
 }
 
+// A folder that no installed file lies in is not made, and PATH would name nothing.
+void Checker::CheckPathFolder(const ScriptLine& line)
+{
+    std::u16string_view folder = line.value;
+    if (IsOneOf(folder, {u"yes", u"tak", u"no", u"nie"}))
+        return;
+    while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/'))
+        folder.remove_suffix(1);
+    if (!ArchiveFormat::IsSafeEntryName(folder.data(), uint32_t(folder.size()))) {
+        Fail(line.number, "the PATH folder " + Quoted(line.value) +
+                              " is no folder below the installation folder; write yes for the folder itself");
+        return;
+    }
+    std::u16string prefix(folder);
+    prefix.push_back(u'\\');
+    std::u16string copyList = script.Value(ScriptKeyId::CopyFiles);
+    std::vector<std::u16string_view> items = CopyItems(copyList);
+    bool installed = std::any_of(names.begin(), names.end(), [&](const std::u16string& name) {
+        std::u16string unified = name;
+        std::replace(unified.begin(), unified.end(), u'/', u'\\');
+        return unified.size() > prefix.size() && EqualsIgnoreCase(unified.substr(0, prefix.size()), prefix) &&
+               std::any_of(items.begin(), items.end(),
+                           [&](std::u16string_view item) { return Selects(item, name); });
+    });
+    if (!installed)
+        Fail(line.number, "the PATH folder " + Quoted(line.value) +
+                              " holds no file that the copy list installs: PATH would name a folder that is "
+                              "not there");
+}
+
+void Checker::CheckFileTypes(const ScriptLine& line)
+{
+    for (std::u16string_view type : CopyItems(line.value)) {
+        if (!ArchiveFormat::IsWellFormedExtension(type.data(), type.size()))
+            Fail(line.number, "the file type " + Quoted(type) +
+                                  " is no extension: a dot, then up to 31 letters, digits, \"-\" or \"_\"");
+        else if (ArchiveFormat::IsProtectedExtension(type.data(), type.size()))
+            Fail(line.number, "the file type " + Quoted(type) +
+                                  " is one that Windows protects, as opening such a file runs it; the "
+                                  "installer refuses it");
+    }
+}
+
 void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
 {
     const std::u16string& value = line.value;
@@ -249,6 +295,12 @@ void Checker::CheckValueOf(const ScriptLine& line, const ScriptKey& key)
             break;
         case ScriptKeyKind::CopyList:
             CheckCopyList(line);
+            break;
+        case ScriptKeyKind::PathFolder:
+            CheckPathFolder(line);
+            break;
+        case ScriptKeyKind::Extensions:
+            CheckFileTypes(line);
             break;
         case ScriptKeyKind::Text:
         case ScriptKeyKind::List:

@@ -59,7 +59,8 @@ bool IsUtf16Script(std::string_view bytes);
 // unknown keys (with the nearest known one), blanks around "=" of a known key, a key given again
 // with another value, yes/no values that mean something else than they seem to, a program name
 // that is no single file name, files that the script names and the payload lacks or the copy list
-// leaves out, copy items that select nothing, a missing uninstaller. Warnings: blanks at the ends
+// leaves out, copy items that select nothing, a PATH folder that holds no installed file, file types
+// that are no extension or that Windows protects, a missing uninstaller. Warnings: blanks at the ends
 // of a value, a key given again with the same value. In line order, the script-wide ones first.
 std::vector<ScriptFinding> CheckScript(const ScriptSettings& script,
                                        const std::vector<std::u16string>& names);

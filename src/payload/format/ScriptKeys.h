@@ -37,6 +37,9 @@ enum class ScriptKeyId : uint8_t {
     DeleteDirectories,
     Icon,
     Program64Bit,
+    AddToPath,
+    FileTypes,
+    FileTypeDescription,
 };
 
 enum class ScriptKeyKind : uint8_t {
@@ -50,6 +53,8 @@ enum class ScriptKeyKind : uint8_t {
     List,          // names separated by "|"
     CopyList,      // copy items separated by "|"
     Icon,          // read by the packer: an .ico file of the source folder
+    PathFolder,    // "yes" or "tak" for the installation folder, else a folder that the copy list installs
+    Extensions,    // file extensions separated by "|", none of them one that Windows protects
 };
 
 struct ScriptKey {
@@ -135,6 +140,20 @@ inline constexpr ScriptKey kScriptKeys[] = {
      "Program Files, not \"Program Files (x86)\", and its uninstall entry into the registry's 64-bit "
      "view; on 32-bit Windows the installer says that the program needs 64-bit Windows and ends with "
      "exit code 12"},
+    {ScriptKeyId::AddToPath, u"dopisz-do-path", u"add-to-path", ScriptKeyKind::PathFolder,
+     "none: PATH stays as it is", "add-to-path=bin",
+     "\"yes\" or \"tak\" (any case) appends the installation folder to PATH, a folder name below it "
+     "(one that the copy list installs files into) appends that folder: the machine's PATH for all "
+     "users, the user's own for a per-user installation; \"no\" or \"nie\" leave PATH alone. The "
+     "uninstaller removes that entry again, and nothing else"},
+    {ScriptKeyId::FileTypes, u"typy-plikow", u"file-types", ScriptKeyKind::Extensions, "none",
+     "file-types=.abc|.abd",
+     "extensions, separated by \"|\", whose files the program file opens: a dot and up to 31 letters, "
+     "digits, \"-\" or \"_\"; never one of a program, a script or a shortcut (.exe, .bat, .lnk, .js "
+     "and the like). The program becomes the default of each extension that has none, and is offered "
+     "for the others in Open with"},
+    {ScriptKeyId::FileTypeDescription, u"opis-typu-plikow", u"file-type-description", ScriptKeyKind::Text,
+     "the name", "file-type-description=MyApp document", "what Explorer calls the files of those types"},
 };
 
 inline constexpr size_t kScriptKeyCount = sizeof kScriptKeys / sizeof kScriptKeys[0];
@@ -145,7 +164,7 @@ constexpr bool RowsFollowTheIds()
         if (size_t(kScriptKeys[i].id) != i)
             return false;
     }
-    return size_t(ScriptKeyId::Program64Bit) + 1 == kScriptKeyCount;
+    return size_t(ScriptKeyId::FileTypeDescription) + 1 == kScriptKeyCount;
 }
 static_assert(RowsFollowTheIds(), "kScriptKeys holds one row per ScriptKeyId, in the order of the ids");
 
