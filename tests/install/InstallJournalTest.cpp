@@ -211,7 +211,7 @@ TEST_F(InstallJournalTest, NoStepGoesThroughALink)
     EXPECT_FALSE(Exists(In(L"app.exe")));
 }
 
-// The small drive of the full_disk fixture, filled to the last byte once the journal has its first
+// The small drive of the full-disk entry of ctest, filled to the last byte once the journal has its first
 // page: every record then goes into that page, and the test decides which one does not fit.
 class FullDiskJournalTest : public InstallJournalTest {
 protected:
