@@ -6,22 +6,14 @@ kPartBytes=2000000
 kLargeDir='T:\Hello'
 kLargeFolder="$kLargeDir\\data\\large"
 
-# The case's files on a disk in memory, drive T: of the prefix: the copy then shows how the window
-# keeps up, not the writeback of a shared machine's disk, which holds a write up for a second now
-# and then.
-mount_memory_disk() {
-    disk=$work/disk
-    mkdir -p "$disk"
-    mount -t tmpfs -o size=1g,mode=0777 tarnwell-e2e-large "$disk" || fail "cannot mount a tmpfs (needs root)"
-    mounted=$disk
-    ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
-}
-
 # Hello with 150 parts of 2 MB of pseudo-random bytes from a fixed seed, which the packer stores
 # as they are: 300 MB to copy, all of them selected by the example's data\*.
 make_large_installer() {
     local folder
-    mount_memory_disk
+    # The case's files on a disk in memory, drive T: of the prefix: the copy then shows how the
+    # window keeps up, not the writeback of a shared machine's disk, which holds a write up for a
+    # second now and then.
+    mount_drive_t 1g
     folder=$disk/payload
     copy_example hello "$folder"
     # Niced, and packed at the lowest level (the noise is stored as it is anyway): the tests that run

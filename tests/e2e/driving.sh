@@ -246,20 +246,3 @@ capture() {
     convert "$current" "$file"
     rm -f "$previous" "$current"
 }
-
-# A prefix of the case's own at WINEPREFIX, cloned from the prefix TEMPLATE. Wine's hundreds of
-# megabytes of DLLs are shared as hard links; what wine or an installer may rewrite in place is
-# copied.
-clone_prefix() {
-    local template=$1 part
-    [ -f "$template/.tarnwell-ready" ] || fail "no template prefix at $template: run the e2e_prefix test first"
-    cp -al "$template" "$WINEPREFIX"
-    for part in drive_c/users drive_c/ProgramData "drive_c/Program Files" "drive_c/Program Files (x86)"; do
-        [ -e "$template/$part" ] || continue
-        rm -rf "${WINEPREFIX:?}/$part"
-        cp -a "$template/$part" "$WINEPREFIX/$part"
-    done
-    for part in "$template"/*.reg "$template"/drive_c/windows/*.ini; do
-        cp --remove-destination "$part" "$WINEPREFIX/${part#"$template"/}"
-    done
-}

@@ -21,11 +21,8 @@ choose_folder() {
 # copy list, then meets a disk that is full to the last byte. (A disk with a little room left would
 # take a part of the file: wine then reports a short write, code 29, which is never asked about.)
 mount_full_disk() {
-    local disk=$work/disk reserve
-    mkdir -p "$disk"
-    mount -t tmpfs -o size=4m,mode=0777 tarnwell-e2e-disk "$disk" || fail "cannot mount a tmpfs (needs root)"
-    mounted=$disk
-    ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
+    local disk reserve
+    mount_drive_t 4m
     # One page for the installation's journal, one for the data file, the uninstaller's pages; tmpfs
     # folders take none.
     reserve=$(((2 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))

@@ -29,14 +29,18 @@ fail() {
     exit 1
 }
 
-# The template prefix that every case clones: made once by the e2e_prefix test.
-make_template() {
-    local template=$build/tests/$kCases/prefix-template
-    rm -rf "$template"
-    mkdir -p "$(dirname "$template")"
-    WINEPREFIX=$template "$source/cmake/wine-run" cmd /c exit 0
-    WINEPREFIX=$template wineserver -w
-    [ -f "$template/.tarnwell-ready" ] || fail "wine made no prefix at $template"
+# Drive T: of the prefix on a disk in memory at $work/disk, of SIZE (4m, 1g), mounted in the case's
+# own mount namespace (tests/mount-namespace). Where none can be had the case is skipped.
+mount_drive_t() {
+    disk=$work/disk
+    if [ -n "${TARNWELL_NO_MOUNT:-}" ]; then
+        echo "skipped: $TARNWELL_NO_MOUNT"
+        exit 77
+    fi
+    mkdir -p "$disk"
+    mount -t tmpfs -o "size=$1,mode=0777" tarnwell-e2e-disk "$disk" || fail "cannot mount a disk of $1"
+    mounted=$disk
+    ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
 }
 
 begin_case() {
@@ -48,7 +52,7 @@ begin_case() {
     export LANG=C.UTF-8
     unset LC_ALL LANGUAGE LC_MESSAGES
     trap end_case EXIT
-    clone_prefix "$build/tests/$kCases/prefix-template"
+    "$source/cmake/wine-prefix" "$build"
     start_display
     start_desktop case
 }
@@ -66,8 +70,8 @@ end_case() {
         umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
     fi
     [ ${#big_files[@]} -eq 0 ] || rm -rf "${big_files[@]}"
-    # A passed case leaves only its pictures and logs; a failed one its prefix too, to look at.
-    [ $status -eq 0 ] && rm -rf "$WINEPREFIX"
+    # A passed or skipped case leaves only its pictures and logs; a failed one its prefix too, to look at.
+    [ $status -eq 0 ] || [ $status -eq 77 ] && rm -rf "$WINEPREFIX"
     if [ $status -eq 0 ]; then echo "PASS: $case_name"; fi
 }
 

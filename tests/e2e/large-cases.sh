@@ -77,14 +77,11 @@ case_large_file() {
 # A disk of 64 MiB takes the data file, the uninstaller and a part of the large file: the question
 # comes once the disk is full, with that part gone already; Cancel leaves the disk empty.
 case_large_file_disk_full() {
-    local disk=$work/disk dir='T:\Large' main question end
+    local disk dir='T:\Large' main question end
+    mount_drive_t 64m
     make_large_payload "$work/large"
     pack "$work/large" "$work/setup.exe" --level 1 --form append
     big_files+=("$work/setup.exe")
-    mkdir -p "$disk"
-    mount -t tmpfs -o size=64m,mode=0777 tarnwell-e2e-disk "$disk" || fail "cannot mount a tmpfs (needs root)"
-    mounted=$disk
-    ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
     start_installer "$work/setup.exe"
     main=$(wait_window "Large Setup")
     choose_folder "$main" "$dir"

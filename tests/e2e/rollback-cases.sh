@@ -93,15 +93,6 @@ pack_hello_2() {
     pack "$folder" "$work/setup-v2.exe"
 }
 
-# Drive T: on a 4 MiB disk of the case's own, empty.
-mount_empty_disk() {
-    local disk=$work/disk
-    mkdir -p "$disk"
-    mount -t tmpfs -o size=4m,mode=0777 tarnwell-e2e-disk "$disk" || fail "cannot mount a tmpfs (needs root)"
-    mounted=$disk
-    ln -s "$disk" "$WINEPREFIX/dosdevices/t:"
-}
-
 # Fills drive T: but for the pages that the new data file and the new uninstaller take (the journal
 # is kept on C:): the first file of the copy list then meets a full disk. The files moved aside keep
 # theirs.
@@ -167,8 +158,8 @@ case_reinstall_in_use_cancel() {
 }
 
 case_reinstall_disk_full_cancel() {
-    local dir='T:\Hello'
-    mount_empty_disk
+    local dir='T:\Hello' disk
+    mount_drive_t 4m
     install_hello_into "$dir"
     pack_hello_2
     fill_disk_for_uninstaller
@@ -190,8 +181,8 @@ case_update_in_use() {
 }
 
 case_update_disk_full() {
-    local dir='T:\Hello'
-    mount_empty_disk
+    local dir='T:\Hello' disk
+    mount_drive_t 4m
     install_hello_into "$dir"
     pack_hello_2
     fill_disk_for_uninstaller

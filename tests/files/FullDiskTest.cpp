@@ -5,7 +5,7 @@
 
 namespace {
 
-// A 256 KiB drive that the full_disk fixture of ctest mounts (tests/files/full-disk-drive).
+// A 256 KiB drive that ctest's entry files_tests_full_disk mounts (tests/own-prefix).
 constexpr wchar_t kDrive[] = L"T:\\";
 constexpr int32_t kChunk = 4096;
 constexpr int32_t kPastCapacity = 1024 * 1024;
@@ -18,7 +18,7 @@ protected:
     {
         DWORD attributes = GetFileAttributesW(kDrive);
         ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts it";
+            << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts it";
         TearDown();
     }
 
@@ -40,7 +40,7 @@ protected:
             if (!WriteFile(filler.handle, bytes.data(), kChunk, &written, nullptr) || written < kChunk)
                 return;
         }
-        FAIL() << "drive T: took a whole MiB: it is not the small drive of the full_disk fixture";
+        FAIL() << "drive T: took a whole MiB: it is not the small drive of the full-disk entry of ctest";
     }
 };
 

@@ -5,5 +5,5 @@ if(TARGET gui_tests)
     add_test(NAME gui_alert_screenshots
         COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" bash ${CMAKE_CURRENT_SOURCE_DIR}/gui/alert-screenshots $<TARGET_FILE:gui_tests>
             ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/cmake/wine-run)
-    set_tests_properties(gui_alert_screenshots PROPERTIES TIMEOUT 900)
+    set_tests_properties(gui_alert_screenshots PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED wine)
 endif()

@@ -78,7 +78,7 @@ TEST(ByteCountText, RoundsUpToATenthOfTheLargestFittingUnit)
 TEST_F(InstallTest, AnInstallationThatCannotFitAsksFirst)
 {
     ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
-        << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts it";
+        << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts it";
     installDir = kFullDriveFolder;
     gInstall.installDir = Str::FromText(installDir.c_str());
     ASSERT_TRUE(FillDriveLeaving(0));

@@ -27,7 +27,7 @@ namespace installtest {
 inline const wchar_t kProgram[] = L"Tarnwell Engine Test";
 inline const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline const std::wstring kProgramKey = std::wstring(kUninstallKey) + L"\\" + kProgram;
-// The small drive of the full_disk fixture, and what the disk-full case puts on it.
+// The small drive of the full-disk entry of ctest, and what the disk-full case puts on it.
 inline const wchar_t kFullDrive[] = L"T:\\";
 inline const wchar_t kFullDriveFolder[] = L"T:\\Prog";
 inline const wchar_t kFiller[] = L"T:\\filler.bin";

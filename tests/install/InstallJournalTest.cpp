@@ -329,8 +329,8 @@ TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
     }
 }
 
-// The small drive of the full_disk fixture, filled to the last byte once the journal has its first
-// page: every record then goes into that page, and the test decides which one does not fit. The
+// The small drive of the full-disk entry of ctest, filled to the last byte once the journal has its
+// first page: every record then goes into that page, and the test decides which one does not fit. The
 // user's local application data, and with it the journals' place, lies on that drive meanwhile.
 class FullDiskJournalTest : public InstallJournalTest {
 protected:

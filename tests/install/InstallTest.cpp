@@ -789,7 +789,7 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
         switch (row.fault) {
             case Fault::DiskFull:
                 ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
-                    << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts "
+                    << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts "
                        "it";
                 installDir = kFullDriveFolder;
                 gInstall.installDir = Str::FromText(installDir.c_str());
@@ -1208,7 +1208,7 @@ TEST_F(ManySmallFilesTest, EveryFileIsWrittenWholeWithItsTime)
 TEST_F(ManySmallFilesTest, FullDiskAsksAndAStopRollsBackEverything)
 {
     ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
-        << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts it";
+        << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts it";
     installDir = kFullDriveFolder;
     gInstall.installDir = Str::FromText(installDir.c_str());
     ASSERT_TRUE(FillDriveButTwoPages());

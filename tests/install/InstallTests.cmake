@@ -16,12 +16,14 @@ file(CONFIGURE OUTPUT ${INSTALL_TEST_RC} CONTENT "103 RCDATA \"${INSTALL_TEST_AR
 ")
 set_source_files_properties(${INSTALL_TEST_RC} PROPERTIES OBJECT_DEPENDS "${INSTALL_TEST_ARCHIVE}")
 
+# The cases that install onto a full drive T:.
+set(INSTALL_FULL_DISK_TESTS
+    InstallTest.AnInstallationThatCannotFitAsksFirst InstallTest.QuestionsAndStatusLinesOfEveryFaultInBothLanguages
+    InstallJournalTest.NoStepGoesThroughALink FullDiskJournalTest.* ManySmallFilesTest.FullDiskAsksAndAStopRollsBackEverything
+    LargeEntryTest.FullDiskAsksAndCancelLeavesNothing)
+list(JOIN INSTALL_FULL_DISK_TESTS : INSTALL_FULL_DISK_FILTER)
 tarnwell_subsystem_tests(install_tests install LIBRARIES tw_install
-    RESOURCES ${INSTALL_TEST_RC} ${INSTALL_TEST_ARCHIVE})
-# The disk-full case installs onto the small drive T: of the full_disk fixture, which the file tests
-# fill too: the two take turns.
-set_tests_properties(install_tests PROPERTIES FIXTURES_REQUIRED "wine;full_disk")
-set_property(TEST install_tests files_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_full_disk)
+    RESOURCES ${INSTALL_TEST_RC} ${INSTALL_TEST_ARCHIVE} FULL_DISK ${INSTALL_FULL_DISK_FILTER})
 # A failed registration is made by turning the user's list of installed programs volatile, which
 # only works while no other test has an entry in it.
 set_property(TEST install_tests uninstall_tests APPEND PROPERTY RESOURCE_LOCK tarnwell_uninstall_list)

@@ -143,12 +143,12 @@ TEST_F(LargeEntryTest, DamagedEntryLeavesNothingAndAsksNothing)
     EXPECT_TRUE(RemoveDirectoryW(folder.c_str()));
 }
 
-// The small drive T: of the full_disk fixture holds a part of the file: the question comes with the
+// The small drive T: of the full-disk entry of ctest holds a part of the file: the question comes with the
 // part written, Retry decodes the entry again from its start, and Cancel leaves no part behind.
 TEST_F(LargeEntryTest, FullDiskAsksAndCancelLeavesNothing)
 {
     ASSERT_NE(GetFileAttributesW(L"T:\\"), INVALID_FILE_ATTRIBUTES)
-        << "drive T: is missing: run these tests through ctest, whose full_disk fixture mounts it";
+        << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts it";
     bool partWritten = false;
     ScriptedProgress progress({{0, [&] { partWritten = Exists(kFullDriveFile); }}, {1, nullptr}});
     bool aborted = false;

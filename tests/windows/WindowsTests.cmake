@@ -45,6 +45,10 @@ foreach(case exit-confirmed damaged-payload dll-planting screenshots dll-plantin
     add_test(NAME installer_${case}
         COMMAND bash ${DRIVE_INSTALLER} ${case} ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}
             $<TARGET_FILE:e2e_desktop_keeper>)
-    # The cases share their wine prefixes, and each ends every session in them when it starts.
-    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 RESOURCE_LOCK tarnwell_installer_prefixes)
+    # Each case clones the template prefix of its kind, and drives windows (tests/e2e/CMakeLists.txt).
+    set(template wine)
+    if(case MATCHES "-win64$")
+        set(template wine64)
+    endif()
+    set_tests_properties(installer_${case} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED ${template} PROCESSORS 2)
 endforeach()
