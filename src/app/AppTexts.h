@@ -56,3 +56,11 @@ inline constexpr UiText kUsage = {
 inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",
                                         L"starting a copy with administrator rights"};
 inline constexpr UiText kCopyEnded = {L"kopia zakończona kodem []", L"the copy ended with code []"};
+
+// The start of the installed program at the end; "[]" stands for the program file.
+inline constexpr UiText kProgramStarted = {L"uruchomiono program []", L"started the program []"};
+inline constexpr UiText kProgramNotStarted = {L"Nie udało się uruchomić zainstalowanego programu.",
+                                              L"The installed program could not be started."};
+inline constexpr UiText kProgramNotElevated = {
+    L"program nie zostanie uruchomiony: instalator działa z uprawnieniami administratora",
+    L"the program is not started: the installer runs with administrator rights"};

@@ -3,6 +3,7 @@
 #include <new>
 #include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
+#include "app/ProgramStart.h"
 #include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
@@ -108,6 +109,32 @@ void Relaunch(const CommandLineOptions& options)
                       StrFormat(kCopyEnded.Text(), FormatArg::Int(AppContext::Current().exitCode)).Text());
 }
 
+// After the closing message, as the run's end decides; a program that fails to start is told but
+// leaves the exit code as the installation made it.
+void StartProgramAtEnd(const CommandLineOptions& options, bool askedInWindow)
+{
+    AppContext& context = AppContext::Current();
+    ProgramStart start = DecideProgramStart({options.silent, askedInWindow && gInstall.wantRunAfterInstall,
+                                             options.elevatedCopy, gInstall.isAdmin, context.exitCode});
+    if (start == ProgramStart::FromCopysEntry)
+        context.exitCode = kExitInstalled;
+    if (start == ProgramStart::ByParent)
+        context.exitCode = kExitInstalledStartProgram;
+    if (start == ProgramStart::Refused)
+        InstallLog::Write(L"message", kProgramNotElevated.Text());
+    if (start != ProgramStart::Here && start != ProgramStart::FromCopysEntry)
+        return;
+    // The parent waited for a copy that installed for all users, whatever this run's own choice.
+    HKEY hive = start == ProgramStart::Here && gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    try {
+        Str file = StartRegisteredProgram(hive);
+        InstallLog::Write(L"start-program", StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
+    } catch (const Error& error) {
+        InstallLog::WriteError(error);
+        ShowError(kProgramNotStarted.Text(), nullptr, error);
+    }
+}
+
 // Everything from the command line to the end of the installation; the caller cleans up.
 void RunStart(const CommandLineOptions& options)
 {
@@ -163,12 +190,12 @@ void RunStart(const CommandLineOptions& options)
         Relaunch(options);
         gInstall.installDir.Release();
     }
-    if (gInstall.installDir.IsEmpty())
-        return;
-    if (options.silent || gInstall.updateMode)
-        RunWithoutWindow(options.silent);
-    else
+    bool window = !gInstall.installDir.IsEmpty() && !options.silent && !gInstall.updateMode;
+    if (window)
         RunMainWindow();
+    else if (!gInstall.installDir.IsEmpty())
+        RunWithoutWindow(options.silent);
+    StartProgramAtEnd(options, window && !gInstall.runAfterInstall.IsEmpty());
 }
 
 StartDecision DecideRelaunch(const StartFacts& facts)

@@ -289,6 +289,11 @@ Str RegisteredFolder(HKEY hive, const Str& keyPath)
     return folder.IsEmpty() ? Str() : NormalizePath(folder.Text());
 }
 
+Str RegisteredProgram(HKEY hive, const Str& keyPath)
+{
+    return ReadKeyText(hive, keyPath, kDisplayIcon);
+}
+
 Str RegisteredVersion(HKEY hive, const Str& keyPath)
 {
     Str version = ReadKeyText(hive, keyPath, kDisplayVersion);

@@ -49,6 +49,9 @@ Str RegisteredVersion(HKEY hive, const Str& keyPath);
 // The folder of the data file that the key's uninstall command names (its argument after the
 // uninstaller), normalized, with its separator; null when there is no such key or command.
 Str RegisteredFolder(HKEY hive, const Str& keyPath);
+// The program file that the key's entry shows as its icon (DisplayIcon), as it stands; null when
+// there is no such key or value.
+Str RegisteredProgram(HKEY hive, const Str& keyPath);
 // Today's date as the list of installed programs keeps it: yyyymmdd.
 Str InstallDateToday();
 // The name of an entry in either list of installed programs (both views of the machine's list), of

@@ -22,6 +22,7 @@ constexpr int32_t kIdLicence = 40006;
 constexpr int32_t kIdAllUsers = 40007;
 constexpr int32_t kIdStartMenuCheck = 40008;
 constexpr int32_t kIdDesktopCheck = 40009;
+constexpr int32_t kIdRunAfterCheck = 40010;
 
 constexpr int32_t kIconInstaller = 101;
 
@@ -76,6 +77,7 @@ public:
     Str statusDetail;
     CheckMark* startMenuCheck = nullptr;
     CheckMark* desktopCheck = nullptr;
+    CheckMark* runAfterCheck = nullptr;
     HBRUSH backgroundBrush = nullptr;
     bool backgroundValid = false;
     // Client y below the painted status lines; 0 while there are none.

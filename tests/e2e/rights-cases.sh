@@ -136,3 +136,48 @@ case_standard_user_refuses() {
     expect_exit 6
     expect_same_snapshot "$work/before.txt"
 }
+
+# Waits up to SECONDS for the installed program's window, "Hello", which may come after the
+# installer ended; true when it showed.
+hello_shows_within() {
+    local deadline=$((SECONDS + $1))
+    while [ $SECONDS -lt $deadline ]; do
+        [ -z "$(find_windows "$(exact_name Hello)")" ] || return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The box of run-after-install, ticked by default, in the elevated copy's window: the copy ends,
+# and its non-elevated parent starts the program registered for all users and ends with 0.
+case_run_after_install_elevated() {
+    local log=$work/setup.log
+    pack_for_rights
+    set_script_key "$work/program" run-after-install yes
+    pack "$work/program" "$work/setup.exe" --stub "$kRights/rights_stub.exe"
+    export TARNWELL_TEST_RIGHTS=user
+    start_installer "$work/setup.exe" "/LOG=Z:${log//\//\\}"
+    install_in_window "Hello Setup" "Installation completed successfully."
+    expect_all_users_installation
+    hello_shows_within "$kTimeout" || fail "the program did not start (windows: $(visible_windows))"
+    grep -qF "started the program $kHelloDir\\hello.exe" "$log" ||
+        fail "the log does not name the started program: $(cat "$log")"
+}
+
+# The same box cleared by its letter, in a user's own installation without elevation: nothing starts.
+case_run_after_install_cleared() {
+    local main done
+    pack_for_rights no
+    set_script_key "$work/program" run-after-install yes
+    pack "$work/program" "$work/setup.exe" --stub "$kRights/rights_stub.exe"
+    export TARNWELL_TEST_RIGHTS=user
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" alt+r
+    press "$main" alt+i
+    done=$(wait_window "Hello Setup" "$main")
+    expect_alert "$done" "Hello Setup" "Installation completed successfully." OK
+    press "$done" Return
+    expect_exit 0
+    ! hello_shows_within 5 || fail "the program started although its box was cleared"
+}

@@ -36,6 +36,7 @@ enum class ScriptKeyId : uint8_t {
     AskDeleteFiles,
     DeleteDirectories,
     Icon,
+    RunAfterInstall,
 };
 
 enum class ScriptKeyKind : uint8_t {
@@ -129,6 +130,12 @@ inline constexpr ScriptKey kScriptKeys[] = {
     {ScriptKeyId::Icon, u"icon", nullptr, ScriptKeyKind::Icon, "the Tarnwell icon", "icon=setup.ico",
      "read by tarnwell-pack: an .ico file of the source folder that becomes the installer's icon, "
      "every size of it (the option --icon does the same)"},
+    {ScriptKeyId::RunAfterInstall, u"uruchom-po-instalacji", u"run-after-install", ScriptKeyKind::YesNo, "no",
+     "run-after-install=yes",
+     "any value shows the box \"Run the program after installation\" with the shortcut choices, and "
+     "\"yes\" or \"tak\" (any case) ticks it: after the closing message the program file starts in the "
+     "installation folder with the rights of the user who started the installer, never elevated; a "
+     "silent run never starts it"},
 };
 
 inline constexpr size_t kScriptKeyCount = sizeof kScriptKeys / sizeof kScriptKeys[0];
@@ -139,7 +146,7 @@ constexpr bool RowsFollowTheIds()
         if (size_t(kScriptKeys[i].id) != i)
             return false;
     }
-    return size_t(ScriptKeyId::Icon) + 1 == kScriptKeyCount;
+    return size_t(ScriptKeyId::RunAfterInstall) + 1 == kScriptKeyCount;
 }
 static_assert(RowsFollowTheIds(), "kScriptKeys holds one row per ScriptKeyId, in the order of the ids");
 

@@ -1,0 +1,43 @@
+#include "app/ProgramStart.h"
+#include <shellapi.h>
+#include "core/AppContext.h"
+#include "core/Error.h"
+#include "core/Str.h"
+#include "install/UninstallRegistration.h"
+#include "settings/ExistingInstallation.h"
+#include "settings/InstallContext.h"
+
+ProgramStart DecideProgramStart(const ProgramStartFacts& facts)
+{
+    if (facts.silent)
+        return ProgramStart::None;
+    // Only a copy that this run started and waited for ends with this code.
+    if (!facts.elevatedCopy && facts.exitCode == kExitInstalledStartProgram)
+        return ProgramStart::FromCopysEntry;
+    if (!facts.wanted || facts.exitCode != kExitInstalled)
+        return ProgramStart::None;
+    if (facts.elevatedCopy)
+        return ProgramStart::ByParent;
+    return facts.isAdmin ? ProgramStart::Refused : ProgramStart::Here;
+}
+
+// The file and the folder come from the entry that the installation registered, not from anything
+// the copy handed over: for an installation for all users that is HKLM, which only administrators
+// may write.
+Str StartRegisteredProgram(HKEY hive)
+{
+    Str keyPath = UninstallKeyPath(gInstall.programName);
+    Str file = RegisteredProgram(hive, keyPath);
+    Str folder = RegisteredFolder(hive, keyPath);
+    if (gInstall.programName.IsEmpty() || file.IsEmpty() || folder.IsEmpty())
+        throw WinError(ERROR_FILE_NOT_FOUND, keyPath.Text());
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpFile = file.Text();
+    info.lpDirectory = folder.Text();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info))
+        throw WinError(int32_t(GetLastError()), file.Text());
+    return file;
+}
