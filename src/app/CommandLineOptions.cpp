@@ -179,6 +179,8 @@ void ReadSwitch(CommandLineOptions& options, const Str& argument)
         options.logFile = Str::FromText(argument.Text() + 5);
     } else if (argument.EqualsIgnoreCase(L"/ALLOWDOWNGRADE")) {
         options.allowDowngrade = true;
+    } else if (argument.EqualsIgnoreCase(L"/RUN")) {
+        options.run = true;
     } else {
         NoteBad(options, argument);
     }

@@ -10,7 +10,7 @@ enum class InstallScope {
 };
 
 // The installer's command line, switches in any case, as deployment tools write them for other
-// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /?, "--UPDATE folder"
+// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /RUN, /?, "--UPDATE folder"
 // (or "::UPDATE") anywhere among them, and /D=folder last, taking the rest of the line, blanks and
 // all.
 struct CommandLineOptions {
@@ -21,6 +21,8 @@ struct CommandLineOptions {
     bool silent = false;
     bool help = false;
     bool allowDowngrade = false;
+    // A run without the window starts the program at the end, as the window's box does.
+    bool run = false;
     InstallScope scope = InstallScope::Script;
     Str folder;   // /D=, a full path; empty without one
     Str logFile;  // /LOG=; empty without one

@@ -3,6 +3,7 @@
 #include <new>
 #include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
+#include "app/DesktopShell.h"
 #include "app/ProgramStart.h"
 #include "app/WindowlessRun.h"
 #include "core/AppContext.h"
@@ -111,28 +112,42 @@ void Relaunch(const CommandLineOptions& options)
 
 // After the closing message, as the run's end decides; a program that fails to start is told but
 // leaves the exit code as the installation made it.
-void StartProgramAtEnd(const CommandLineOptions& options, bool askedInWindow)
+void StartProgramAtEnd(const CommandLineOptions& options, bool wanted)
 {
     AppContext& context = AppContext::Current();
-    ProgramStart start = DecideProgramStart({options.silent, askedInWindow && gInstall.wantRunAfterInstall,
-                                             options.elevatedCopy, gInstall.isAdmin, context.exitCode});
-    if (start == ProgramStart::FromCopysEntry)
-        context.exitCode = kExitInstalled;
+    ProgramStart start =
+        DecideProgramStart({wanted, options.elevatedCopy, gInstall.isAdmin, context.exitCode});
     if (start == ProgramStart::ByParent)
         context.exitCode = kExitInstalledStartProgram;
-    if (start == ProgramStart::Refused)
-        InstallLog::Write(L"message", kProgramNotElevated.Text());
-    if (start != ProgramStart::Here && start != ProgramStart::FromCopysEntry)
+    if (start == ProgramStart::None || start == ProgramStart::ByParent)
         return;
+    if (start == ProgramStart::FromCopysEntry)
+        context.exitCode = kExitInstalled;
     // The parent waited for a copy that installed for all users, whatever this run's own choice.
-    HKEY hive = start == ProgramStart::Here && gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    HKEY hive = start != ProgramStart::FromCopysEntry && gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     try {
-        Str file = StartRegisteredProgram(hive);
-        InstallLog::Write(L"start-program", StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
+        Str file = StartRegisteredProgram(hive, start);
+        if (file.IsEmpty())
+            InstallLog::Write(L"message", kProgramNoDesktop.Text());
+        else
+            InstallLog::Write(L"start-program", StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
     } catch (const Error& error) {
         InstallLog::WriteError(error);
-        ShowError(kProgramNotStarted.Text(), nullptr, error);
+        if (!options.silent)
+            ShowError(kProgramNotStarted.Text(), nullptr, error);
     }
+}
+
+// A run with administrator rights and no parent without them starts the program through the
+// desktop's shell; where there is none, its window does not offer what it cannot do.
+void OfferProgramStart(const CommandLineOptions& options)
+{
+    if (gInstall.runAfterInstall.IsEmpty() || !gInstall.isAdmin || options.elevatedCopy ||
+        DesktopShell().Find())
+        return;
+    InstallLog::Write(L"message", kProgramNoDesktop.Text());
+    gInstall.runAfterInstall.Release();
+    gInstall.wantRunAfterInstall = false;
 }
 
 // Everything from the command line to the end of the installation; the caller cleans up.
@@ -190,12 +205,19 @@ void RunStart(const CommandLineOptions& options)
         Relaunch(options);
         gInstall.installDir.Release();
     }
-    bool window = !gInstall.installDir.IsEmpty() && !options.silent && !gInstall.updateMode;
-    if (window)
+    bool installs = !gInstall.installDir.IsEmpty();
+    bool window = installs && !options.silent && !gInstall.updateMode;
+    if (window) {
+        OfferProgramStart(options);
         RunMainWindow();
-    else if (!gInstall.installDir.IsEmpty())
+    } else if (installs) {
         RunWithoutWindow(options.silent);
-    StartProgramAtEnd(options, window && !gInstall.runAfterInstall.IsEmpty());
+    }
+    // The window's box asks; a run without the window starts the program only when told to. A run
+    // that handed the installation to a copy leaves the choice to the copy.
+    bool wanted = window ? !gInstall.runAfterInstall.IsEmpty() && gInstall.wantRunAfterInstall
+                         : installs && options.run;
+    StartProgramAtEnd(options, wanted);
 }
 
 StartDecision DecideRelaunch(const StartFacts& facts)

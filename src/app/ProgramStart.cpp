@@ -1,36 +1,28 @@
 #include "app/ProgramStart.h"
 #include <shellapi.h>
+#include "app/DesktopShell.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
-#include "core/Str.h"
 #include "install/UninstallRegistration.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
 
 ProgramStart DecideProgramStart(const ProgramStartFacts& facts)
 {
-    if (facts.silent)
-        return ProgramStart::None;
-    // Only a copy that this run started and waited for ends with this code.
+    // Only a copy that this run started and waited for ends with this code, silent or not.
     if (!facts.elevatedCopy && facts.exitCode == kExitInstalledStartProgram)
         return ProgramStart::FromCopysEntry;
     if (!facts.wanted || facts.exitCode != kExitInstalled)
         return ProgramStart::None;
     if (facts.elevatedCopy)
         return ProgramStart::ByParent;
-    return facts.isAdmin ? ProgramStart::Refused : ProgramStart::Here;
+    return facts.isAdmin ? ProgramStart::ThroughDesktop : ProgramStart::Here;
 }
 
-// The file and the folder come from the entry that the installation registered, not from anything
-// the copy handed over: for an installation for all users that is HKLM, which only administrators
-// may write.
-Str StartRegisteredProgram(HKEY hive)
+namespace {
+
+void StartWithOwnRights(const Str& file, const Str& folder)
 {
-    Str keyPath = UninstallKeyPath(gInstall.programName);
-    Str file = RegisteredProgram(hive, keyPath);
-    Str folder = RegisteredFolder(hive, keyPath);
-    if (gInstall.programName.IsEmpty() || file.IsEmpty() || folder.IsEmpty())
-        throw WinError(ERROR_FILE_NOT_FOUND, keyPath.Text());
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
@@ -39,5 +31,27 @@ Str StartRegisteredProgram(HKEY hive)
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info))
         throw WinError(int32_t(GetLastError()), file.Text());
+}
+
+}  // namespace
+
+// The file and the folder come from the entry that the installation registered, not from anything
+// the copy handed over: for an installation for all users that is HKLM, which only administrators
+// may write.
+Str StartRegisteredProgram(HKEY hive, ProgramStart start)
+{
+    Str keyPath = UninstallKeyPath(gInstall.programName);
+    Str file = RegisteredProgram(hive, keyPath);
+    Str folder = RegisteredFolder(hive, keyPath);
+    if (gInstall.programName.IsEmpty() || file.IsEmpty() || folder.IsEmpty())
+        throw WinError(ERROR_FILE_NOT_FOUND, keyPath.Text());
+    if (start != ProgramStart::ThroughDesktop) {
+        StartWithOwnRights(file, folder);
+        return file;
+    }
+    DesktopShell desktop;
+    if (!desktop.Find())
+        return Str();
+    desktop.Start(file, folder);
     return file;
 }

@@ -9,8 +9,8 @@ constexpr int32_t kExitInstalledStartProgram = 11;
 
 // What a run knows at its end about the program's start.
 struct ProgramStartFacts {
-    bool silent;
-    // The script shows the box and it was ticked when Install was pressed in this run's window.
+    // The user asked for it: the box was ticked when Install was pressed in this run's window, or a
+    // run without the window was given /RUN.
     bool wanted;
     bool elevatedCopy;
     // The run has administrator rights of its own.
@@ -21,22 +21,23 @@ struct ProgramStartFacts {
 
 enum class ProgramStart {
     None,
-    // This run installed and starts the program from its own entry.
+    // This run has its user's own rights: it installed and starts the program itself.
     Here,
     // The elevated copy installed it for all users: the parent starts it from that entry.
     FromCopysEntry,
     // The elevated copy ends with kExitInstalledStartProgram and leaves the start to its parent.
     ByParent,
-    // The program was wanted, but this run has administrator rights and nobody without them to
-    // start it: the log says so.
-    Refused,
+    // The run has administrator rights and no parent without them: the desktop's shell starts the
+    // program as the desktop's user.
+    ThroughDesktop,
 };
 
 // Whether and how the installed program starts at the end of a run. It never starts with
-// administrator rights, and a silent run never starts it.
+// administrator rights.
 ProgramStart DecideProgramStart(const ProgramStartFacts& facts);
 
-// Starts the program file of the entry registered in hive, in its installation folder, with this
-// process's rights, and returns that file; WinError when there is no such entry or the shell cannot
-// start it.
-Str StartRegisteredProgram(HKEY hive);
+// Starts the program file of the entry registered in hive, in its installation folder, the way
+// start says (Here, FromCopysEntry or ThroughDesktop), and returns that file; null when the way is
+// the desktop's shell and there is none. WinError when there is no such entry or the program cannot
+// be started.
+Str StartRegisteredProgram(HKEY hive, ProgramStart start);

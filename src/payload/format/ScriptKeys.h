@@ -134,8 +134,9 @@ inline constexpr ScriptKey kScriptKeys[] = {
      "run-after-install=yes",
      "any value shows the box \"Run the program after installation\" with the shortcut choices, and "
      "\"yes\" or \"tak\" (any case) ticks it: after the closing message the program file starts in the "
-     "installation folder with the rights of the user who started the installer, never elevated; a "
-     "silent run never starts it"},
+     "installation folder with the rights of the user who started the installer, never elevated (a run "
+     "started with administrator rights asks the desktop's shell to start it, and shows no box where "
+     "there is none); a run without the window (/S, --UPDATE) starts it only with /RUN"},
 };
 
 inline constexpr size_t kScriptKeyCount = sizeof kScriptKeys / sizeof kScriptKeys[0];
