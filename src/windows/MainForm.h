@@ -65,6 +65,8 @@ public:
     void RebuildBackground() noexcept;
     // The client width that shows the title and the copyright line whole.
     int32_t HeaderWidth();
+    // Where the credit line of lineHeight begins, in client coordinates.
+    int32_t CreditTop(int32_t lineHeight);
 
     GdiObj titleFont;
     GdiObj subtitleFont;
