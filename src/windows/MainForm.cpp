@@ -349,7 +349,7 @@ void MainForm::CopyEnded() noexcept
         EnableWindow(exitButton->Handle(), FALSE);
 }
 
-// The folder and the choices go; Cancel stays in sight, where Exit was.
+// Cancel stands where Exit was.
 void MainForm::ShowInstallingControls()
 {
     middleGroup->Hide();

@@ -65,8 +65,6 @@ public:
     void RebuildBackground() noexcept;
     // The client width that shows the title and the copyright line whole.
     int32_t HeaderWidth();
-    // Where the credit line of lineHeight begins, in client coordinates.
-    int32_t CreditTop(int32_t lineHeight);
 
     GdiObj titleFont;
     GdiObj subtitleFont;
@@ -92,6 +90,8 @@ public:
     // stopped.
     bool installing = false;
     CopyProgress copyProgress{*this};
+    // The window as Install leaves it: the folder and the choices go, Cancel stays in sight.
+    void ShowInstallingControls();
 
 private:
     // Licence goes and Exit becomes Cancel while the installation runs.
@@ -104,8 +104,9 @@ private:
     // The picture drawn for the size nearest above the logo's size at the window's dpi.
     void LoadLogo();
     void PaintStatus(const DCRef& dc);
+    // Where the credit line of lineHeight begins, in client coordinates.
+    int32_t CreditTop(int32_t lineHeight);
     void BuildLayout();
-    void ShowInstallingControls();
     void UpdateSpaceLine();
     void ShowFolderEnd();
     void BuildShortcutSection();
