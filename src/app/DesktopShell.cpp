@@ -30,7 +30,8 @@ struct TextVariant {
 bool DesktopShell::Find()
 {
     ComPtr<IShellWindows> windows;
-    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows, windows.Receive())))
+    if (FAILED(
+            CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows, windows.Receive())))
         return false;
     VARIANT location;
     VariantInit(&location);
@@ -54,7 +55,8 @@ bool DesktopShell::Find()
     return SUCCEEDED(desktop->QueryInterface(IID_IServiceProvider, services.Receive())) &&
            SUCCEEDED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.Receive())) &&
            SUCCEEDED(browser->QueryActiveShellView(reinterpret_cast<IShellView**>(view.Receive()))) &&
-           view.Get() && SUCCEEDED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.Receive())) &&
+           view.Get() &&
+           SUCCEEDED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.Receive())) &&
            SUCCEEDED(background->QueryInterface(IID_IShellFolderViewDual, folderView.Receive())) &&
            SUCCEEDED(folderView->get_Application(reinterpret_cast<IDispatch**>(application.Receive()))) &&
            application.Get() && SUCCEEDED(application->QueryInterface(IID_IShellDispatch2, shell.Receive()));

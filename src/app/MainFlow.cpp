@@ -124,13 +124,15 @@ void StartProgramAtEnd(const CommandLineOptions& options, bool wanted)
     if (start == ProgramStart::FromCopysEntry)
         context.exitCode = kExitInstalled;
     // The parent waited for a copy that installed for all users, whatever this run's own choice.
-    HKEY hive = start != ProgramStart::FromCopysEntry && gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    HKEY hive =
+        start != ProgramStart::FromCopysEntry && gInstall.perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     try {
         Str file = StartRegisteredProgram(hive, start);
         if (file.IsEmpty())
             InstallLog::Write(L"message", kProgramNoDesktop.Text());
         else
-            InstallLog::Write(L"start-program", StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
+            InstallLog::Write(L"start-program",
+                              StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
     } catch (const Error& error) {
         InstallLog::WriteError(error);
         if (!options.silent)

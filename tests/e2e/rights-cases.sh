@@ -199,32 +199,31 @@ case_run_after_install_user() {
     expect_started "$elevation" user "$dir"
 }
 
-# The box, ticked by default, in the elevated copy's window: the copy ends with its internal code,
-# and its non-elevated parent starts the program registered for all users and ends with 0.
-case_run_after_install_elevated() {
+# A window installation for all users by an installer whose rights switch is RIGHTS: the program
+# starts in the installation folder from a process whose rights switch is STARTER, and the log
+# names it.
+expect_started_for_all_users() {
     local log=$work/setup.log elevation
     pack_run_after
     elevation=$(users_own_elevation)
-    export TARNWELL_TEST_RIGHTS=user
+    export TARNWELL_TEST_RIGHTS=$1
     start_installer "$work/setup.exe" "/LOG=Z:${log//\//\\}"
     install_in_window "Hello Setup" "Installation completed successfully."
-    expect_started "$elevation" user "$kHelloDir"
+    expect_started "$elevation" "$2" "$kHelloDir"
     grep -qF "started the program $kHelloDir\\hello.exe" "$log" ||
         fail "the log does not name the started program: $(cat "$log")"
+}
+
+# The box, ticked by default, in the elevated copy's window: the copy ends with its internal code,
+# and its non-elevated parent starts the program registered for all users and ends with 0.
+case_run_after_install_elevated() {
+    expect_started_for_all_users user user
 }
 
 # An installer started with administrator rights has nobody without them to start the program: the
 # desktop's shell starts it, as the desktop's user, whose environment has no rights switch.
 case_run_after_install_administrator() {
-    local log=$work/setup.log elevation
-    pack_run_after
-    elevation=$(users_own_elevation)
-    export TARNWELL_TEST_RIGHTS=admin
-    start_installer "$work/setup.exe" "/LOG=Z:${log//\//\\}"
-    install_in_window "Hello Setup" "Installation completed successfully."
-    expect_started "$elevation" none "$kHelloDir"
-    grep -qF "started the program $kHelloDir\\hello.exe" "$log" ||
-        fail "the log does not name the started program: $(cat "$log")"
+    expect_started_for_all_users admin none
 }
 
 # The same box cleared by its letter, in a user's own installation: nothing starts.
