@@ -134,6 +134,7 @@ void StartProgramAtEnd(const CommandLineOptions& options, bool wanted)
             InstallLog::Write(L"start-program",
                               StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
     } catch (const Error& error) {
+        InstallLog::Write(L"message", kProgramNotStarted.Text());
         InstallLog::WriteError(error);
         if (!options.silent)
             ShowError(kProgramNotStarted.Text(), nullptr, error);

@@ -262,3 +262,31 @@ case_run_after_install_silent() {
     expect_exit 0
     expect_started "$elevation" user "$kHelloDir"
 }
+
+# A program file that is no program: the window tells it in an alert after the closing message,
+# a silent run with /RUN only in its log, and both end with 0, as installed.
+case_run_after_install_fails() {
+    local main done alert dir log=$work/setup.log
+    pack_run_after no
+    dir="$(user_folder LOCALAPPDATA)\\Hello"
+    printf 'not a program\r\n' >"$work/program/hello.exe"
+    pack "$work/program" "$work/setup.exe" --stub "$kRights/rights_stub.exe"
+    export TARNWELL_TEST_RIGHTS=user
+    start_installer "$work/setup.exe"
+    main=$(wait_window "Hello Setup")
+    press "$main" Return
+    done=$(wait_window "Hello Setup" "$main")
+    expect_alert "$done" "Hello Setup" "Installation completed successfully." OK
+    press "$done" Return
+    alert=$(wait_window "The installed program could not be started.")
+    expect_alert "$alert" "The installed program could not be started." \
+        "\"$dir\\hello.exe\" is not a valid Windows program." OK
+    press "$alert" Return
+    expect_exit 0
+
+    start_installer "$work/setup.exe" /S /RUN "/LOG=Z:${log//\//\\}"
+    expect_exit_unseen 0
+    grep -qF "message: The installed program could not be started." "$log" &&
+        grep -qF "error: \"$dir\\hello.exe\" is not a valid Windows program." "$log" ||
+        fail "the log does not tell the failed start: $(cat "$log")"
+}
