@@ -33,6 +33,7 @@ inline constexpr UiText kUsage = {
     L"/ALLOWDOWNGRADE – zgoda na zastąpienie nowszej wersji starszą\n"
     L"/ALLOWSHAREDFOLDER – zgoda na instalację dla wszystkich użytkowników w istniejącym katalogu, który "
     L"mogą zmieniać inni użytkownicy\n"
+    L"/RUN – uruchomienie programu po instalacji bez okna (/S, --UPDATE)\n"
     L"/LOG=plik – zapis przebiegu do pliku (UTF-8)\n"
     L"/? – ta pomoc\n\n"
     L"Kody wyjścia: 0 zainstalowano, 1 przerwane przez użytkownika, 2 błędny wiersz poleceń, "
@@ -51,6 +52,7 @@ inline constexpr UiText kUsage = {
     L"quotes when it holds blanks\n"
     L"/ALLOWDOWNGRADE – let an older version replace a newer one\n"
     L"/ALLOWSHAREDFOLDER – install for all users into an existing folder that other users can change\n"
+    L"/RUN – start the program after an installation without a window (/S, --UPDATE)\n"
     L"/LOG=file – write the course of the installation to a file (UTF-8)\n"
     L"/? – this help\n\n"
     L"Exit codes: 0 installed, 1 cancelled by the user, 2 bad command line, 3 damaged installer, "
@@ -65,3 +67,13 @@ inline constexpr UiText kUsage = {
 inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",
                                         L"starting a copy with administrator rights"};
 inline constexpr UiText kCopyEnded = {L"kopia zakończona kodem []", L"the copy ended with code []"};
+
+// The start of the installed program at the end; "[]" stands for the program file.
+inline constexpr UiText kProgramStarted = {L"uruchomiono program []", L"started the program []"};
+inline constexpr UiText kProgramNotStarted = {L"Nie udało się uruchomić zainstalowanego programu.",
+                                              L"The installed program could not be started."};
+inline constexpr UiText kProgramNoDesktop = {
+    L"program nie zostanie uruchomiony: instalator działa z uprawnieniami administratora, a nie ma "
+    L"powłoki pulpitu, która uruchomiłaby go bez nich",
+    L"the program is not started: the installer runs with administrator rights and there is no "
+    L"desktop shell to start it without them"};

@@ -181,6 +181,8 @@ void ReadSwitch(CommandLineOptions& options, const Str& argument)
         options.allowDowngrade = true;
     } else if (argument.EqualsIgnoreCase(L"/ALLOWSHAREDFOLDER")) {
         options.allowSharedFolder = true;
+    } else if (argument.EqualsIgnoreCase(L"/RUN")) {
+        options.run = true;
     } else {
         NoteBad(options, argument);
     }

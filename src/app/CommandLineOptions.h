@@ -10,9 +10,9 @@ enum class InstallScope {
 };
 
 // The installer's command line, switches in any case, as deployment tools write them for other
-// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /ALLOWSHAREDFOLDER, /?,
-// "--UPDATE folder" (or "::UPDATE") anywhere among them, and /D=folder last, taking the rest of the
-// line, blanks and all.
+// installers: /S, /ALLUSERS, /CURRENTUSER, /LOG=file, /ALLOWDOWNGRADE, /ALLOWSHAREDFOLDER, /RUN,
+// /?, "--UPDATE folder" (or "::UPDATE") anywhere among them, and /D=folder last, taking the rest of
+// the line, blanks and all.
 struct CommandLineOptions {
     // The arguments after the program's name and the marker of an elevated copy, unsplit: what an
     // elevated copy is given, so that it sees the same switches.
@@ -22,6 +22,8 @@ struct CommandLineOptions {
     bool help = false;
     bool allowDowngrade = false;
     bool allowSharedFolder = false;
+    // A run without the window starts the program at the end, as the window's box does.
+    bool run = false;
     InstallScope scope = InstallScope::Script;
     Str folder;   // /D=, a full path; empty without one
     Str logFile;  // /LOG=; empty without one

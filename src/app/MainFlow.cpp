@@ -3,6 +3,8 @@
 #include <new>
 #include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
+#include "app/DesktopShell.h"
+#include "app/ProgramStart.h"
 #include "app/WindowlessRun.h"
 #include "core/AppContext.h"
 #include "core/Error.h"
@@ -133,6 +135,48 @@ void Relaunch(const CommandLineOptions& options)
                       StrFormat(kCopyEnded.Text(), FormatArg::Int(AppContext::Current().exitCode)).Text());
 }
 
+// After the closing message, as the run's end decides; a program that fails to start is told but
+// leaves the exit code as the installation made it.
+void StartProgramAtEnd(const CommandLineOptions& options, bool wanted)
+{
+    AppContext& context = AppContext::Current();
+    ProgramStart start =
+        DecideProgramStart({wanted, options.elevatedCopy, gInstall.isAdmin, context.exitCode});
+    if (start == ProgramStart::ByParent)
+        context.exitCode = kExitInstalledStartProgram;
+    if (start == ProgramStart::None || start == ProgramStart::ByParent)
+        return;
+    if (start == ProgramStart::FromCopysEntry)
+        context.exitCode = kExitInstalled;
+    // The parent waited for a copy that installed for all users, whatever this run's own choice.
+    ProgramList list = EntryList(start != ProgramStart::FromCopysEntry && gInstall.perUser, gInstall.program64Bit);
+    try {
+        Str file = StartRegisteredProgram(list, start);
+        if (file.IsEmpty())
+            InstallLog::Write(L"message", kProgramNoDesktop.Text());
+        else
+            InstallLog::Write(L"start-program",
+                              StrFormat(kProgramStarted.Text(), FormatArg::Text(file)).Text());
+    } catch (const Error& error) {
+        InstallLog::Write(L"message", kProgramNotStarted.Text());
+        InstallLog::WriteError(error);
+        if (!options.silent)
+            ShowError(kProgramNotStarted.Text(), nullptr, error);
+    }
+}
+
+// A run with administrator rights and no parent without them starts the program through the
+// desktop's shell; where there is none, its window does not offer what it cannot do.
+void OfferProgramStart(const CommandLineOptions& options)
+{
+    if (gInstall.runAfterInstall.IsEmpty() || !gInstall.isAdmin || options.elevatedCopy ||
+        DesktopShell().Find())
+        return;
+    InstallLog::Write(L"message", kProgramNoDesktop.Text());
+    gInstall.runAfterInstall.Release();
+    gInstall.wantRunAfterInstall = false;
+}
+
 // Everything from the command line to the end of the installation; the caller cleans up.
 void RunStart(const CommandLineOptions& options)
 {
@@ -196,12 +240,19 @@ void RunStart(const CommandLineOptions& options)
         Relaunch(options);
         gInstall.installDir.Release();
     }
-    if (gInstall.installDir.IsEmpty())
-        return;
-    if (options.silent || gInstall.updateMode)
-        RunWithoutWindow(options.silent);
-    else
+    bool installs = !gInstall.installDir.IsEmpty();
+    bool window = installs && !options.silent && !gInstall.updateMode;
+    if (window) {
+        OfferProgramStart(options);
         RunMainWindow();
+    } else if (installs) {
+        RunWithoutWindow(options.silent);
+    }
+    // The window's box asks; a run without the window starts the program only when told to. A run
+    // that handed the installation to a copy leaves the choice to the copy.
+    bool wanted = window ? !gInstall.runAfterInstall.IsEmpty() && gInstall.wantRunAfterInstall
+                         : installs && options.run;
+    StartProgramAtEnd(options, wanted);
 }
 
 StartDecision DecideRelaunch(const StartFacts& facts)

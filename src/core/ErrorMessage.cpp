@@ -22,6 +22,10 @@ const FramedMessage kFramedMessages[] = {
     {{80, 183}, {L"\"", L"\""}, {L"\" już istnieje.", L"\" already exists."}},
     {{145}, {L"Katalog \"", L"Directory \""}, {L"\" musi być pusty.", L"\" is not empty."}},
     {{206}, {L"Zbyt długa nazwa \"", L"Name too long \""}, {L"\".", L"\"."}},
+    // A program that Windows cannot start, such as an installed program file that is none.
+    {{193},
+     {L"Plik \"", L"\""},
+     {L"\" nie jest programem dla Windows.", L"\" is not a valid Windows program."}},
     {{-4}, {L"Niespodziewany koniec pliku \"", L"Unexpected end of file \""}, {L"\".", L"\"."}},
     {{-300}, {L"Uszkodzony plik \"", L"Corrupted file \""}, {L"\".", L"\"."}},
     // A composed sentence is the whole message.

@@ -247,7 +247,7 @@ void AlertDialog::Build(const wchar_t* title)
     if (iconResource != 0) {
         iconControl = NewControl<StaticIcon>(row);
     }
-    StaticText* text = NewControl<StaticText>(row, message.Text());
+    messageText = NewControl<StaticText>(row, message.Text());
     AddButtons(NewControl<ButtonsBar>(column));
 
     column->marginX = 8;
@@ -256,7 +256,7 @@ void AlertDialog::Build(const wchar_t* title)
     row->marginX = 16;
     row->spacing = 16;
     row->marginY = 12;
-    text->wrapWidth = -60;
+    messageText->wrapWidth = kWrapCharacters;
     // Below every minimum, so the alert is as small as its content.
     preferredWidth = 100;
 
@@ -429,13 +429,21 @@ int32_t AlertDialog::CaptionWidth()
 
 ::SizeLimits AlertDialog::SizeLimits()
 {
+    // Wrapped at 60 characters, a message in an alert that its title widens would leave a word
+    // alone on its last line beside empty room. It wraps again with that room added; the room is
+    // counted from the widest part of the alert, so the text never grows past the width.
+    messageText->wrapWidth = kWrapCharacters;
     ::SizeLimits limits = Dialog::SizeLimits();
     int32_t wanted = CaptionWidth();
     const int32_t workWidth = WorkAreaNear(WindowRect()).Width();
     if (wanted > workWidth)
         wanted = workWidth;
-    if (limits.minWidth < wanted)
-        limits.minWidth = wanted;
+    if (limits.minWidth < wanted) {
+        messageText->wrapWidth = messageText->SizeLimits().minWidth + wanted - limits.minWidth;
+        limits = Dialog::SizeLimits();
+        if (limits.minWidth < wanted)
+            limits.minWidth = wanted;
+    }
     if (limits.maxWidth < limits.minWidth)
         limits.maxWidth = limits.minWidth;
     return limits;

@@ -8,6 +8,7 @@
 #include "gui/Form.h"
 #include "gui/GdiObj.h"
 #include "gui/StaticIcon.h"
+#include "gui/StaticText.h"
 
 // The toolkit's message box: an optional system icon, a message wrapped at 60 average characters
 // on the window colour, and up to four buttons on a face-coloured band, described by a button
@@ -39,7 +40,8 @@ public:
     // Ctrl+C copies; otherwise accelerators and dialog keys.
     bool PreTranslate(MSG* msg) override;
     // At least as wide as its caption needs, within the work area: a long title would otherwise
-    // run under the close box where the system does not shorten it.
+    // run under the close box where the system does not shorten it. The message wraps at the
+    // width that the alert then has.
     ::SizeLimits SizeLimits() override;
 
     // Title, message and button labels between separator lines, onto the clipboard.
@@ -53,6 +55,7 @@ public:
     Button* buttons[kMaxButtons] = {};
     int32_t iconResource = 0;
     StaticIcon* iconControl = nullptr;
+    StaticText* messageText = nullptr;
     Str message;
     Str spec;
 
@@ -65,6 +68,9 @@ private:
     // The window width that shows the whole title beside the close box.
     int32_t CaptionWidth();
     int32_t Result() const;
+
+    // The message wraps at 60 average characters unless the title makes the alert wider.
+    static constexpr int32_t kWrapCharacters = -60;
 
     uint32_t sound = 0;         // MessageBeep type, 0 for none
     HICON ownedIcon = nullptr;  // the scaled icon on show; the plain system icons are shared

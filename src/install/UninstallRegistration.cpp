@@ -317,6 +317,11 @@ Str RegisteredFolder(ProgramList list, const Str& keyPath)
     return folder.IsEmpty() ? Str() : NormalizePath(folder.Text());
 }
 
+Str RegisteredProgram(ProgramList list, const Str& keyPath)
+{
+    return ReadKeyText(list, keyPath, kDisplayIcon);
+}
+
 Str RegisteredVersion(ProgramList list, const Str& keyPath)
 {
     Str version = ReadKeyText(list, keyPath, kDisplayVersion);

@@ -58,6 +58,9 @@ Str RegisteredFolder(ProgramList list, const Str& keyPath);
 // was deleted by hand and the entry outlived it. Any other failure leaves the question open, and
 // the entry stays that installation's.
 bool IsGone(const Str& dataFile);
+// The program file that the key's entry shows as its icon (DisplayIcon), as it stands; null when
+// there is no such key or value.
+Str RegisteredProgram(ProgramList list, const Str& keyPath);
 // Today's date as the list of installed programs keeps it: yyyymmdd.
 Str InstallDateToday();
 // The name of an entry in either list of installed programs (both views of the machine's list), of

@@ -27,6 +27,7 @@ void InstallContext::ReleaseTexts() noexcept
     startMenuShortcut.Release();
     desktopShortcut.Release();
     sendToShortcut.Release();
+    runAfterInstall.Release();
     title.Release();
     updateMode = false;
     allowDowngrade = false;

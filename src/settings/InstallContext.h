@@ -17,6 +17,9 @@ struct InstallContext {
     bool wantDesktopShortcut;
     Str sendToShortcut;
     bool wantSendToShortcut;
+    // Any value shows the box; its answer is wantRunAfterInstall.
+    Str runAfterInstall;
+    bool wantRunAfterInstall;
     Str title;
     bool perUser;
     // The script's program is a 64-bit one: it needs 64-bit Windows, and for all users it goes into

@@ -143,6 +143,7 @@ void FillInstallContext()
     next.startMenuShortcut = ScriptSetting<ScriptKeyId::StartMenuShortcut>();
     next.desktopShortcut = ScriptSetting<ScriptKeyId::DesktopShortcut>();
     next.sendToShortcut = ScriptSetting<ScriptKeyId::SendToShortcut>();
+    next.runAfterInstall = ScriptSetting<ScriptKeyId::RunAfterInstall>();
     next.title = ScriptSetting<ScriptKeyId::Title>();
     // The folder keeps the name of the script's main key: the Polish name is for display only.
     if (language == kPolish) {
@@ -154,6 +155,7 @@ void FillInstallContext()
     next.wantStartMenuShortcut = IsWanted(next.startMenuShortcut);
     next.wantDesktopShortcut = IsWanted(next.desktopShortcut);
     next.wantSendToShortcut = IsWanted(next.sendToShortcut);
+    next.wantRunAfterInstall = IsWanted(next.runAfterInstall);
     next.perUser = !next.isAdmin;
     next.offerAllUsers = !next.isAdmin;
     Str preferShared = ScriptSetting<ScriptKeyId::PreferShared>();

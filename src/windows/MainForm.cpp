@@ -235,7 +235,7 @@ void MainForm::BuildLayout()
     UpdateSpaceLine();
 
     if (!gInstall.startMenuShortcut.IsEmpty() || !gInstall.desktopShortcut.IsEmpty() ||
-        !gInstall.sendToShortcut.IsEmpty())
+        !gInstall.sendToShortcut.IsEmpty() || !gInstall.runAfterInstall.IsEmpty())
         BuildShortcutSection();
 
     Make<Space>(middleGroup, Space::kAny, 10);
@@ -277,6 +277,10 @@ void MainForm::BuildShortcutSection()
     if (!gInstall.desktopShortcut.IsEmpty()) {
         desktopCheck =
             Make<CheckMark>(column, kDesktopCheck.Text(), kIdDesktopCheck, gInstall.wantDesktopShortcut);
+    }
+    if (!gInstall.runAfterInstall.IsEmpty()) {
+        runAfterCheck =
+            Make<CheckMark>(column, kRunAfterCheck.Text(), kIdRunAfterCheck, gInstall.wantRunAfterInstall);
     }
     Make<Space>(row);
 }
@@ -345,7 +349,7 @@ void MainForm::CopyEnded() noexcept
         EnableWindow(exitButton->Handle(), FALSE);
 }
 
-// The folder and the choices go; Cancel stays in sight, where Exit was.
+// Cancel stands where Exit was.
 void MainForm::ShowInstallingControls()
 {
     middleGroup->Hide();
@@ -388,6 +392,7 @@ void MainForm::Install()
     try {
         gInstall.wantStartMenuShortcut = IsChecked(startMenuCheck);
         gInstall.wantDesktopShortcut = IsChecked(desktopCheck);
+        gInstall.wantRunAfterInstall = IsChecked(runAfterCheck);
         ShowInstallingControls();
         RunInstallation();
     } catch (...) {
@@ -440,6 +445,8 @@ void MainForm::ShowLicence()
 
 void MainForm::RelaunchForAllUsers()
 {
+    // The copy asks again in its own window; this run installs nothing and starts nothing itself.
+    gInstall.wantRunAfterInstall = false;
     try {
         RelaunchElevated(nullptr, this);
     } catch (...) {

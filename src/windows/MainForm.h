@@ -22,6 +22,7 @@ constexpr int32_t kIdLicence = 40006;
 constexpr int32_t kIdAllUsers = 40007;
 constexpr int32_t kIdStartMenuCheck = 40008;
 constexpr int32_t kIdDesktopCheck = 40009;
+constexpr int32_t kIdRunAfterCheck = 40010;
 
 constexpr int32_t kIconInstaller = 101;
 
@@ -76,6 +77,7 @@ public:
     Str statusDetail;
     CheckMark* startMenuCheck = nullptr;
     CheckMark* desktopCheck = nullptr;
+    CheckMark* runAfterCheck = nullptr;
     HBRUSH backgroundBrush = nullptr;
     bool backgroundValid = false;
     // Client y below the painted status lines; 0 while there are none.
@@ -88,6 +90,8 @@ public:
     // stopped.
     bool installing = false;
     CopyProgress copyProgress{*this};
+    // The window as Install leaves it: the folder and the choices go, Cancel stays in sight.
+    void ShowInstallingControls();
 
 private:
     // Licence goes and Exit becomes Cancel while the installation runs.
@@ -100,8 +104,9 @@ private:
     // The picture drawn for the size nearest above the logo's size at the window's dpi.
     void LoadLogo();
     void PaintStatus(const DCRef& dc);
+    // Where the credit line of lineHeight begins, in client coordinates.
+    int32_t CreditTop(int32_t lineHeight);
     void BuildLayout();
-    void ShowInstallingControls();
     void UpdateSpaceLine();
     void ShowFolderEnd();
     void BuildShortcutSection();

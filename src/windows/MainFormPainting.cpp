@@ -1,5 +1,6 @@
 #include "windows/MainForm.h"
 #include "core/AppContext.h"
+#include "gui/Button.h"
 #include "settings/InstallContext.h"
 #include "windows/WindowTexts.h"
 
@@ -129,8 +130,7 @@ void MainForm::PaintBackground(const DCRef& dc)
 
     SelectFont(NormalFont(), dc);
     SetBkMode(hdc, TRANSPARENT);
-    TextOutW(hdc, scale(12), client.bottom - scale(12) - LineHeight(dc), kCreditLine.Text(),
-             lstrlenW(kCreditLine.Text()));
+    TextOutW(hdc, scale(12), CreditTop(LineHeight(dc)), kCreditLine.Text(), lstrlenW(kCreditLine.Text()));
     PaintStatus(dc);
 
     // The picture drawn for this size is copied as it is; between the drawn sizes the next larger
@@ -147,6 +147,19 @@ void MainForm::PaintBackground(const DCRef& dc)
     SetStretchBltMode(hdc, HALFTONE);
     SetBrushOrgEx(hdc, 0, 0, nullptr);
     StretchBlt(hdc, scale(10), scale(10), width, height, memory.Hdc(), 0, 0, logoWidth, logoHeight, SRCCOPY);
+}
+
+// The credit line stands on the baseline of the labels of the buttons beside it, which centre their
+// labels in the same font; without a button, on the margin below.
+int32_t MainForm::CreditTop(int32_t lineHeight)
+{
+    const int32_t belowMargin = ClientRect().bottom - Scale(12) - lineHeight;
+    if (!exitButton || !exitButton->Handle())
+        return belowMargin;
+    RECT button = {};
+    GetWindowRect(exitButton->Handle(), &button);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&button), 2);
+    return button.top + (button.bottom - button.top - lineHeight) / 2;
 }
 
 // The words that tell how a step went stand in one column, measured from the longer step: blanks in

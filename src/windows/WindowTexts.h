@@ -15,6 +15,9 @@ inline constexpr UiText kShortcutsLabel = {L"Utwórz skróty:", L"Create shortcu
 inline constexpr UiText kStartMenuCheck = {L"w Menu &Start", L"in the &Start Menu"};
 // Polish "&Nie instaluj" has the N.
 inline constexpr UiText kDesktopCheck = {L"na P&ulpicie", L"&on Desktop"};
+// Polish "P&ulpicie" has the u.
+inline constexpr UiText kRunAfterCheck = {L"Uruchom p&rogram po instalacji",
+                                          L"&Run the program after installation"};
 inline constexpr UiText kInstallButton = {L"    &Instaluj    ", L"    &Install    "};
 inline constexpr UiText kAllUsersButton = {L"Instalator dla &wszystkich użytkowników",
                                            L"Installer for &all users"};

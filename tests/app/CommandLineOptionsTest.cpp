@@ -80,6 +80,7 @@ TEST(ParseCommandLine, ReadsTheUpdateFormAmongTheOtherSwitches)
         bool silent;
         const wchar_t* logFile;
         bool allowDowngrade;
+        bool run = false;
     };
     const Case cases[] = {
         {L"setup.exe --UPDATE \"C:\\Program Files\\Hello\"", L"C:\\Program Files\\Hello", false, L"", false},
@@ -89,6 +90,8 @@ TEST(ParseCommandLine, ReadsTheUpdateFormAmongTheOtherSwitches)
         {L"setup.exe /AllowDowngrade ::Update C:\\X", L"C:\\X", false, L"", true},
         {L"setup.exe /allowdowngrade", nullptr, false, L"", true},
         {L"setup.exe /ALLOWDOWNGRADE /S", nullptr, true, L"", true},
+        {L"setup.exe /S /RUN", nullptr, true, L"", false, true},
+        {L"setup.exe --UPDATE C:\\X /run", L"C:\\X", false, L"", false, true},
         // A trailing separator names the same folder, written as the installation wrote it; a root
         // keeps its own.
         {L"setup.exe --UPDATE C:\\Apps\\Hello\\ /S", L"C:\\Apps\\Hello", true, L"", false},
@@ -112,6 +115,7 @@ TEST(ParseCommandLine, ReadsTheUpdateFormAmongTheOtherSwitches)
         EXPECT_EQ(options.silent, row.silent);
         EXPECT_EQ(Text(options.logFile), row.logFile);
         EXPECT_EQ(options.allowDowngrade, row.allowDowngrade);
+        EXPECT_EQ(options.run, row.run);
         EXPECT_EQ(options.scope, InstallScope::Script);
         EXPECT_EQ(Text(options.folder), L"");
     }
@@ -142,6 +146,7 @@ TEST(ParseCommandLine, RefusesTheUpdateFormsThatNameNoSureFolder)
         {L"setup.exe /UPDATE C:\\X", L"/UPDATE"},
         {L"setup.exe /ALLOWDOWNGRADE=1", L"/ALLOWDOWNGRADE=1"},
         {L"setup.exe /ALLOWSHARED", L"/ALLOWSHARED"},
+        {L"setup.exe /RUN=yes", L"/RUN=yes"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());

@@ -48,6 +48,8 @@ TEST(ErrorMessage, SpeaksBothLanguages)
         {183, name, L"\"C:\\x\\a.txt\" already exists.", L"\"C:\\x\\a.txt\" już istnieje."},
         {145, L"C:\\x", L"Directory \"C:\\x\" is not empty.", L"Katalog \"C:\\x\" musi być pusty."},
         {206, name, L"Name too long \"C:\\x\\a.txt\".", L"Zbyt długa nazwa \"C:\\x\\a.txt\"."},
+        {193, name, L"\"C:\\x\\a.txt\" is not a valid Windows program.",
+         L"Plik \"C:\\x\\a.txt\" nie jest programem dla Windows."},
         {-4, name, L"Unexpected end of file \"C:\\x\\a.txt\".",
          L"Niespodziewany koniec pliku \"C:\\x\\a.txt\"."},
         {-300, L"a.txt", L"Corrupted file \"a.txt\".", L"Uszkodzony plik \"a.txt\"."},

@@ -10,6 +10,7 @@ kUsageEnglish="Switches (in any case):
 --UPDATE folder – refresh the files of the installation in the folder, without a window; in quotes when it holds blanks
 /ALLOWDOWNGRADE – let an older version replace a newer one
 /ALLOWSHAREDFOLDER – install for all users into an existing folder that other users can change
+/RUN – start the program after an installation without a window (/S, --UPDATE)
 /LOG=file – write the course of the installation to a file (UTF-8)
 /? – this help
 

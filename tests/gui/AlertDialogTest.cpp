@@ -209,6 +209,45 @@ TEST(AlertDialog, IsWideEnoughForItsTitle)
     EXPECT_EQ(work.right - work.left, widths[2]);
 }
 
+BOOL CALLBACK FindMessageText(HWND child, LPARAM found)
+{
+    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 && GetWindowTextLengthW(child) > 0)
+        *reinterpret_cast<HWND*>(found) = child;
+    return TRUE;
+}
+
+// The height of the message's text in an alert with this title.
+int MessageHeight(const wchar_t* message, const wchar_t* title)
+{
+    int height = 0;
+    AlertDriver driver({{Input::Call, 0,
+                         [&height](HWND alert) {
+                             HWND text = nullptr;
+                             EnumChildWindows(alert, FindMessageText, reinterpret_cast<LPARAM>(&text));
+                             RECT r = {};
+                             GetWindowRect(text, &r);
+                             height = r.bottom - r.top;
+                         }},
+                        {Input::Enter}});
+    AlertDialog::Run(nullptr, message, title, L"+OK", AlertIcon::None);
+    return height;
+}
+
+// A message a little longer than 60 characters takes two lines in an alert of a short title, and one
+// in an alert that a long title made wide enough: no word is left alone on a second line.
+TEST(AlertDialog, WrapsItsMessageAtTheWidthThatItsTitleGaveIt)
+{
+    const wchar_t* message =
+        L"The installation failed because the disk was full, and everything that it wrote was undone.";
+    const wchar_t* longTitle =
+        L"Odinstalowanie programu Menedżer Księgozbioru Łódzkiego Towarzystwa "
+        L"Miłośników Książki, Prasy i Dawnych Druków oraz Rękopisów Staropolskich";
+    int oneLine = MessageHeight(L"Done.", L"Short");
+    ASSERT_GT(oneLine, 0);
+    EXPECT_GT(MessageHeight(message, L"Short"), oneLine);
+    EXPECT_EQ(oneLine, MessageHeight(message, longTitle));
+}
+
 // An owner that records the help requests passed on to it.
 class HelpOwner : public Form {
 public:

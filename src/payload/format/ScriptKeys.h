@@ -40,6 +40,7 @@ enum class ScriptKeyId : uint8_t {
     AddToPath,
     FileTypes,
     FileTypeDescription,
+    RunAfterInstall,
 };
 
 enum class ScriptKeyKind : uint8_t {
@@ -154,6 +155,13 @@ inline constexpr ScriptKey kScriptKeys[] = {
      "for the others in Open with"},
     {ScriptKeyId::FileTypeDescription, u"opis-typu-plikow", u"file-type-description", ScriptKeyKind::Text,
      "the name", "file-type-description=MyApp document", "what Explorer calls the files of those types"},
+    {ScriptKeyId::RunAfterInstall, u"uruchom-po-instalacji", u"run-after-install", ScriptKeyKind::YesNo, "no",
+     "run-after-install=yes",
+     "any value shows the box \"Run the program after installation\" with the shortcut choices, and "
+     "\"yes\" or \"tak\" (any case) ticks it: after the closing message the program file starts in the "
+     "installation folder with the rights of the user who started the installer, never elevated (a run "
+     "started with administrator rights asks the desktop's shell to start it, and shows no box where "
+     "there is none); a run without the window (/S, --UPDATE) starts it only with /RUN"},
 };
 
 inline constexpr size_t kScriptKeyCount = sizeof kScriptKeys / sizeof kScriptKeys[0];
@@ -164,7 +172,7 @@ constexpr bool RowsFollowTheIds()
         if (size_t(kScriptKeys[i].id) != i)
             return false;
     }
-    return size_t(ScriptKeyId::FileTypeDescription) + 1 == kScriptKeyCount;
+    return size_t(ScriptKeyId::RunAfterInstall) + 1 == kScriptKeyCount;
 }
 static_assert(RowsFollowTheIds(), "kScriptKeys holds one row per ScriptKeyId, in the order of the ids");
 

@@ -146,6 +146,8 @@ void Fill(bool polish, bool admin, bool longName)
     gInstall.wantStartMenuShortcut = true;
     gInstall.desktopShortcut = Str::FromText(L"nie");
     gInstall.wantDesktopShortcut = false;
+    gInstall.runAfterInstall = Str::FromText(L"tak");
+    gInstall.wantRunAfterInstall = true;
     Str base = admin ? Str::FromText(L"C:\\Program Files\\") : LocalAppDataFolder();
     gInstall.installDir = Str::Concat(base, gInstall.programName);
 }
@@ -154,7 +156,7 @@ void Fill(bool polish, bool admin, bool longName)
 void ShowCopying(MainForm& form)
 {
     form.installing = true;
-    form.mainGroup->Hide();
+    form.ShowInstallingControls();
     form.SetStatus(kCopying.text.Text(), kCopying.detail.Text());
     const wchar_t* file = UsesPolish() ? L"dane\\s\u0142ownik.dat" : L"data\\dictionary.dat";
     while (!form.Copying(file, 45, 100))
