@@ -57,6 +57,15 @@ void CheckRange(const ArrayHeader* header, int32_t position, int32_t n)
     }
 }
 
+void RemoveElements(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
+{
+    CheckRange(header, position, n);
+    uint8_t* data = static_cast<uint8_t*>(header->data);
+    memmove(data + size_t(position) * elementSize, data + size_t(position + n) * elementSize,
+            size_t(header->count - position - n) * elementSize);
+    header->count -= n;
+}
+
 namespace {
 
 ArrayHeader* NewSeparateHeader()
@@ -133,15 +142,6 @@ void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, i
     return data + before;
 }
 
-void InlineRemove(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
-{
-    CheckRange(header, position, n);
-    uint8_t* data = static_cast<uint8_t*>(header->data);
-    memmove(data + size_t(position) * elementSize, data + size_t(position + n) * elementSize,
-            size_t(header->count - position - n) * elementSize);
-    header->count -= n;
-}
-
 void InlineRelease(ArrayHeader*& header) noexcept
 {
     if (header && --header->refcount == 0) {
@@ -187,15 +187,6 @@ void* SeparateOpenGap(ArrayHeader*& header, int32_t position, int32_t n, int32_t
     target->count = newCount;
     header = target;
     return data + before;
-}
-
-void SeparateRemove(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
-{
-    CheckRange(header, position, n);
-    uint8_t* data = static_cast<uint8_t*>(header->data);
-    memmove(data + size_t(position) * elementSize, data + size_t(position + n) * elementSize,
-            size_t(header->count - position - n) * elementSize);
-    header->count -= n;
 }
 
 void SeparateFree(ArrayHeader* header) noexcept
