@@ -51,14 +51,7 @@ ElasticGroup::ElasticGroup(bool horizontalAxis, ControlGroup* parent)
 
 ElasticGroup::~ElasticGroup()
 {
-    // The entry goes first, so the child's own RemoveChild finds nothing left to do.
-    while (children.Count() > 0) {
-        int32_t last = children.Count() - 1;
-        Control* child = children[last].child;
-        children.Remove(last);
-        delete child;
-    }
-    children.Release();
+    DeleteChildrenLastFirst(children, &Entry::child);
 }
 
 void ElasticGroup::Show()
@@ -232,34 +225,17 @@ void ElasticGroup::SetBounds(const Rect& r)
 
 Str ElasticGroup::TooltipTextAt(Point screenPoint)
 {
-    for (int32_t i = 0; i < children.Count(); i++) {
-        Str text = children[i].child->TooltipTextAt(screenPoint);
-        if (!text.IsNull()) {
-            return text;
-        }
-    }
-    return Str();
+    return FirstChildTooltipText(children, &Entry::child, screenPoint);
 }
 
 int32_t ElasticGroup::IdAt(Point screenPoint)
 {
-    for (int32_t i = 0; i < children.Count(); i++) {
-        int32_t id = children[i].child->IdAt(screenPoint);
-        if (id != 0) {
-            return id;
-        }
-    }
-    return 0;
+    return FirstChildIdAt(children, &Entry::child, screenPoint);
 }
 
 void ElasticGroup::RemoveChild(Control* child)
 {
-    for (int32_t i = 0; i < children.Count(); i++) {
-        if (children[i].child == child) {
-            children.Remove(i);
-            return;
-        }
-    }
+    RemoveChildEntry(children, &Entry::child, child);
 }
 
 void ElasticGroup::AddChild(Control* child)
