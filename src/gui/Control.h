@@ -1,7 +1,9 @@
 #pragma once
 #include "core/Win32.h"
 #include <stdint.h>
+#include <new>
 #include "core/Array.h"
+#include "core/Error.h"
 #include "core/Str.h"
 #include "gui/GdiObj.h"
 #include "gui/Geometry.h"
@@ -158,6 +160,18 @@ void DeleteChildrenLastFirst(RecordArray<Entry>& entries, Control* Entry::*child
 // system class, or with kControlOwnClass the suffix of a class of its own. The window starts
 // hidden at size 0. WinError when the window cannot be made (the parent already holds the child).
 void CreateControlWindow(Control* control, const wchar_t* className, DWORD style, DWORD exStyle);
+
+// A new control of type T, built from args (which joins it to its parent); MemoryError when there
+// is no memory for it.
+template <typename T, typename... Args>
+T* Make(Args... args)
+{
+    T* made = new (std::nothrow) T(args...);
+    if (!made) {
+        throw MemoryError();
+    }
+    return made;
+}
 
 // The screen's DPI, at least 96; measured once.
 int32_t SystemDpi();
