@@ -57,6 +57,15 @@ void CheckRange(const ArrayHeader* header, int32_t position, int32_t n)
     }
 }
 
+void RemoveElements(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
+{
+    CheckRange(header, position, n);
+    uint8_t* data = static_cast<uint8_t*>(header->data);
+    memmove(data + size_t(position) * elementSize, data + size_t(position + n) * elementSize,
+            size_t(header->count - position - n) * elementSize);
+    header->count -= n;
+}
+
 namespace {
 
 ArrayHeader* NewSeparateHeader()
@@ -69,6 +78,23 @@ ArrayHeader* NewSeparateHeader()
 uintptr_t Address(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p);
+}
+
+// An insertion of n elements at position, checked: the count after it and, in bytes, what stays
+// before the gap, the gap and what moves behind it.
+struct Insertion {
+    int32_t newCount;
+    size_t before;
+    size_t gap;
+    size_t after;
+};
+
+Insertion MeasureInsertion(const ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
+{
+    int32_t count = header ? header->count : 0;
+    CheckPosition(position, n, count);
+    return {CountAfterInsert(count, n), size_t(position) * elementSize, size_t(n) * elementSize,
+            size_t(count - position) * elementSize};
 }
 
 }  // namespace
@@ -84,12 +110,7 @@ ArrayHeader* InlineCreate()
 void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, int32_t n, int32_t elementSize,
                    GrowthRule rule)
 {
-    int32_t count = header ? header->count : 0;
-    CheckPosition(position, n, count);
-    int32_t newCount = CountAfterInsert(count, n);
-    size_t before = size_t(position) * elementSize;
-    size_t gap = size_t(n) * elementSize;
-    size_t after = size_t(count - position) * elementSize;
+    const auto [newCount, before, gap, after] = MeasureInsertion(header, position, n, elementSize);
     if (!header || newCount > header->capacity) {
         int32_t capacity = GrowCapacity(newCount, elementSize, 24, rule);
         ArrayHeader* fresh =
@@ -133,15 +154,6 @@ void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, i
     return data + before;
 }
 
-void InlineRemove(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
-{
-    CheckRange(header, position, n);
-    uint8_t* data = static_cast<uint8_t*>(header->data);
-    memmove(data + size_t(position) * elementSize, data + size_t(position + n) * elementSize,
-            size_t(header->count - position - n) * elementSize);
-    header->count -= n;
-}
-
 void InlineRelease(ArrayHeader*& header) noexcept
 {
     if (header && --header->refcount == 0) {
@@ -152,12 +164,7 @@ void InlineRelease(ArrayHeader*& header) noexcept
 
 void* SeparateOpenGap(ArrayHeader*& header, int32_t position, int32_t n, int32_t elementSize, GrowthRule rule)
 {
-    int32_t count = header ? header->count : 0;
-    CheckPosition(position, n, count);
-    int32_t newCount = CountAfterInsert(count, n);
-    size_t before = size_t(position) * elementSize;
-    size_t gap = size_t(n) * elementSize;
-    size_t after = size_t(count - position) * elementSize;
+    const auto [newCount, before, gap, after] = MeasureInsertion(header, position, n, elementSize);
     ArrayHeader* target = header ? header : NewSeparateHeader();
     uint8_t* data = static_cast<uint8_t*>(target->data);
     if (newCount > target->capacity) {
@@ -187,15 +194,6 @@ void* SeparateOpenGap(ArrayHeader*& header, int32_t position, int32_t n, int32_t
     target->count = newCount;
     header = target;
     return data + before;
-}
-
-void SeparateRemove(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
-{
-    CheckRange(header, position, n);
-    uint8_t* data = static_cast<uint8_t*>(header->data);
-    memmove(data + size_t(position) * elementSize, data + size_t(position + n) * elementSize,
-            size_t(header->count - position - n) * elementSize);
-    header->count -= n;
 }
 
 void SeparateFree(ArrayHeader* header) noexcept

@@ -15,19 +15,20 @@ int32_t CountAfterInsert(int32_t count, int32_t n);
 void CheckPosition(int32_t position, int32_t n, int32_t count);
 // IndexError unless [position, position + n) lies within the array; a null header fails too.
 void CheckRange(const ArrayHeader* header, int32_t position, int32_t n);
+// Closes the n elements at position bytewise; either placement, as both keep their elements in
+// header->data.
+void RemoveElements(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize);
 
 // Inline placement. Makes room for n elements at position and returns its address; copies the
 // n values there when values is given (they may be the array's own elements).
 void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, int32_t n, int32_t elementSize,
                    GrowthRule rule);
 ArrayHeader* InlineCreate();
-void InlineRemove(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize);
 
 // Separate placement: opens a zero-filled gap of n elements at position, moving the elements
 // bytewise, and returns its address.
 void* SeparateOpenGap(ArrayHeader*& header, int32_t position, int32_t n, int32_t elementSize,
                       GrowthRule rule);
-void SeparateRemove(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize);
 void SeparateFree(ArrayHeader* header) noexcept;
 void InlineRelease(ArrayHeader*& header) noexcept;
 
@@ -96,7 +97,7 @@ T* InlineArray<T>::OpenGap(int32_t position, int32_t n)
 template <typename T>
 void InlineArray<T>::Remove(int32_t position, int32_t n)
 {
-    ArrayBlocks::InlineRemove(header, position, n, sizeof(T));
+    ArrayBlocks::RemoveElements(header, position, n, sizeof(T));
 }
 
 template <typename T>
@@ -174,7 +175,7 @@ void RecordArray<T>::Remove(int32_t position, int32_t n)
     for (int32_t i = position + n - 1; i >= position; i--) {
         records[i].~T();
     }
-    ArrayBlocks::SeparateRemove(header, position, n, sizeof(T));
+    ArrayBlocks::RemoveElements(header, position, n, sizeof(T));
 }
 
 template <typename T>

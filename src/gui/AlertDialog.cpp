@@ -74,16 +74,6 @@ int32_t MarksOf(const SpecItem& item)
     return item.length > 1 && item.text[0] == L'+' && item.text[1] == L'-' ? 2 : 1;
 }
 
-template <typename T, typename... Args>
-T* NewControl(Args... args)
-{
-    T* control = new (std::nothrow) T(args...);
-    if (!control) {
-        throw MemoryError();
-    }
-    return control;
-}
-
 // Opaque fills are text output without text.
 void FillSolid(HDC dc, const RECT& r, COLORREF colour)
 {
@@ -242,13 +232,13 @@ void AlertDialog::Build(const wchar_t* title)
     SetTitle(title);
     MakeSolidBrush(backgroundBrush, GetSysColor(COLOR_WINDOW));
 
-    ElasticGroup* column = NewControl<ElasticGroup>(false, this);
-    ElasticGroup* row = NewControl<ElasticGroup>(true, column);
+    ElasticGroup* column = Make<ElasticGroup>(false, this);
+    ElasticGroup* row = Make<ElasticGroup>(true, column);
     if (iconResource != 0) {
-        iconControl = NewControl<StaticIcon>(row);
+        iconControl = Make<StaticIcon>(row);
     }
-    messageText = NewControl<StaticText>(row, message.Text());
-    AddButtons(NewControl<ButtonsBar>(column));
+    messageText = Make<StaticText>(row, message.Text());
+    AddButtons(Make<ButtonsBar>(column));
 
     column->marginX = 8;
     column->marginY = 8;
@@ -291,7 +281,7 @@ void AlertDialog::AddButtons(ControlGroup* bar)
             cancelIndex = count;
         }
         Str label = Str::FromText(item.text + skip, item.length - skip);
-        buttons[count] = NewControl<Button>(bar, label.Text(), buttonId, L"");
+        buttons[count] = Make<Button>(bar, label.Text(), buttonId, L"");
     }
 
     // A lone "+" button is also the way out.

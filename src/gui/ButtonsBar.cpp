@@ -12,14 +12,7 @@ ButtonsBar::ButtonsBar(ControlGroup* parent) : ControlGroup(parent, 0, kControlW
 
 ButtonsBar::~ButtonsBar()
 {
-    // The entry goes first, so the button's own RemoveChild finds nothing left to do.
-    while (buttons.Count() > 0) {
-        int32_t last = buttons.Count() - 1;
-        Control* button = buttons[last].button;
-        buttons.Remove(last);
-        delete button;
-    }
-    buttons.Release();
+    DeleteChildrenLastFirst(buttons, &Entry::button);
 }
 
 ::SizeLimits ButtonsBar::SizeLimits()
@@ -78,34 +71,17 @@ void ButtonsBar::SetBounds(const Rect& r)
 
 Str ButtonsBar::TooltipTextAt(Point screenPoint)
 {
-    for (int32_t i = 0; i < buttons.Count(); i++) {
-        Str text = buttons[i].button->TooltipTextAt(screenPoint);
-        if (!text.IsNull()) {
-            return text;
-        }
-    }
-    return Str();
+    return FirstChildTooltipText(buttons, &Entry::button, screenPoint);
 }
 
 int32_t ButtonsBar::IdAt(Point screenPoint)
 {
-    for (int32_t i = 0; i < buttons.Count(); i++) {
-        int32_t id = buttons[i].button->IdAt(screenPoint);
-        if (id != 0) {
-            return id;
-        }
-    }
-    return 0;
+    return FirstChildIdAt(buttons, &Entry::button, screenPoint);
 }
 
 void ButtonsBar::RemoveChild(Control* child)
 {
-    for (int32_t i = 0; i < buttons.Count(); i++) {
-        if (buttons[i].button == child) {
-            buttons.Remove(i);
-            return;
-        }
-    }
+    RemoveChildEntry(buttons, &Entry::button, child);
 }
 
 void ButtonsBar::AddChild(Control* child)

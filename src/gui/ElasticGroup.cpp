@@ -39,6 +39,112 @@ int64_t RoomRatio(const ElasticGroup::Entry& e, bool horizontal)
     return room * 10000 / e.weight;
 }
 
+// Links the children that are not collapsed into the placing order: entries without room first,
+// then ascending room per weight; equal ratios keep child order. Returns the first, -1 for none.
+int32_t LinkPlacingOrder(RecordArray<ElasticGroup::Entry>& children, bool horizontal)
+{
+    for (int32_t i = 0; i < children.Count(); i++) {
+        children[i].nextInOrder = -1;
+        children[i].size = 0;
+    }
+    int32_t head = -1;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        ElasticGroup::Entry& e = children[i];
+        if (e.child->IsCollapsed()) {
+            continue;
+        }
+        const bool room = HasRoom(e, horizontal);
+        const int64_t ratio = room ? RoomRatio(e, horizontal) : 0;
+        int32_t previous = -1;
+        int32_t current = head;
+        while (current != -1) {
+            const ElasticGroup::Entry& c = children[current];
+            if (HasRoom(c, horizontal) && (!room || RoomRatio(c, horizontal) > ratio)) {
+                break;
+            }
+            previous = current;
+            current = c.nextInOrder;
+        }
+        e.nextInOrder = current;
+        if (previous == -1) {
+            head = i;
+        } else {
+            children[previous].nextInOrder = i;
+        }
+    }
+    return head;
+}
+
+// Gives every child that is not collapsed its size along the axis: its minimum and, in the placing
+// order, its weight's share of what is left of length after the gaps, up to its maximum. Returns
+// the room that no child could take.
+int64_t MeasureAlong(RecordArray<ElasticGroup::Entry>& children, bool horizontal, int32_t length, int32_t gap)
+{
+    const int32_t head = LinkPlacingOrder(children, horizontal);
+    int64_t minSum = 0, weightSum = 0;
+    int32_t gaps = 0;
+    for (int32_t i = head; i != -1; i = children[i].nextInOrder) {
+        minSum += MinAlong(children[i].limits, horizontal);
+        weightSum += children[i].weight;
+        if (i != head) {
+            gaps += gap;
+        }
+    }
+
+    int64_t available = int64_t(length) - gaps;
+    for (int32_t i = head; i != -1; i = children[i].nextInOrder) {
+        ElasticGroup::Entry& e = children[i];
+        const int32_t minimum = MinAlong(e.limits, horizontal);
+        const int32_t maximum = MaxAlong(e.limits, horizontal);
+        int64_t size = minimum;
+        if (weightSum > 0) {
+            int64_t share = (available - minSum) * e.weight / weightSum;
+            size = std::min<int64_t>(std::max<int64_t>(share, 0) + minimum, maximum);
+        }
+        e.size = int32_t(size);
+        available -= size;
+        minSum -= minimum;
+        weightSum -= e.weight;
+    }
+    return available;
+}
+
+// How far the children move along a horizontal group to take their alignment in the spare room.
+int32_t AlignmentOffset(int32_t align, int64_t spare)
+{
+    if (align == kAlignEnd) {
+        return int32_t(spare);
+    }
+    if (align == kAlignCenter) {
+        return int32_t(spare / 2);
+    }
+    return 0;
+}
+
+// Puts the children that are not collapsed one after another from start, gap apart, each as long
+// as it was measured and as wide as inner across.
+void ArrangeAlong(RecordArray<ElasticGroup::Entry>& children, bool horizontal, const Rect& inner,
+                  int32_t start, int32_t gap)
+{
+    int32_t position = start;
+    bool first = true;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Control* child = children[i].child;
+        if (child->IsCollapsed()) {
+            continue;
+        }
+        if (!first) {
+            position += gap;
+        }
+        first = false;
+        const int32_t size = children[i].size;
+        Rect placed = horizontal ? Rect{position, inner.top, position + size, inner.bottom}
+                                 : Rect{inner.left, position, inner.right, position + size};
+        child->SetBounds(placed);
+        position += size;
+    }
+}
+
 }  // namespace
 
 ElasticGroup::ElasticGroup(bool horizontalAxis, ControlGroup* parent)
@@ -51,14 +157,7 @@ ElasticGroup::ElasticGroup(bool horizontalAxis, ControlGroup* parent)
 
 ElasticGroup::~ElasticGroup()
 {
-    // The entry goes first, so the child's own RemoveChild finds nothing left to do.
-    while (children.Count() > 0) {
-        int32_t last = children.Count() - 1;
-        Control* child = children[last].child;
-        children.Remove(last);
-        delete child;
-    }
-    children.Release();
+    DeleteChildrenLastFirst(children, &Entry::child);
 }
 
 void ElasticGroup::Show()
@@ -145,121 +244,27 @@ void ElasticGroup::SetBounds(const Rect& r)
     const int32_t my = Scale(marginY);
     const int32_t gap = Scale(spacing);
     const Rect inner = {r.left + mx, r.top + my, r.right - mx, r.bottom - my};
-
-    for (int32_t i = 0; i < children.Count(); i++) {
-        children[i].nextInOrder = -1;
-        children[i].size = 0;
+    const int64_t spare = MeasureAlong(children, h, h ? inner.Width() : inner.Height(), gap);
+    int32_t start = h ? inner.left : inner.top;
+    if (h && spare > 0) {
+        start += AlignmentOffset(align, spare);
     }
-
-    // The placing order: entries without room first, then ascending room per weight; equal
-    // ratios keep child order.
-    int32_t head = -1;
-    int64_t minSum = 0, weightSum = 0;
-    int32_t gaps = 0, counted = 0;
-    for (int32_t i = 0; i < children.Count(); i++) {
-        Entry& e = children[i];
-        if (e.child->IsCollapsed()) {
-            continue;
-        }
-        const bool room = HasRoom(e, h);
-        const int64_t ratio = room ? RoomRatio(e, h) : 0;
-        int32_t previous = -1;
-        int32_t current = head;
-        while (current != -1) {
-            const Entry& c = children[current];
-            if (HasRoom(c, h) && (!room || RoomRatio(c, h) > ratio)) {
-                break;
-            }
-            previous = current;
-            current = c.nextInOrder;
-        }
-        e.nextInOrder = current;
-        if (previous == -1) {
-            head = i;
-        } else {
-            children[previous].nextInOrder = i;
-        }
-        minSum += MinAlong(e.limits, h);
-        weightSum += e.weight;
-        if (counted > 0) {
-            gaps += gap;
-        }
-        counted++;
-    }
-
-    int64_t available = int64_t(h ? inner.Width() : inner.Height()) - gaps;
-    for (int32_t i = head; i != -1; i = children[i].nextInOrder) {
-        Entry& e = children[i];
-        const int32_t minimum = MinAlong(e.limits, h);
-        const int32_t maximum = MaxAlong(e.limits, h);
-        int64_t size = minimum;
-        if (weightSum > 0) {
-            int64_t share = (available - minSum) * e.weight / weightSum;
-            size = std::min<int64_t>(std::max<int64_t>(share, 0) + minimum, maximum);
-        }
-        e.size = int32_t(size);
-        available -= size;
-        minSum -= minimum;
-        weightSum -= e.weight;
-    }
-
-    int32_t position = h ? inner.left : inner.top;
-    if (h && available > 0) {
-        if (align == kAlignEnd) {
-            position += int32_t(available);
-        } else if (align == kAlignCenter) {
-            position += int32_t(available / 2);
-        }
-    }
-
-    bool first = true;
-    for (int32_t i = 0; i < children.Count(); i++) {
-        Control* child = children[i].child;
-        if (child->IsCollapsed()) {
-            continue;
-        }
-        if (!first) {
-            position += gap;
-        }
-        first = false;
-        const int32_t size = children[i].size;
-        Rect placed = h ? Rect{position, inner.top, position + size, inner.bottom}
-                        : Rect{inner.left, position, inner.right, position + size};
-        child->SetBounds(placed);
-        position += size;
-    }
+    ArrangeAlong(children, h, inner, start, gap);
 }
 
 Str ElasticGroup::TooltipTextAt(Point screenPoint)
 {
-    for (int32_t i = 0; i < children.Count(); i++) {
-        Str text = children[i].child->TooltipTextAt(screenPoint);
-        if (!text.IsNull()) {
-            return text;
-        }
-    }
-    return Str();
+    return FirstChildTooltipText(children, &Entry::child, screenPoint);
 }
 
 int32_t ElasticGroup::IdAt(Point screenPoint)
 {
-    for (int32_t i = 0; i < children.Count(); i++) {
-        int32_t id = children[i].child->IdAt(screenPoint);
-        if (id != 0) {
-            return id;
-        }
-    }
-    return 0;
+    return FirstChildIdAt(children, &Entry::child, screenPoint);
 }
 
 void ElasticGroup::RemoveChild(Control* child)
 {
-    for (int32_t i = 0; i < children.Count(); i++) {
-        if (children[i].child == child) {
-            children.Remove(i);
-            return;
-        }
-    }
+    RemoveChildEntry(children, &Entry::child, child);
 }
 
 void ElasticGroup::AddChild(Control* child)

@@ -11,15 +11,6 @@ namespace {
 
 constexpr int32_t kLines = 20;
 
-template <typename T, typename... Args>
-T* Make(Args... args)
-{
-    T* made = new (std::nothrow) T(args...);
-    if (!made)
-        throw MemoryError();
-    return made;
-}
-
 struct DialogOwner {
     LicenceDialog* dialog;
     ~DialogOwner() { delete dialog; }

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include <new>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
@@ -34,15 +33,6 @@ constexpr int32_t kFormId = 104;
 constexpr int32_t kWidestWindow = 800;
 // The folder dialog's result buffer, in characters.
 constexpr int32_t kFolderBufferLength = 5260;
-
-template <typename T, typename... Args>
-T* Make(Args... args)
-{
-    T* made = new (std::nothrow) T(args...);
-    if (!made)
-        throw MemoryError();
-    return made;
-}
 
 ElasticGroup* MakeGroup(bool horizontal, ControlGroup* parent, int32_t marginX, int32_t marginY,
                         int32_t spacing)

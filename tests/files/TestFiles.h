@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Win32.h"
+#include <shlobj.h>
 #include <stdint.h>
 #include <string>
 #include <vector>
@@ -61,6 +62,16 @@ inline void RemoveTree(const std::wstring& path)
         FindClose(find);
     }
     RemoveDirectoryW(path.c_str());
+}
+
+// A folder of the shell's by its CSIDL, made when it is missing; a name no folder has when the
+// shell cannot tell.
+inline std::wstring SpecialFolder(int csidl)
+{
+    wchar_t buffer[MAX_PATH + 1];
+    if (!SHGetSpecialFolderPathW(nullptr, buffer, csidl, TRUE))
+        return L"<no folder>";
+    return buffer;
 }
 
 inline std::vector<uint8_t> ReadAllBytes(const std::wstring& path)

@@ -312,6 +312,38 @@ TEST_F(LayoutTest, NestedGroupsDestroyAllTheirChildren)
     EXPECT_EQ(nullptr, form.content);
 }
 
+TEST_F(LayoutTest, GroupsAnswerWithTheirFirstAnsweringChildUntilItIsGone)
+{
+    // A child that answers every point with its own id and tooltip, or with none.
+    struct Answering : FixedControl {
+        Answering(ControlGroup* parent, int32_t id, const wchar_t* tip)
+            : FixedControl(parent, Fixed(1, 1), false), answer(id), text(tip)
+        {
+        }
+        int32_t IdAt(Point) override { return answer; }
+        Str TooltipTextAt(Point) override { return text ? Str::FromText(text) : Str(); }
+        int32_t answer;
+        const wchar_t* text;
+    };
+    for (bool bar : {false, true}) {
+        SCOPED_TRACE(bar ? "buttons bar" : "elastic group");
+        ControlGroup* group =
+            bar ? static_cast<ControlGroup*>(new ButtonsBar(&form)) : new ElasticGroup(true, &form);
+        new Answering(group, 0, nullptr);
+        auto* first = new Answering(group, 5, L"first");
+        auto* second = new Answering(group, 7, L"second");
+        EXPECT_EQ(5, group->IdAt(Point{0, 0}));
+        EXPECT_STREQ(L"first", group->TooltipTextAt(Point{0, 0}).Text());
+        delete first;
+        EXPECT_EQ(7, group->IdAt(Point{0, 0}));
+        EXPECT_STREQ(L"second", group->TooltipTextAt(Point{0, 0}).Text());
+        delete second;
+        EXPECT_EQ(0, group->IdAt(Point{0, 0}));
+        EXPECT_TRUE(group->TooltipTextAt(Point{0, 0}).IsNull());
+        delete group;
+    }
+}
+
 TEST_F(LayoutTest, ButtonsBarAlignsItsButtonsRightInOrder)
 {
     for (int32_t dpi : {96, 144}) {

@@ -138,14 +138,6 @@ DWORD Attributes(const std::wstring& path)
     return GetFileAttributesW(path.c_str());
 }
 
-std::wstring SpecialFolder(int csidl)
-{
-    wchar_t buffer[MAX_PATH + 1];
-    if (!SHGetSpecialFolderPathW(nullptr, buffer, csidl, TRUE))
-        return L"<no folder>";
-    return buffer;
-}
-
 RegistryContent RegistryValues(HKEY hive, const std::wstring& path, REGSAM view)
 {
     RegistryContent values;

@@ -79,7 +79,6 @@ std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 uint64_t LastWriteTime(const std::wstring& path);
 DWORD Attributes(const std::wstring& path);
-std::wstring SpecialFolder(int csidl);
 bool RunsOnWine();
 
 // The values of a key by name, REG_SZ data with their stored terminator, REG_DWORD data as

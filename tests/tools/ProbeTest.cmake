@@ -13,13 +13,7 @@
 #   WINE_RUN   cmake/wine-run
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT code EQUAL 0)
-        message(FATAL_ERROR "${ARGN}\nexit ${code}\n${out}\n${err}")
-    endif()
-    set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunCommand.cmake)
 
 # The little-endian number of size bytes at offset in the file.
 function(read_number file offset size variable)
@@ -110,8 +104,7 @@ else()
 endif()
 
 run(${WINE_RUN} ${installer} ${arguments} Z:${WORK}/out)
-string(REPLACE "\r" "" listed "${out}")
-string(REGEX REPLACE "\n$" "" listed "${listed}")
+string(REGEX REPLACE "\n$" "" listed "${out}")
 string(REPLACE "\n" ";" listed "${listed}")
 list(SORT listed)
 

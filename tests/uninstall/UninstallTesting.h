@@ -57,13 +57,6 @@ inline std::wstring ScratchFolder(const std::wstring& name)
     return folder;
 }
 
-inline std::wstring SpecialFolder(int csidl)
-{
-    wchar_t path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
-}
-
 // A shortcut as the installer makes it: a shell link to target.
 inline bool MakeShortcut(const std::wstring& lnk, const std::wstring& target)
 {
