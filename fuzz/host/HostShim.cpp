@@ -11,8 +11,8 @@
 #include <string.h>
 #include "settings/InstallContext.h"
 #include "files/File.h"
-#include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
+#include "writing/FilePlacement.h"
 
 namespace {
 

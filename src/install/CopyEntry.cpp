@@ -6,12 +6,12 @@
 #include "install/CopyMeter.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
-#include "payload/BackgroundWriter.h"
-#include "payload/FilePlacement.h"
-#include "payload/FileReplacement.h"
 #include "payload/format/EntryName.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
+#include "writing/BackgroundWriter.h"
+#include "writing/FilePlacement.h"
+#include "writing/FileReplacement.h"
 
 Str RetryQuestion(int32_t code, const Str& destination)
 {

@@ -7,8 +7,6 @@
 #include "core/Format.h"
 #include "files/File.h"
 #include "files/Path.h"
-#include "payload/FilePlacement.h"
-#include "payload/FileReplacement.h"
 #include "install/DestinationRule.h"
 #include "install/EnvironmentPath.h"
 #include "install/FileTypes.h"
@@ -17,6 +15,8 @@
 #include "install/InstallTexts.h"
 #include "install/Shortcuts.h"
 #include "settings/ExistingInstallation.h"
+#include "writing/FilePlacement.h"
+#include "writing/FileReplacement.h"
 
 // The journal is UTF-8 text, one record a line, its fields parted by tabs (no path or key name
 // holds one); a line without its line end was torn by a crash and its step never began:

@@ -25,12 +25,12 @@
 #include "install/Shortcuts.h"
 #include "install/UninstallData.h"
 #include "install/UninstallRegistration.h"
-#include "payload/BackgroundWriter.h"
-#include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
 #include "settings/ExistingInstallation.h"
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
+#include "writing/BackgroundWriter.h"
+#include "writing/FilePlacement.h"
 
 using ArchiveFormat::ScriptKeyId;
 

@@ -5,10 +5,10 @@
 #include "core/Format.h"
 #include "core/Language.h"
 #include "files/Path.h"
-#include "payload/FilePlacement.h"
 #include "payload/PayloadArchive.h"
 #include "payload/format/EntryName.h"
 #include "settings/InstallContext.h"
+#include "writing/FilePlacement.h"
 
 StrArray InstallScript::pairs;
 

@@ -8,8 +8,8 @@
 #include "core/Language.h"
 #include "core/Wow64.h"
 #include "files/Path.h"
-#include "payload/FilePlacement.h"
 #include "settings/InstallContext.h"
+#include "writing/FilePlacement.h"
 
 namespace {
 

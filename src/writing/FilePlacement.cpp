@@ -1,12 +1,12 @@
-#include "payload/FilePlacement.h"
+#include "writing/FilePlacement.h"
 #include "core/Handles.h"
 #include <shlobj.h>
 #include "core/Error.h"
 #include "core/Wow64.h"
 #include "files/File.h"
 #include "files/Path.h"
-#include "payload/FileReplacement.h"
 #include "payload/PayloadArchive.h"
+#include "writing/FileReplacement.h"
 
 namespace {
 
@@ -40,10 +40,6 @@ void SetLastWriteTime(const Str& path, const FILETIME& time)
 }
 
 }  // namespace
-
-// Defined with the placement that reads it rather than with the archive: a program that only places
-// files, the uninstaller, then links none of the archive's reader and decoders.
-FILETIME PayloadArchive::lastEntryTime = {0, 0};
 
 void WriteFileReplacing(const Str& destination, const ByteArray& bytes)
 {

@@ -1,10 +1,10 @@
-#include "payload/FilePlacement.h"
+#include "writing/FilePlacement.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "payload/FileReplacement.h"
 #include "payload/PayloadTesting.h"
+#include "writing/FileReplacement.h"
 
 using namespace test;
 

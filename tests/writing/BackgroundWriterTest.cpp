@@ -1,4 +1,4 @@
-#include "payload/BackgroundWriter.h"
+#include "writing/BackgroundWriter.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

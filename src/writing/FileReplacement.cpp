@@ -1,8 +1,8 @@
-#include "payload/FileReplacement.h"
+#include "writing/FileReplacement.h"
 #include <ntsecapi.h>
 #include <wchar.h>
 #include "core/Error.h"
-#include "payload/FilePlacement.h"
+#include "writing/FilePlacement.h"
 
 namespace {
 

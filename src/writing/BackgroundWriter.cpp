@@ -1,7 +1,7 @@
-#include "payload/BackgroundWriter.h"
+#include "writing/BackgroundWriter.h"
 #include <string.h>
 #include "core/Error.h"
-#include "payload/FileReplacement.h"
+#include "writing/FileReplacement.h"
 
 // One block from the process heap holds the job, the name and the bytes; the heap serialises
 // its callers, so either side may free it.
