@@ -87,13 +87,13 @@ StrArray FilterNames(const StrArray& names, const Str& pattern)
     return result;
 }
 
-StrArray BuildCopyList(const StrArray& names, const Str& specification)
+StrArray BuildCopyList(const StrArray& names, const Str& copyFiles)
 {
     StrArray result;
     result.Create();
     NameIndex listed;
-    const wchar_t* text = specification.Text();
-    int32_t length = specification.Length();
+    const wchar_t* text = copyFiles.Text();
+    int32_t length = copyFiles.Length();
     int32_t start = 0;
     while (start < length) {
         int32_t end = start;
@@ -114,9 +114,9 @@ StrArray BuildCopyList(const StrArray& names, const Str& specification)
     return result;
 }
 
-StrArray BuildCopyList(const Str& specification)
+StrArray BuildCopyList(const Str& copyFiles)
 {
-    return BuildCopyList(PayloadArchive::ListNames(), specification);
+    return BuildCopyList(PayloadArchive::ListNames(), copyFiles);
 }
 
 StrArray PrefixAll(const Str& base, const StrArray& names)

@@ -6,10 +6,11 @@
 // list selects, the folders that they need, and the lists that the data file keeps for the
 // uninstaller, united with an earlier installation's. Names compare ignoring case throughout.
 
-// The payload entry names that the copy specification selects, in order of first appearance.
-StrArray BuildCopyList(const Str& specification);
+// The payload entry names that the script's copy-files value selects, in order of first appearance:
+// of its items separated by "|", one with a "*" is a pattern, any other is taken as it stands.
+StrArray BuildCopyList(const Str& copyFiles);
 // The same against a given list of entry names.
-StrArray BuildCopyList(const StrArray& names, const Str& specification);
+StrArray BuildCopyList(const StrArray& names, const Str& copyFiles);
 // The names, in their order, that MatchPattern accepts.
 StrArray FilterNames(const StrArray& names, const Str& pattern);
 bool MatchPattern(const Str& name, const Str& pattern);
