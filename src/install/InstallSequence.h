@@ -68,20 +68,3 @@ void RunInstall(InstallProgress& progress);
 
 // The bytes that an installation writes: the entries of the copy list and the uninstaller.
 uint64_t BytesToInstall();
-
-// The payload entry names that the copy specification selects, in order of first appearance.
-StrArray BuildCopyList(const Str& specification);
-// The same against a given list of entry names.
-StrArray BuildCopyList(const StrArray& names, const Str& specification);
-// The names, in their order, that MatchPattern accepts.
-StrArray FilterNames(const StrArray& names, const Str& pattern);
-bool MatchPattern(const Str& name, const Str& pattern);
-// WithTrailingSeparator(base) followed by each name.
-StrArray PrefixAll(const Str& base, const StrArray& names);
-// The relative folders that the names need, each with its separator, parents first.
-StrArray BuildDirectoryList(const StrArray& names);
-// Sorts folders by length, shortest first, keeping the order of folders of one length: parents
-// come before their children.
-void SortShortestFirst(StrArray& folders);
-// The names of first, then those of second that first lacks, ignoring case.
-StrArray UniteLists(const StrArray& first, const StrArray& second);

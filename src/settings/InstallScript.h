@@ -24,8 +24,9 @@ private:
     static void Store(const wchar_t* key, int32_t keyLength, const wchar_t* value, int32_t valueLength);
 };
 
-// The value of the key's first spelling that has one, else of its other; an empty text when neither
-// has. Every setting is read through the table of keys, so that the packer knows each one.
+// The value of the key's first spelling that has one, else of its other; when neither has, the null
+// text, which reads as empty. Every setting is read through the table of keys, so that the packer
+// knows each one.
 Str ScriptSetting(ArchiveFormat::ScriptKeySpellings key);
 template <ArchiveFormat::ScriptKeyId id>
 Str ScriptSetting()

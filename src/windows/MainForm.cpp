@@ -340,8 +340,9 @@ void MainForm::CopyEnded() noexcept
 }
 
 // Cancel stands where Exit was.
-void MainForm::ShowInstallingControls()
+void MainForm::BeginInstalling()
 {
+    installing = true;
     middleGroup->Hide();
     if (licenceButton)
         licenceButton->Hide();
@@ -362,7 +363,6 @@ void MainForm::SetDetail(const wchar_t* detail)
 
 void MainForm::RunInstallation()
 {
-    installing = true;
     try {
         RunInstall(*this);
     } catch (const Abort&) {
@@ -383,7 +383,7 @@ void MainForm::Install()
         gInstall.wantStartMenuShortcut = IsChecked(startMenuCheck);
         gInstall.wantDesktopShortcut = IsChecked(desktopCheck);
         gInstall.wantRunAfterInstall = IsChecked(runAfterCheck);
-        ShowInstallingControls();
+        BeginInstalling();
         RunInstallation();
     } catch (...) {
         EndLoop();

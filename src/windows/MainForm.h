@@ -59,13 +59,20 @@ public:
     // neither of them.
     void PlaceDialog(Rect& r) override;
 
-    // The whole background picture: header, gradient, bottom band, credit, status, logo.
-    void PaintBackground(const DCRef& dc);
-    // Turns the picture at the current client size into backgroundBrush; never throws.
-    void RebuildBackground() noexcept;
     // The client width that shows the title and the copyright line whole.
     int32_t HeaderWidth();
+    // The window as Install leaves it: the folder and the choices go, Cancel stays in sight, and
+    // from here on the window's commands wait for the installation.
+    void BeginInstalling();
+    // The two status lines as they are painted.
+    const Str& StatusText() const { return statusText; }
+    const Str& StatusDetail() const { return statusDetail; }
+    // Client y below the painted status lines; 0 while there are none.
+    int32_t StatusBottom() const { return statusBottom; }
+    // Between the copy's first report and its end.
+    bool IsCopyRunning() const { return copyProgress.IsRunning(); }
 
+private:
     GdiObj titleFont;
     GdiObj subtitleFont;
     GdiObj logoBitmap;
@@ -80,7 +87,6 @@ public:
     CheckMark* runAfterCheck = nullptr;
     HBRUSH backgroundBrush = nullptr;
     bool backgroundValid = false;
-    // Client y below the painted status lines; 0 while there are none.
     int32_t statusBottom = 0;
 
     // The folder and shortcut part.
@@ -90,10 +96,6 @@ public:
     // stopped.
     bool installing = false;
     CopyProgress copyProgress{*this};
-    // The window as Install leaves it: the folder and the choices go, Cancel stays in sight.
-    void ShowInstallingControls();
-
-private:
     // Licence goes and Exit becomes Cancel while the installation runs.
     Button* licenceButton = nullptr;
     Button* exitButton = nullptr;
@@ -101,6 +103,10 @@ private:
     Label* spaceLine = nullptr;
     uint64_t bytesNeeded = 0;
 
+    // The whole background picture: header, gradient, bottom band, credit, status, logo.
+    void PaintBackground(const DCRef& dc);
+    // Turns the picture at the current client size into backgroundBrush; never throws.
+    void RebuildBackground() noexcept;
     // The picture drawn for the size nearest above the logo's size at the window's dpi.
     void LoadLogo();
     void PaintStatus(const DCRef& dc);

@@ -108,6 +108,31 @@ TEST_F(Settings, KeysStaySortedWhateverTheirOrder)
     EXPECT_EQ(InstallScript::Lookup(L"absent"), nullptr);
 }
 
+// An empty value counts as none: the other spelling is read, and a setting that neither gives a
+// value is the null text.
+TEST_F(Settings, ASettingTakesTheFirstSpellingWithAValue)
+{
+    struct Case {
+        const char* script;
+        const wchar_t* value;  // null: the null text
+    };
+    const Case cases[] = {
+        {"kopiuj=a.exe", L"a.exe"},
+        {"copy-files=b.exe", L"b.exe"},
+        {"kopiuj=a.exe\ncopy-files=b.exe", L"a.exe"},
+        {"kopiuj=\ncopy-files=b.exe", L"b.exe"},
+        {"kopiuj=\ncopy-files=", nullptr},
+        {"name=P", nullptr},
+    };
+    for (const Case& c : cases) {
+        ParseScript(c.script);
+        Str value = ScriptSetting<ArchiveFormat::ScriptKeyId::CopyFiles>();
+        EXPECT_EQ(value.IsNull(), c.value == nullptr) << c.script;
+        if (c.value)
+            EXPECT_STREQ(value.Text(), c.value) << c.script;
+    }
+}
+
 TEST_F(Settings, FillTakesEveryKeyAndItsFallback)
 {
     struct Case {

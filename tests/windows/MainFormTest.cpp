@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, OffersTheShortcutChoicesOfTheScript)
         EXPECT_EQ(c.section, texts.find(L"Create shortcuts:\n") != std::wstring::npos);
         EXPECT_EQ(c.startMenuBox, IsShown(*form, kIdStartMenuCheck));
         EXPECT_EQ(c.desktopBox, IsShown(*form, kIdDesktopCheck));
-        EXPECT_EQ(c.startMenuBox, form->startMenuCheck != nullptr);
+        EXPECT_EQ(c.startMenuBox, Item(*form, kIdStartMenuCheck) != nullptr);
         if (c.startMenuBox) {
             EXPECT_EQ(c.wantStartMenu ? BST_CHECKED : BST_UNCHECKED,
                       SendMessageW(Item(*form, kIdStartMenuCheck), BM_GETCHECK, 0, 0));
@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
     EXPECT_STREQ(L"D:\\Elsewhere\\P", gInstall.installDir.Text());
     EXPECT_FALSE(gInstall.wantStartMenuShortcut);
     EXPECT_TRUE(gInstall.wantDesktopShortcut);
-    EXPECT_FALSE(form->statusText.IsEmpty()) << "the install sequence reports through the status lines";
+    EXPECT_FALSE(form->StatusText().IsEmpty()) << "the install sequence reports through the status lines";
 }
 
 TEST(StatusLines, StandInTwoColumns)
@@ -401,7 +401,7 @@ TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
 TEST_F(MainWindowTest, AlertsLeaveTheStatusLinesUncovered)
 {
     auto form = BuildForm();
-    form->mainGroup->Hide();
+    form->content->Hide();
     form->SetStatus(L"Copying files    SUCCESS", L"Creating shortcuts  SUCCESS");
     RECT alertRect = {};
     test::Autopilot pilot({[&] {
@@ -415,9 +415,9 @@ TEST_F(MainWindowTest, AlertsLeaveTheStatusLinesUncovered)
                           [] {});
     form->ShowAlert(L"Installation completed successfully.", L"Done", L"+OK", AlertIcon::Information);
     EXPECT_TRUE(pilot.Finished());
-    POINT below = {0, form->statusBottom};
+    POINT below = {0, form->StatusBottom()};
     ClientToScreen(form->Handle(), &below);
-    EXPECT_GT(form->statusBottom, 0);
+    EXPECT_GT(form->StatusBottom(), 0);
     EXPECT_GE(alertRect.top, below.y);
 }
 
@@ -588,8 +588,7 @@ TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
 {
     auto form = BuildForm();
     HWND window = form->Handle();
-    form->installing = true;
-    form->mainGroup->Hide();
+    form->BeginInstalling();
     form->SetStatus(L"Copying files...", L"");
     EXPECT_EQ(test::ChildOfClass(window, PROGRESS_CLASSW), nullptr) << "a bar before the copy";
 
@@ -598,8 +597,8 @@ TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(IsWindowVisible(bar));
     EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 4);
-    EXPECT_STREQ(form->statusDetail.Text(), L"bin\\a.dll");
-    EXPECT_STREQ(form->statusText.Text(), L"Copying files...");
+    EXPECT_STREQ(form->StatusDetail().Text(), L"bin\\a.dll");
+    EXPECT_STREQ(form->StatusText().Text(), L"Copying files...");
     RECT placed;
     GetWindowRect(bar, &placed);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
@@ -652,5 +651,5 @@ TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
 
     form->CopyEnded();
     EXPECT_FALSE(IsWindowVisible(bar));
-    EXPECT_FALSE(form->copyProgress.IsRunning());
+    EXPECT_FALSE(form->IsCopyRunning());
 }

@@ -155,8 +155,7 @@ void Fill(bool polish, bool admin, bool longName)
 // The window as it shows a copy at 45 %, until the cancel question is answered Yes.
 void ShowCopying(MainForm& form)
 {
-    form.installing = true;
-    form.ShowInstallingControls();
+    form.BeginInstalling();
     form.SetStatus(kCopying.text.Text(), kCopying.detail.Text());
     const wchar_t* file = UsesPolish() ? L"dane\\s\u0142ownik.dat" : L"data\\dictionary.dat";
     while (!form.Copying(file, 45, 100))
@@ -188,7 +187,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         gShowing = {&form, Is(arguments[3], L"licence") || done, arguments[4], 0};
         gShowing.timer = SetTimer(nullptr, 0, 50, OnShowingTimer);
         if (done) {
-            form.mainGroup->Hide();
+            form.content->Hide();
             form.SetStatus(kDone.text.Text(), kDone.detail.Text());
             SetTimer(nullptr, 0, 10, OnDoneTimer);
         } else if (gShowing.licence) {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-#include "install/InstallSequence.h"
+#include "install/CopyLists.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ const Names kArchive = {L"install.script", L"licence.txt", L"_unsetup.exe",    L
                         L"notes.TXT",      L"readme.txt",  L"readme.doc",      L"docs\\x.txt"};
 
 struct CopyCase {
-    const wchar_t* specification;
+    const wchar_t* copyFiles;
     Names expected;
 };
 
@@ -61,7 +61,7 @@ TEST(BuildCopyList, SelectsEntriesInOrderOfFirstAppearance)
     };
     StrArray archive = ArrayOf(kArchive);
     for (const CopyCase& c : cases)
-        EXPECT_EQ(NamesOf(BuildCopyList(archive, S(c.specification))), c.expected) << c.specification;
+        EXPECT_EQ(NamesOf(BuildCopyList(archive, S(c.copyFiles))), c.expected) << c.copyFiles;
 }
 
 struct MatchCase {
@@ -138,6 +138,35 @@ TEST(PrefixAll, JoinsWithOneSeparator)
               (Names{L"C:\\Apps\\X\\a.exe", L"C:\\Apps\\X\\bin\\"}));
     EXPECT_EQ(NamesOf(PrefixAll(S(L"C:/Apps/X/"), ArrayOf(names))),
               (Names{L"C:/Apps/X/a.exe", L"C:/Apps/X/bin\\"}));
+}
+
+struct UniteCase {
+    Names first;
+    Names second;
+    Names expected;
+};
+
+// The data file's lists: this run's names first, then those of the earlier installation that it
+// no longer ships, each name once whatever its case.
+TEST(UniteLists, KeepsFirstThenAddsWhatItLacks)
+{
+    const UniteCase cases[] = {
+        {{L"a.exe", L"bin\\b.dll"},
+         {L"old.dll", L"A.EXE", L"bin\\B.dll"},
+         {L"a.exe", L"bin\\b.dll", L"old.dll"}},
+        {{}, {L"x", L"X", L"y"}, {L"x", L"y"}},
+        {{L"a", L"A"}, {}, {L"a"}},
+        {{}, {}, {}},
+    };
+    for (const UniteCase& c : cases)
+        EXPECT_EQ(NamesOf(UniteLists(ArrayOf(c.first), ArrayOf(c.second))), c.expected);
+}
+
+TEST(SortShortestFirst, KeepsTheOrderOfEqualLengths)
+{
+    StrArray folders = ArrayOf({L"bin\\sub\\", L"old\\", L"bin\\", L"doc\\", L"a\\b\\c\\"});
+    SortShortestFirst(folders);
+    EXPECT_EQ(NamesOf(folders), (Names{L"old\\", L"bin\\", L"doc\\", L"a\\b\\c\\", L"bin\\sub\\"}));
 }
 
 }  // namespace
