@@ -30,8 +30,8 @@ namespace {
 
 void AskRetry(InstallProgress& progress, const Str& question)
 {
-    int answer = progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons.Text(), AlertIcon::Error);
-    if (answer != 0)
+    Choice choice = progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons, AlertIcon::Error);
+    if (choice != Choice::Retry)
         throw Cancelled();
 }
 

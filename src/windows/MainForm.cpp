@@ -319,11 +319,12 @@ void MainForm::SetStatus(const wchar_t* text, const wchar_t* detail)
     Update();
 }
 
-int MainForm::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
+Choice MainForm::Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+                     AlertIcon icon)
 {
     // The question is about the entry being copied: the detail line names it, not an earlier one.
     copyProgress.ShowEntry();
-    return ShowAlert(message, title, buttons, icon);
+    return buttonList.ChoiceAt(ShowAlert(message, title, buttonList.texts.Text(), icon));
 }
 
 void MainForm::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)
