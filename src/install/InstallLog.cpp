@@ -237,9 +237,9 @@ void InstallLog::WriteError(const Error& error) noexcept
     }
 }
 
-Str ButtonLabel(const wchar_t* buttons, int position)
+Str ButtonLabel(const wchar_t* buttonList, int position)
 {
-    const wchar_t* item = buttons ? buttons : L"";
+    const wchar_t* item = buttonList ? buttonList : L"";
     for (int i = 0; i < position && item; i++) {
         item = wcschr(item, L'|');
         if (item)

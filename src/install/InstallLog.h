@@ -52,6 +52,6 @@ private:
     InstallProgress& inner;
 };
 
-// The label of the button at position in a button specification ("+Retry|-Cancel": 1 is
+// The label of the button at position in an alert's button list ("+Retry|-Cancel": 1 is
 // "Cancel"); "(none)" for a position that names none.
-Str ButtonLabel(const wchar_t* buttons, int position);
+Str ButtonLabel(const wchar_t* buttonList, int position);

@@ -362,7 +362,7 @@ void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str&
     if (!IsInstallableName(name))
         throw CrcError(name.Text());
     RetryWhileAsked(progress, target, [&] { journal.ClearForNewFile(target); });
-    CopyEntryBehind(progress, name, target, buffer, meter, writer, tag);
+    CopyEntryInBackground(progress, name, target, buffer, meter, writer, tag);
 }
 
 constexpr int32_t kUninstallerTag = -1;
@@ -657,13 +657,13 @@ StrArray FilterNames(const StrArray& names, const Str& pattern)
     return result;
 }
 
-StrArray BuildCopyList(const StrArray& names, const Str& specification)
+StrArray BuildCopyList(const StrArray& names, const Str& copyList)
 {
     StrArray result;
     result.Create();
     NameIndex listed;
-    const wchar_t* text = specification.Text();
-    int32_t length = specification.Length();
+    const wchar_t* text = copyList.Text();
+    int32_t length = copyList.Length();
     int32_t start = 0;
     while (start < length) {
         int32_t end = start;
@@ -684,9 +684,9 @@ StrArray BuildCopyList(const StrArray& names, const Str& specification)
     return result;
 }
 
-StrArray BuildCopyList(const Str& specification)
+StrArray BuildCopyList(const Str& copyList)
 {
-    return BuildCopyList(PayloadArchive::ListNames(), specification);
+    return BuildCopyList(PayloadArchive::ListNames(), copyList);
 }
 
 StrArray PrefixAll(const Str& base, const StrArray& names)

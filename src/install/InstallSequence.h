@@ -69,10 +69,11 @@ void RunInstall(InstallProgress& progress);
 // The bytes that an installation writes: the entries of the copy list and the uninstaller.
 uint64_t BytesToInstall();
 
-// The payload entry names that the copy specification selects, in order of first appearance.
-StrArray BuildCopyList(const Str& specification);
+// The payload entry names that the script's copy list ("copy-files") selects, in order of first
+// appearance.
+StrArray BuildCopyList(const Str& copyList);
 // The same against a given list of entry names.
-StrArray BuildCopyList(const StrArray& names, const Str& specification);
+StrArray BuildCopyList(const StrArray& names, const Str& copyList);
 // The names, in their order, that MatchPattern accepts.
 StrArray FilterNames(const StrArray& names, const Str& pattern);
 bool MatchPattern(const Str& name, const Str& pattern);

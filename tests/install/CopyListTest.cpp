@@ -39,7 +39,7 @@ const Names kArchive = {L"install.script", L"licence.txt", L"_unsetup.exe",    L
                         L"notes.TXT",      L"readme.txt",  L"readme.doc",      L"docs\\x.txt"};
 
 struct CopyCase {
-    const wchar_t* specification;
+    const wchar_t* copyList;
     Names expected;
 };
 
@@ -61,7 +61,7 @@ TEST(BuildCopyList, SelectsEntriesInOrderOfFirstAppearance)
     };
     StrArray archive = ArrayOf(kArchive);
     for (const CopyCase& c : cases)
-        EXPECT_EQ(NamesOf(BuildCopyList(archive, S(c.specification))), c.expected) << c.specification;
+        EXPECT_EQ(NamesOf(BuildCopyList(archive, S(c.copyList))), c.expected) << c.copyList;
 }
 
 struct MatchCase {
