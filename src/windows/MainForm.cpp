@@ -409,8 +409,9 @@ void MainForm::ConfirmCancel()
 {
     if (installing && !copyProgress.IsRunning())
         return;
-    int answer = ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.Text(), AlertIcon::Warning);
-    if (answer != 0)
+    int answer =
+        ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.texts.Text(), AlertIcon::Warning);
+    if (kYesNoButtons.ChoiceAt(answer) != Choice::Yes)
         return;
     if (copyProgress.IsRunning())
         copyProgress.RequestStop();

@@ -540,10 +540,9 @@ TEST_F(MainWindowTest, KeyboardLettersAreUniqueInEveryWindow)
         std::vector<std::wstring> labels = Labels(test::ChildTexts(form->Handle()));
         EXPECT_GE(labels.size(), 8u);
         EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels));
-        for (const wchar_t* buttonList : {kYesNoButtons.Text(), kRetryButtons.texts.Text(),
-                                          kContinueButtons.texts.Text()}) {
-            std::vector<std::wstring> items = ButtonListLabels(buttonList);
-            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(items)) << buttonList;
+        for (const ButtonList* buttonList : {&kYesNoButtons, &kRetryButtons, &kContinueButtons}) {
+            std::vector<std::wstring> items = ButtonListLabels(buttonList->texts.Text());
+            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(items)) << buttonList->texts.Text();
             for (const std::wstring& item : items)
                 EXPECT_NE(0, test::MnemonicOf(item)) << item;
         }
