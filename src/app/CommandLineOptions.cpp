@@ -82,7 +82,7 @@ bool HoldsQuote(const Str& text)
 // The rest of the line after "/D=", without the blanks at its end and without the quotes around
 // the folder or the whole argument, which a deployment recipe may add although the folder needs
 // none.
-Str FolderOf(const wchar_t* argument)
+Str FolderFromSwitch(const wchar_t* argument)
 {
     bool quotedArgument = *argument == L'"';
     const wchar_t* value = argument + (quotedArgument ? 4 : 3);
@@ -236,7 +236,7 @@ CommandLineOptions ParseCommandLine(const wchar_t* line)
     const wchar_t* folderSwitch = FindFolderSwitch(rest);
     ReadSwitchesAndUpdate(options, rest, folderSwitch ? folderSwitch : rest + wcslen(rest));
     if (folderSwitch) {
-        options.folder = FolderOf(folderSwitch);
+        options.folder = FolderFromSwitch(folderSwitch);
         // An update stays in the folder of the installation that it updates.
         if (!IsFullPath(options.folder) || HoldsQuote(options.folder) || options.update)
             NoteBad(options, Str::FromText(folderSwitch));

@@ -1,6 +1,5 @@
 #include "core/Win32.h"
 #include "app/WindowlessRun.h"
-#include <wchar.h>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "gui/AlertDialog.h"
@@ -26,12 +25,12 @@ void WindowlessProgress::CopyEnded() noexcept {}
 
 namespace {
 
-// The position of the button marked "+" in a button specification; the first when none is.
-int DefaultButton(const wchar_t* buttons)
+// The position of the button marked "+" in an alert's button list; the first when none is.
+int DefaultButton(const wchar_t* buttonList)
 {
     int position = 0;
-    for (const wchar_t* p = buttons; *p; p++) {
-        if (*p == L'+' && (p == buttons || p[-1] == L'|'))
+    for (const wchar_t* p = buttonList; *p; p++) {
+        if (*p == L'+' && (p == buttonList || p[-1] == L'|'))
             return position;
         position += *p == L'|' ? 1 : 0;
     }
@@ -40,19 +39,21 @@ int DefaultButton(const wchar_t* buttons)
 
 }  // namespace
 
-int SilentProgress::Ask(const wchar_t*, const wchar_t*, const wchar_t* buttons, AlertIcon)
+Choice SilentProgress::Ask(const wchar_t*, const wchar_t*, const ButtonList& buttonList, AlertIcon)
 {
-    // Retrying would ask again and again; Cancel is the retry question's second button. Every other
-    // question has the answer that loses nothing as its default.
-    return wcscmp(buttons, kRetryButtons.Text()) == 0 ? 1 : DefaultButton(buttons);
+    // Retrying would ask again and again. Every other question has the answer that loses nothing as
+    // its default.
+    if (buttonList.PositionOf(Choice::Retry) >= 0)
+        return Choice::Cancel;
+    return buttonList.ChoiceAt(DefaultButton(buttonList.texts.Text()));
 }
 
 void SilentProgress::Tell(const wchar_t*, const wchar_t*, AlertIcon) {}
 
-int OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
-                           AlertIcon icon)
+Choice OwnerlessProgress::Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+                              AlertIcon icon)
 {
-    return AlertDialog::Run(nullptr, message, title, buttons, icon);
+    return buttonList.ChoiceAt(AlertDialog::Run(nullptr, message, title, buttonList.texts.Text(), icon));
 }
 
 void OwnerlessProgress::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)

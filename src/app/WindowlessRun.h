@@ -17,7 +17,8 @@ public:
 // the installation fails and is rolled back; any other question (the shortcut's) its default.
 class SilentProgress : public WindowlessProgress {
 public:
-    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    Choice Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+               AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
 };
 
@@ -25,7 +26,8 @@ public:
 // alerts of the start.
 class OwnerlessProgress : public WindowlessProgress {
 public:
-    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    Choice Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+               AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
 };
 

@@ -33,22 +33,22 @@ const IconKind kIconKinds[8] = {
     {0, 0},
 };
 
-struct SpecItem {
+struct ButtonItem {
     const wchar_t* text;
     int32_t length;
 };
 
-enum class SpecStep { End, Empty, Item };
+enum class ItemStep { End, Empty, Item };
 
-// One step through a button specification: an item runs to the next "|" or the end, and one "|"
+// One step through a button list: an item runs to the next "|" or the end, and one "|"
 // is skipped after it.
-SpecStep NextSpecItem(const wchar_t*& p, SpecItem& item)
+ItemStep NextButtonItem(const wchar_t*& p, ButtonItem& item)
 {
     if (*p == 0) {
-        return SpecStep::End;
+        return ItemStep::End;
     }
     if (*p == L'|') {
-        return SpecStep::Empty;
+        return ItemStep::Empty;
     }
     item.text = p;
     while (*p != 0 && *p != L'|') {
@@ -58,7 +58,7 @@ SpecStep NextSpecItem(const wchar_t*& p, SpecItem& item)
     if (*p == L'|') {
         p++;
     }
-    return SpecStep::Item;
+    return ItemStep::Item;
 }
 
 bool IsMark(wchar_t c)
@@ -67,7 +67,7 @@ bool IsMark(wchar_t c)
 }
 
 // How many characters of the item's start are marks: "+", "-", or "+-".
-int32_t MarksOf(const SpecItem& item)
+int32_t MarksOf(const ButtonItem& item)
 {
     if (item.length == 0 || !IsMark(item.text[0]))
         return 0;
@@ -195,11 +195,12 @@ void ClipboardText(HWND window, const wchar_t* text, int32_t length)
     clipboard.PutText(memory);
 }
 
-AlertDialog::AlertDialog(Form* owner, const wchar_t* messageText, const wchar_t* specText, AlertIcon icon)
+AlertDialog::AlertDialog(Form* owner, const wchar_t* messageText, const wchar_t* buttonListText,
+                         AlertIcon icon)
     : Dialog(owner, kFormId, kFormDialog)
 {
     message = Str::FromText(messageText);
-    spec = Str::FromText(specText);
+    buttonList = Str::FromText(buttonListText);
     const IconKind& kind = kIconKinds[static_cast<int>(icon) & 7];
     iconResource = kind.resource;
     sound = kind.sound;
@@ -215,10 +216,10 @@ AlertDialog::~AlertDialog()
     }
 }
 
-int AlertDialog::Run(Form* owner, const wchar_t* message, const wchar_t* title, const wchar_t* spec,
+int AlertDialog::Run(Form* owner, const wchar_t* message, const wchar_t* title, const wchar_t* buttonList,
                      AlertIcon icon)
 {
-    std::unique_ptr<AlertDialog> alert(new (std::nothrow) AlertDialog(owner, message, spec, icon));
+    std::unique_ptr<AlertDialog> alert(new (std::nothrow) AlertDialog(owner, message, buttonList, icon));
     if (!alert) {
         throw MemoryError();
     }
@@ -258,14 +259,14 @@ void AlertDialog::Build(const wchar_t* title)
 
 void AlertDialog::AddButtons(ControlGroup* bar)
 {
-    const wchar_t* p = spec.Text();
+    const wchar_t* p = buttonList.Text();
     if (*p == 0) {
         throw InternalError();
     }
     int32_t count = 0;
-    SpecItem item;
-    for (SpecStep step; (step = NextSpecItem(p, item)) != SpecStep::End; count++) {
-        if (step == SpecStep::Empty || count == kMaxButtons) {
+    ButtonItem item;
+    for (ItemStep step; (step = NextButtonItem(p, item)) != ItemStep::End; count++) {
+        if (step == ItemStep::Empty || count == kMaxButtons) {
             throw InternalError();
         }
         int32_t buttonId = kPlainButtonId + count;
@@ -462,9 +463,9 @@ void AlertDialog::CopyToClipboard()
     separator();
     text.Append(message);
     separator();
-    const wchar_t* p = spec.Text();
-    SpecItem item;
-    for (int32_t i = 0; i < kMaxButtons && NextSpecItem(p, item) == SpecStep::Item; i++) {
+    const wchar_t* p = buttonList.Text();
+    ButtonItem item;
+    for (int32_t i = 0; i < kMaxButtons && NextButtonItem(p, item) == ItemStep::Item; i++) {
         if (i > 0) {
             text.Append(L"   ", 3);
         }

@@ -12,9 +12,9 @@
 
 // The toolkit's message box: an optional system icon, a message wrapped at 60 average characters
 // on the window colour, and up to four buttons on a face-coloured band, described by a button
-// specification: items separated by "|", a leading "+" marks the default button (IDOK), a
-// leading "-" the cancel button (IDCANCEL), others are plain (ids 50 + position); for example
-// "+Retry|-Cancel". Ctrl+C copies the whole alert as text.
+// list: items separated by "|", a leading "+" marks the default button (IDOK), a leading "-" the
+// cancel button (IDCANCEL), others are plain (ids 50 + position); for example "+Retry|-Cancel".
+// Ctrl+C copies the whole alert as text.
 class AlertDialog : public Dialog {
 public:
     static constexpr int32_t kFormId = 51;
@@ -27,8 +27,8 @@ public:
     static constexpr int32_t kChoseCancel = 2;   // IDCANCEL
 
     // The position (0 to 3) of the chosen button in the button list, or -1 when the alert ended
-    // without a choice. InternalError for an empty spec, an empty item or a fifth item.
-    static int Run(Form* owner, const wchar_t* message, const wchar_t* title, const wchar_t* spec,
+    // without a choice. InternalError for an empty button list, an empty item or a fifth item.
+    static int Run(Form* owner, const wchar_t* message, const wchar_t* title, const wchar_t* buttonList,
                    AlertIcon icon);
 
     ~AlertDialog() override;
@@ -57,10 +57,10 @@ public:
     StaticIcon* iconControl = nullptr;
     StaticText* messageText = nullptr;
     Str message;
-    Str spec;
+    Str buttonList;
 
 private:
-    AlertDialog(Form* owner, const wchar_t* message, const wchar_t* spec, AlertIcon icon);
+    AlertDialog(Form* owner, const wchar_t* message, const wchar_t* buttonList, AlertIcon icon);
 
     void Build(const wchar_t* title);
     void AddButtons(ControlGroup* bar);

@@ -872,11 +872,11 @@ bool Form::PreTranslateApp(MSG*)
     return false;
 }
 
-int Form::ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, const wchar_t* spec,
+int Form::ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, const wchar_t* buttonList,
                          AlertIcon icon)
 {
     Str message = Str::Join(pieces);
-    return AlertDialog::Run(this, message.Text(), title, spec, icon);
+    return AlertDialog::Run(this, message.Text(), title, buttonList, icon);
 }
 
 void Form::PlaceDialog(Rect& r)
@@ -884,9 +884,9 @@ void Form::PlaceDialog(Rect& r)
     CenterRectOn(r, WindowRect());
 }
 
-int Form::ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* spec, AlertIcon icon)
+int Form::ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* buttonList, AlertIcon icon)
 {
-    return AlertDialog::Run(this, message, title, spec, icon);
+    return AlertDialog::Run(this, message, title, buttonList, icon);
 }
 
 Rect WorkAreaNear(const Rect& r)

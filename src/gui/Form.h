@@ -109,9 +109,10 @@ public:
 
     // Alerts owned by this form; the position of the chosen button, or -1.
     // pieces is a null-terminated list of at most 16 texts (IndexError beyond).
-    virtual int ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, const wchar_t* spec,
+    virtual int ShowAlertParts(const wchar_t* const* pieces, const wchar_t* title, const wchar_t* buttonList,
                                AlertIcon icon);
-    virtual int ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* spec, AlertIcon icon);
+    virtual int ShowAlert(const wchar_t* message, const wchar_t* title, const wchar_t* buttonList,
+                          AlertIcon icon);
     // Where a dialog of this form (its window rectangle r, in screen pixels) opens: centred over
     // the form. The dialog keeps it inside the work area afterwards.
     virtual void PlaceDialog(Rect& r);

@@ -30,8 +30,8 @@ namespace {
 
 void AskRetry(InstallProgress& progress, const Str& question)
 {
-    int answer = progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons.Text(), AlertIcon::Error);
-    if (answer != 0)
+    Choice choice = progress.Ask(question.Text(), gInstall.title.Text(), kRetryButtons, AlertIcon::Error);
+    if (choice != Choice::Retry)
         throw Cancelled();
 }
 
@@ -148,8 +148,8 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
     buffer.Resize(0);
 }
 
-void CopyEntryBehind(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
-                     CopyMeter& meter, BackgroundWriter* writer, int32_t tag)
+void CopyEntryInBackground(InstallProgress& progress, const Str& entryName, const Str& destination,
+                           ByteArray& buffer, CopyMeter& meter, BackgroundWriter* writer, int32_t tag)
 {
     PayloadEntry entry;
     if (!writer || !IsInstallableName(entryName) ||

@@ -31,8 +31,8 @@ void CopyEntry(InstallProgress& progress, const Str& entryName, const Str& desti
 // entry is decoded here and handed to writer under tag; its failure, if any, shows up there and
 // the caller writes it again with CopyEntry. A large entry, or any entry without a writer, is
 // copied as CopyEntry copies it.
-void CopyEntryBehind(InstallProgress& progress, const Str& entryName, const Str& destination, ByteArray& buffer,
-                     CopyMeter& meter, BackgroundWriter* writer, int32_t tag);
+void CopyEntryInBackground(InstallProgress& progress, const Str& entryName, const Str& destination,
+                           ByteArray& buffer, CopyMeter& meter, BackgroundWriter* writer, int32_t tag);
 // Runs attempt until it succeeds. A failure that the user can mend (a full disk, a destination in
 // use or not writable) asks, naming destination, to retry or cancel; Cancel raises Cancelled. Every
 // other failure is raised unchanged.

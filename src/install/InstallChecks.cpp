@@ -213,7 +213,7 @@ void ConfirmDowngrade(InstallProgress& progress, const Str& installed, const Str
     Str title = InstallTitle();
     Str question = StrFormat(kNewerInstalled.Text(), FormatArg::Text(installed),
                              FormatArg::Text(gInstall.programName), FormatArg::Text(version));
-    if (progress.Ask(question.Text(), title.Text(), kDowngradeButtons.Text(), AlertIcon::Warning) == 0)
+    if (progress.Ask(question.Text(), title.Text(), kDowngradeButtons, AlertIcon::Warning) == Choice::Yes)
         return;
     AppContext::Current().exitCode = kExitNewerInstalled;
     throw Abort();
@@ -235,7 +235,8 @@ void CheckSharedFolder(InstallProgress& progress)
         return;
     Str title = InstallTitle();
     Str question = StrFormat(kSharedFolder.Text(), FormatArg::Text(gInstall.installDir));
-    if (progress.Ask(question.Text(), title.Text(), kContinueAnywayButtons.Text(), AlertIcon::Warning) == 0)
+    if (progress.Ask(question.Text(), title.Text(), kContinueAnywayButtons, AlertIcon::Warning) ==
+        Choice::Continue)
         return;
     AppContext::Current().exitCode = kExitRefusedFolder;
     throw Abort();
@@ -249,7 +250,8 @@ void CheckFreeSpace(InstallProgress& progress, const Str& folder, uint64_t neede
     Str title = InstallTitle();
     Str question = StrFormat(kLowSpace.Text(), FormatArg::Text(folder), FormatArg::Text(ByteCountText(free)),
                              FormatArg::Text(ByteCountText(needed)));
-    if (progress.Ask(question.Text(), title.Text(), kContinueAnywayButtons.Text(), AlertIcon::Warning) == 0)
+    if (progress.Ask(question.Text(), title.Text(), kContinueAnywayButtons, AlertIcon::Warning) ==
+        Choice::Continue)
         return;
     AppContext::Current().exitCode = kExitNoSpace;
     throw Abort();

@@ -237,9 +237,9 @@ void InstallLog::WriteError(const Error& error) noexcept
     }
 }
 
-Str ButtonLabel(const wchar_t* buttons, int position)
+Str ButtonLabel(const wchar_t* buttonList, int position)
 {
-    const wchar_t* item = buttons ? buttons : L"";
+    const wchar_t* item = buttonList ? buttonList : L"";
     for (int i = 0; i < position && item; i++) {
         item = wcschr(item, L'|');
         if (item)
@@ -274,12 +274,13 @@ void LoggedProgress::SetStatus(const wchar_t* text, const wchar_t* detail)
     inner.SetStatus(text, detail);
 }
 
-int LoggedProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
+Choice LoggedProgress::Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+                           AlertIcon icon)
 {
     InstallLog::Write(L"question", message);
-    int answer = inner.Ask(message, title, buttons, icon);
-    InstallLog::Write(L"answer", ButtonLabel(buttons, answer).Text());
-    return answer;
+    Choice choice = inner.Ask(message, title, buttonList, icon);
+    InstallLog::Write(L"answer", ButtonLabel(buttonList.texts.Text(), buttonList.PositionOf(choice)).Text());
+    return choice;
 }
 
 void LoggedProgress::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)

@@ -41,7 +41,8 @@ public:
     explicit LoggedProgress(InstallProgress& inner) : inner(inner) {}
 
     void SetStatus(const wchar_t* text, const wchar_t* detail) override;
-    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    Choice Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+               AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
     bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;
@@ -51,6 +52,6 @@ private:
     InstallProgress& inner;
 };
 
-// The label of the button at position in a button specification ("+Retry|-Cancel": 1 is
+// The label of the button at position in an alert's button list ("+Retry|-Cancel": 1 is
 // "Cancel"); "(none)" for a position that names none.
-Str ButtonLabel(const wchar_t* buttons, int position);
+Str ButtonLabel(const wchar_t* buttonList, int position);

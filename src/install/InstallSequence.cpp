@@ -304,7 +304,7 @@ void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str&
     if (!IsInstallableName(name))
         throw CrcError(name.Text());
     RetryWhileAsked(progress, target, [&] { journal.ClearForNewFile(target); });
-    CopyEntryBehind(progress, name, target, buffer, meter, writer, tag);
+    CopyEntryInBackground(progress, name, target, buffer, meter, writer, tag);
 }
 
 constexpr int32_t kUninstallerTag = -1;

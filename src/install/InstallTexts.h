@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Language.h"
+#include "install/InstallProgress.h"
 
 // The two status lines of one moment of the installation.
 struct StatusLines {
@@ -95,7 +96,7 @@ inline constexpr UiText kNewerInstalled = {
     L"Version [] of [] is installed, which is newer than this installer's version [].\n\nInstall the older "
     L"version over it?"};
 // No is the default: an older version replaces a newer one only when the user says so.
-inline constexpr UiText kDowngradeButtons = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
+inline constexpr ButtonList kDowngradeButtons = {{L"&Tak|+-&Nie", L"&Yes|+-&No"}, {Choice::Yes, Choice::No}};
 
 // "[]" stands for the folder, the space free on its disk and the space the installation needs.
 inline constexpr UiText kLowSpace = {
@@ -109,7 +110,8 @@ inline constexpr UiText kSharedFolder = {
     L"files, which administrators and other users run.\n\nContinue anyway?"};
 // Cancel is the default: an installation that does not fit fails half-way, and one in a folder that
 // others can change hands its programs to them.
-inline constexpr UiText kContinueAnywayButtons = {L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"};
+inline constexpr ButtonList kContinueAnywayButtons = {{L"&Kontynuuj|+-&Anuluj", L"C&ontinue|+-&Cancel"},
+                                                      {Choice::Continue, Choice::Cancel}};
 
 // Messages.
 inline constexpr UiText kInvalidDescription = {L"Nieprawidłowy opis instalacji.\nNie mogę zainstalować.",
@@ -148,7 +150,8 @@ inline constexpr UiText kInUse = {
     L"The file \"[]\"\nis currently in use, or you do not have write access to the directory.\n\nPlease "
     L"close "
     L"all programs and press the Retry button or cancel installation by pressing the Cancel button."};
-inline constexpr UiText kRetryButtons = {L"+&Ponów|-&Anuluj", L"+&Retry|-&Cancel"};
+inline constexpr ButtonList kRetryButtons = {{L"+&Ponów|-&Anuluj", L"+&Retry|-&Cancel"},
+                                             {Choice::Retry, Choice::Cancel}};
 
 // Questions of the shortcuts: go on without it, or Cancel.
 inline constexpr UiText kStartMenuShortcutFailed = {
@@ -158,7 +161,8 @@ inline constexpr UiText kDesktopShortcutFailed = {
     L"Nieudane dodanie skrótu na pulpicie.\nKontynuować?",
     L"Failed to add a shortcut to the Desktop.\nContinue installation?"};
 // "&Cancel" has the C, as in the questions of the copy.
-inline constexpr UiText kContinueButtons = {L"+&Kontynuuj|-&Anuluj", L"+C&ontinue|-&Cancel"};
+inline constexpr ButtonList kContinueButtons = {{L"+&Kontynuuj|-&Anuluj", L"+C&ontinue|-&Cancel"},
+                                                {Choice::Continue, Choice::Cancel}};
 
 // What stops the journal of an earlier run from being finished: "[]" stands for the journal, then
 // the file or key, then the system's reason.

@@ -42,8 +42,7 @@ void AddAsking(InstallProgress& progress, InstallJournal& journal, int folderId,
     } catch (...) {
         // Whatever went wrong, the question is the only message.
     }
-    int answer = progress.Ask(question, gInstall.title.Text(), kContinueButtons.Text(), AlertIcon::Error);
-    if (answer == 1)
+    if (progress.Ask(question, gInstall.title.Text(), kContinueButtons, AlertIcon::Error) == Choice::Cancel)
         throw Cancelled();
 }
 

@@ -105,9 +105,9 @@ Str ListForMessage(const StrArray& items)
 
 UninstallAlerts::UninstallAlerts() : title(Str::FromText(kUninstaller.Text())) {}
 
-int UninstallAlerts::Ask(const Str& message, const wchar_t* spec, AlertIcon icon)
+int UninstallAlerts::Ask(const Str& message, const wchar_t* buttonList, AlertIcon icon)
 {
-    return AlertDialog::Run(nullptr, message.Text(), title.Text(), spec, icon);
+    return AlertDialog::Run(nullptr, message.Text(), title.Text(), buttonList, icon);
 }
 
 bool UninstallAlerts::ConfirmUninstall(const Str& name)

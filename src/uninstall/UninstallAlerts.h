@@ -24,7 +24,7 @@ public:
     void ReportFailure(const Error& error);
 
 private:
-    int Ask(const Str& message, const wchar_t* spec, AlertIcon icon);
+    int Ask(const Str& message, const wchar_t* buttonList, AlertIcon icon);
 
     Str title;
 };

@@ -309,11 +309,12 @@ void MainForm::SetStatus(const wchar_t* text, const wchar_t* detail)
     Update();
 }
 
-int MainForm::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon)
+Choice MainForm::Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+                     AlertIcon icon)
 {
     // The question is about the entry being copied: the detail line names it, not an earlier one.
     copyProgress.ShowEntry();
-    return ShowAlert(message, title, buttons, icon);
+    return buttonList.ChoiceAt(ShowAlert(message, title, buttonList.texts.Text(), icon));
 }
 
 void MainForm::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)
@@ -398,8 +399,9 @@ void MainForm::ConfirmCancel()
 {
     if (installing && !copyProgress.IsRunning())
         return;
-    int answer = ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.Text(), AlertIcon::Warning);
-    if (answer != 0)
+    int answer =
+        ShowAlert(kConfirmCancel.Text(), L"Tarnwell", kYesNoButtons.texts.Text(), AlertIcon::Warning);
+    if (kYesNoButtons.ChoiceAt(answer) != Choice::Yes)
         return;
     if (copyProgress.IsRunning())
         copyProgress.RequestStop();

@@ -39,7 +39,8 @@ public:
     // Stores both lines and repaints at once: the install sequence runs inside a command, where
     // the message loop does not.
     void SetStatus(const wchar_t* text, const wchar_t* detail) override;
-    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    Choice Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+               AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
     // The bar and the file name under the status lines; the window handles its messages here.

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Language.h"
+#include "install/InstallProgress.h"
 
 // Everything the installer's windows show, Polish beside English.
 
@@ -36,7 +37,7 @@ inline constexpr UiText kFolderDialogPrompt = {L"Wybierz katalog docelowy instal
 inline constexpr UiText kInstallFailed = {L"Nieudana instalacja.", L"Failed installation"};
 inline constexpr UiText kConfirmCancel = {L"Chcesz zrezygnować z instalacji programu?",
                                           L"Do you want to cancel the program installation?"};
-inline constexpr UiText kYesNoButtons = {L"+&Tak|-&Nie", L"+&Yes|-&No"};
+inline constexpr ButtonList kYesNoButtons = {{L"+&Tak|-&Nie", L"+&Yes|-&No"}, {Choice::Yes, Choice::No}};
 
 // The credit line in the grey band at the bottom of the main window.
 inline constexpr UiText kCreditLine = {L"Instalator Tarnwell", L"Tarnwell installer"};

@@ -11,12 +11,16 @@ TEST(SilentProgress, AnswersWhatCannotLoopAndLosesNothing)
     SilentProgress silent;
     for (int32_t language : {kPolish, kEnglish}) {
         gUiLanguage = language;
-        EXPECT_EQ(silent.Ask(kDiskFull.Text(), L"T", kRetryButtons.Text(), AlertIcon::Error), 1) << language;
-        EXPECT_EQ(silent.Ask(L"Failed to add a shortcut.", L"T", kContinueButtons.Text(), AlertIcon::Error),
-                  0)
+        EXPECT_EQ(silent.Ask(kDiskFull.Text(), L"T", kRetryButtons, AlertIcon::Error), Choice::Cancel)
             << language;
-        EXPECT_EQ(
-            silent.Ask(L"Install the older version?", L"T", kDowngradeButtons.Text(), AlertIcon::Warning), 1)
+        EXPECT_EQ(silent.Ask(L"Failed to add a shortcut.", L"T", kContinueButtons, AlertIcon::Error),
+                  Choice::Continue)
+            << language;
+        EXPECT_EQ(silent.Ask(L"Install the older version?", L"T", kDowngradeButtons, AlertIcon::Warning),
+                  Choice::No)
+            << language;
+        EXPECT_EQ(silent.Ask(L"Not enough space.", L"T", kContinueAnywayButtons, AlertIcon::Warning),
+                  Choice::Cancel)
             << language;
     }
     EXPECT_EQ(silent.OwnerWindow(), nullptr);

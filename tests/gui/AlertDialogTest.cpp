@@ -11,7 +11,7 @@ namespace {
 
 struct ChoiceCase {
     const char* name;
-    const wchar_t* spec;
+    const wchar_t* buttonList;
     std::vector<Step> inputs;
     int expected;
     const wchar_t* buttons;
@@ -112,7 +112,8 @@ TEST(AlertDialog, ButtonsEndTheAlertByTheirPosition)
     for (const ChoiceCase& c : kChoiceCases) {
         SCOPED_TRACE(c.name);
         AlertDriver driver(c.inputs);
-        const int result = AlertDialog::Run(nullptr, L"Choose.", L"Alert Test", c.spec, AlertIcon::Question);
+        const int result =
+            AlertDialog::Run(nullptr, L"Choose.", L"Alert Test", c.buttonList, AlertIcon::Question);
         ASSERT_FALSE(driver.timedOut);
         EXPECT_EQ(c.expected, result);
         EXPECT_EQ(c.buttons, driver.seen.buttons);
@@ -125,14 +126,14 @@ TEST(AlertDialog, ButtonsEndTheAlertByTheirPosition)
     }
 }
 
-TEST(AlertDialog, BadSpecificationsRaiseInternalErrorAndLeaveNoWindow)
+TEST(AlertDialog, BadButtonListsRaiseInternalErrorAndLeaveNoWindow)
 {
     Form owner(kFormDialog | kFormNoTooltip, L"Alert Owner", nullptr, 1);
-    for (const wchar_t* spec : {L"", L"|OK", L"A||B", L"A|B|C|D|E", L"+1|-2|3|4|5|6"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(spec)));
+    for (const wchar_t* buttonList : {L"", L"|OK", L"A||B", L"A|B|C|D|E", L"+1|-2|3|4|5|6"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(buttonList)));
         int code = 0;
         try {
-            AlertDialog::Run(&owner, L"Message", L"Title", spec, AlertIcon::Error);
+            AlertDialog::Run(&owner, L"Message", L"Title", buttonList, AlertIcon::Error);
         } catch (const Error& e) {
             code = e.Code();
         }
@@ -301,8 +302,8 @@ TEST(AlertDialog, CopiedLabelsLeaveOutKeyboardMarks)
 
 TEST(AlertDialog, CopiedLabelsStopAtAnEmptyItem)
 {
-    // Copying walks a specification as far as it can; a built alert always has a clean one, so
-    // the walk is seen through a specification with a trailing "|".
+    // Copying walks a button list as far as it can; a built alert always has a clean one, so
+    // the walk is seen through a button list with a trailing "|".
     AlertDriver driver({{Input::CtrlC}, {Input::ReadClipboard}, {Input::Click, 1}});
     EXPECT_EQ(1, AlertDialog::Run(nullptr, L"M", L"T", L"+Go|Stay|", AlertIcon::None));
     const std::wstring s = kSeparator;

@@ -160,7 +160,7 @@ const wchar_t kLongMessage[] =
 struct KindCase {
     AlertIcon icon;
     const char* name;
-    const wchar_t* spec;
+    const wchar_t* buttonList;
 };
 
 const KindCase kKinds[] = {
@@ -182,7 +182,7 @@ TEST(AlertScreenshot, AlertsLookLikeMessageBoxes)
         AlertPicture picture;
         AlertDriver driver(
             {{Input::Call, 0, [&picture](HWND alert) { picture = Look(alert); }}, {Input::Escape}});
-        AlertDialog::Run(nullptr, kLongMessage, L"Tarnwell", kind.spec, kind.icon);
+        AlertDialog::Run(nullptr, kLongMessage, L"Tarnwell", kind.buttonList, kind.icon);
         ASSERT_FALSE(driver.timedOut);
         const AlertPicture& p = picture;
         ASSERT_GT(p.shot.width, 0);

@@ -48,18 +48,18 @@ SeenAlert& ScriptedProgress::Record(const wchar_t* message, const wchar_t* title
     return alerts.back();
 }
 
-int ScriptedProgress::Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons,
-                          AlertIcon icon)
+Choice ScriptedProgress::Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+                             AlertIcon icon)
 {
-    Record(message, title, icon).buttons = buttons;
+    Record(message, title, icon).buttons = buttonList.texts.Text();
     if (asked >= answers.size()) {
         ADD_FAILURE() << "an unexpected question: " << testing::PrintToString(std::wstring(message));
-        return -1;
+        return Choice::None;
     }
     const Answer& answer = answers[asked++];
     if (answer.action)
         answer.action();
-    return answer.button;
+    return buttonList.ChoiceAt(answer.button);
 }
 
 void ScriptedProgress::Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon)

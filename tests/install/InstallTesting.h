@@ -24,13 +24,14 @@ inline std::wstring Text(const Str& text)
 struct SeenAlert {
     std::wstring message;
     std::wstring title;
-    std::wstring buttons;  // the button specification of a question; empty for a message
+    std::wstring buttons;  // the button texts of a question as its alert shows them; empty for a message
     AlertIcon icon;
     std::wstring status;
     std::wstring detail;
 };
 
-// The answer to the next question: run the action (if any), then choose the button at this position.
+// The answer to the next question: run the action (if any), then choose the button at this position,
+// as a user would click it.
 struct Answer {
     int button;
     std::function<void()> action;
@@ -52,7 +53,8 @@ public:
     explicit ScriptedProgress(std::vector<Answer> answers = {});
 
     void SetStatus(const wchar_t* text, const wchar_t* detail) override;
-    int Ask(const wchar_t* message, const wchar_t* title, const wchar_t* buttons, AlertIcon icon) override;
+    Choice Ask(const wchar_t* message, const wchar_t* title, const ButtonList& buttonList,
+               AlertIcon icon) override;
     void Tell(const wchar_t* message, const wchar_t* title, AlertIcon icon) override;
     HWND OwnerWindow() override;
     bool Copying(const wchar_t* entryName, uint64_t done, uint64_t total) override;

@@ -510,10 +510,10 @@ std::vector<std::wstring> Labels(const std::wstring& lines)
     return labels;
 }
 
-std::vector<std::wstring> SpecLabels(const wchar_t* spec)
+std::vector<std::wstring> ButtonListLabels(const wchar_t* buttonList)
 {
     std::vector<std::wstring> labels;
-    std::wstring text = spec;
+    std::wstring text = buttonList;
     size_t start = 0;
     for (;;) {
         size_t end = text.find(L'|', start);
@@ -540,9 +540,9 @@ TEST_F(MainWindowTest, KeyboardLettersAreUniqueInEveryWindow)
         std::vector<std::wstring> labels = Labels(test::ChildTexts(form->Handle()));
         EXPECT_GE(labels.size(), 8u);
         EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels));
-        for (const UiText* buttons : {&kYesNoButtons, &kRetryButtons, &kContinueButtons}) {
-            std::vector<std::wstring> items = SpecLabels(buttons->Text());
-            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(items)) << buttons->Text();
+        for (const ButtonList* buttonList : {&kYesNoButtons, &kRetryButtons, &kContinueButtons}) {
+            std::vector<std::wstring> items = ButtonListLabels(buttonList->texts.Text());
+            EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(items)) << buttonList->texts.Text();
             for (const std::wstring& item : items)
                 EXPECT_NE(0, test::MnemonicOf(item)) << item;
         }
