@@ -92,19 +92,19 @@ installer_process() {
     done
 }
 
-# A slow machine for the installer EXE: it runs for 10 ms of every 40 ms, stopped in between, so
-# that what this machine does in a fraction of a second lasts long enough to be watched. While the
-# file hold of the case exists it stays stopped. The slowing ends with the installer: its number
-# may be another process's soon after.
+# A slow machine for the installer EXE: it runs for 10 ms of every 40 ms (or of 10 ms and PAUSE
+# seconds), stopped in between, so that what this machine does in a fraction of a second lasts long
+# enough to be watched. While the file hold of the case exists it stays stopped. The slowing ends
+# with the installer: its number may be another process's soon after.
 slow_down() {
-    local exe=$1 pid
+    local exe=$1 pause=${2:-0.03} pid
     pid=$(installer_process "$exe")
     slowed_pid=$pid
     (
         while runs_installer "$pid" "$exe" && kill -CONT "$pid" 2>/dev/null; do
             sleep 0.01
             kill -STOP "$pid" 2>/dev/null || break
-            sleep 0.03
+            sleep "$pause"
             while [ -e "$work/hold" ]; do sleep 0.02; done
         done
     ) &
@@ -373,3 +373,4 @@ corrupt_entry() {
     old=$(od -An -tu1 -j "$at" -N1 "$file" | tr -d ' ')
     printf "\\x$(printf %02x $((old ^ 0xFF)))" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
 }
+

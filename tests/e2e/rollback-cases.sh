@@ -92,7 +92,8 @@ mount_empty_disk() {
 }
 
 # Fills drive T: but for the pages that the journal, the new data file and the new uninstaller
-# take: the first file of the copy list then meets a full disk. The files moved aside keep theirs.
+# take. The copy of the earlier uninstaller that a reinstallation keeps aside takes the new one's
+# pages, whose write then meets a full disk; the files moved aside keep theirs.
 fill_disk_for_uninstaller() {
     local disk=$work/disk reserve
     reserve=$(((2 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
