@@ -196,6 +196,27 @@ $reason" OK
     expect_same_snapshot "$work/before.txt"
 }
 
+# A stream whose record CRC is right but whose own check value is not, in both forms: refused as a
+# corrupted file before anything of it stays, as a changed byte is.
+case_damaged_stream() {
+    local form main failure
+    for form in resource append; do
+        pack "$build/examples/hello" "$work/setup-$form.exe" --form "$form"
+        damage_stream_check "$work/setup-$form.exe" readme.txt || fail "cannot damage the $form form"
+        snapshot "$work/before.txt"
+        start_installer "$work/setup-$form.exe"
+        main=$(wait_window "Hello Setup")
+        press "$main" Return
+        failure=$(wait_window "Hello Setup" "$main")
+        expect_alert "$failure" "Hello Setup" "$kFailed
+
+Corrupted file \"readme.txt\"." OK
+        press "$failure" Return
+        expect_exit 4
+        expect_same_snapshot "$work/before.txt"
+    done
+}
+
 case_corrupted_entry() {
     rollback_case corrupted
 }

@@ -374,3 +374,25 @@ corrupt_entry() {
     printf "\\x$(printf %02x $((old ^ 0xFF)))" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
 }
 
+# Flips one bit of the Adler-32 that ends the zlib stream of entry NAME, in an installer of either
+# form, and gives the record the CRC-32 of the changed bytes: a stream that a faulty packer or
+# decoder damaged before its record was written, which only the stream's own check value tells.
+damage_stream_check() {
+    python3 - "$1" "$2" <<'PYTHON'
+import struct, sys, zlib
+path, name = sys.argv[1], sys.argv[2]
+data = bytearray(open(path, 'rb').read())
+named = struct.pack('<I', len(name)) + name.encode('utf-16-le')
+at = data.find(named)
+if at < 0 or data.find(named, at + 1) >= 0:
+    sys.exit('no single entry ' + name)
+record = at - 24
+method, stored, size = struct.unpack_from('<III', data, record)
+if method != 1 or stored == size:
+    sys.exit(name + ' is not stored as a zlib stream')
+start = at + len(named)
+data[start + stored - 1] ^= 0x01
+struct.pack_into('<I', data, record + 12, zlib.crc32(bytes(data[start:start + stored])))
+open(path, 'wb').write(data)
+PYTHON
+}
