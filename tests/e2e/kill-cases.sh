@@ -13,10 +13,28 @@ kFollowers=(uninstaller copy installer)
 # at any step.
 kPause=0.07
 
-# Every journal and every file moved aside on drive C:, wine's Windows folder aside.
+# Every journal and every file moved aside on drive C: (wine's Windows folder aside) and on the
+# case's own drive T:, if it has one.
 leftovers() {
-    (cd "$WINEPREFIX/drive_c" &&
-        find . -path ./windows -prune -o -type f \( -iname '*.journal' -o -name '*$old' \) -print | sort)
+    local tops=("$WINEPREFIX/drive_c")
+    [ ! -d "$work/disk" ] || tops+=("$work/disk")
+    find "${tops[@]}" -path "$WINEPREFIX/drive_c/windows" -prune -o -type f \( -iname '*.journal' -o -name '*$old' \) \
+        -print | sort
+}
+
+# The number of records in every journal there is.
+journal_lines() {
+    leftovers | grep -i '\.journal$' | tr '\n' '\0' | xargs -0 -r cat | wc -l
+}
+
+# Waits until the journals hold more than RECORDS records.
+wait_journal_past() {
+    local deadline=$((SECONDS + kTimeout))
+    until [ "$(journal_lines)" -gt "$1" ]; do
+        program_running || fail "the installer ended before its journal held more than $1 records"
+        [ $SECONDS -lt $deadline ] || fail "the journal held no more than $1 records for $kTimeout s"
+        sleep 0.01
+    done
 }
 
 expect_no_leftovers() {
