@@ -657,8 +657,11 @@ Str InstallJournal::ClearBeside(const Str& target)
     RefuseInUse(target, attributes);
     Str copy = UnforeseeableName(target, kCopyEnding);
     Append(Record(kNewKind, {copy}), false);
-    if (!CopyFileW(target.Text(), copy.Text(), TRUE))
-        ThrowLastError(target.Text());
+    if (!CopyFileW(target.Text(), copy.Text(), TRUE)) {
+        DWORD code = GetLastError();
+        DeleteOwnFile(copy);
+        ThrowWinError(code, target.Text());
+    }
     FlushCopy(copy, attributes);
     Str aside = UnforeseeableName(target, kAsideEnding);
     Append(Record(kKeptKind, {target, aside}), true);
