@@ -77,7 +77,7 @@ runs_installer() {
     [[ "$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null)" == "$2"* ]]
 }
 
-# The installer's own process.
+# The installer's own process; fails without a word when the installer ended before it was seen.
 installer_process() {
     local exe=$1 pid deadline=$((SECONDS + kTimeout))
     while :; do
@@ -87,18 +87,20 @@ installer_process() {
                 return
             fi
         done
+        program_running || return 1
         [ $SECONDS -lt $deadline ] || fail "no process runs $exe"
-        sleep 0.1
+        sleep 0.05
     done
 }
 
 # A slow machine for the installer EXE: it runs for 10 ms of every 40 ms (or of 10 ms and PAUSE
 # seconds), stopped in between, so that what this machine does in a fraction of a second lasts long
 # enough to be watched. While the file hold of the case exists it stays stopped. The slowing ends
-# with the installer: its number may be another process's soon after.
+# with the installer: its number may be another process's soon after. Fails when the installer
+# ended before it could be slowed.
 slow_down() {
     local exe=$1 pause=${2:-0.03} pid
-    pid=$(installer_process "$exe")
+    pid=$(installer_process "$exe") || return 1
     slowed_pid=$pid
     (
         while runs_installer "$pid" "$exe" && kill -CONT "$pid" 2>/dev/null; do

@@ -1,7 +1,7 @@
 # Installations killed at random moments, as a power cut or the task manager ends them: a
 # reinstallation of Hello 2.0 over 1.0, an update, and a reinstallation that fails late and is killed
 # while it runs or rolls back. After each kill comes, in turn, the registered uninstaller, the same
-# after a kill that left the uninstaller moved aside (it finishes the journal from its copy in the
+# after a kill that left a copy of the uninstaller aside (it finishes the journal from its copy in the
 # temporary folder), and the next installer. Afterwards the installation is exactly version 1.0 or
 # 2.0, or nothing of it is left after an uninstall, and no journal and no file moved aside is left
 # anywhere on drive C:, wherever the installer keeps them. The moments come from a seed that the
@@ -122,32 +122,53 @@ start_version_2() {
     start_installer "$work/setup-v2.exe" "${kill_run_arguments[@]}"
 }
 
+# Starts the run of 2.0, slowed, and returns once its journal is seen. A run that ended before it
+# could be caught, or before its journal was seen, went through whole: the series' start is made
+# again (version 1.0 installed, or still there after a failed run) and the run started anew.
+start_journalled_version_2() {
+    local attempt deadline
+    for attempt in 1 2 3 4 5; do
+        start_version_2
+        if slow_down "$work/setup-v2.exe" "$kPause"; then
+            deadline=$((SECONDS + kTimeout))
+            until [[ $(leftovers) == *.journal* ]]; do
+                program_running || break
+                [ $SECONDS -lt $deadline ] || fail "the run of 2.0 made no journal within $kTimeout s"
+                sleep 0.005
+            done
+            ! program_running || return 0
+            stop_slowing
+        fi
+        expect_exit "$kill_run_code"
+        if [ "$kill_run_code" = 0 ]; then
+            uninstall_hello
+            install_version_1
+        fi
+    done
+    fail "the run of 2.0 ended five times before its journal was seen"
+}
+
 # Watches a slowed run of 2.0 to its end and keeps the milliseconds from the journal's first
-# appearance to when the uninstaller was first seen moved aside, to when the last journal was gone,
+# appearance to when the uninstaller was first seen kept aside, to when the last journal was gone,
 # and to the run's end: the spans that the kills are spread over.
 span_aside=0
 span_gone=0
 span_end=0
 
 measure_run() {
-    local start=0 aside=0 gone=0 now found
-    start_version_2
-    slow_down "$work/setup-v2.exe" "$kPause"
+    local start aside=0 gone=0 now found
+    start_journalled_version_2
+    start=$(date +%s%3N)
     while program_running; do
         now=$(date +%s%3N)
         found=$(leftovers)
-        if [ "$start" = 0 ]; then
-            [[ $found == *.journal* ]] && start=$now
-        else
-            [ "$aside" != 0 ] || [[ $found != *_unsetup.exe.*\$old* ]] || aside=$now
-            [ "$gone" != 0 ] || [[ $found == *.journal* ]] || gone=$now
-        fi
+        [ "$aside" != 0 ] || [[ $found != *_unsetup.exe.*\$old* ]] || aside=$now
+        [ "$gone" != 0 ] || [[ $found == *.journal* ]] || gone=$now
         sleep 0.005
     done
     now=$(date +%s%3N)
     expect_exit "$kill_run_code"
     stop_slowing
-    [ "$start" != 0 ] || fail "the measured run was not seen to journal"
     # A glance that missed the uninstaller aside, or the journal's end, spreads the kills wider.
     [ "$aside" != 0 ] || aside=$start
     [ "$gone" != 0 ] || gone=$now
@@ -159,15 +180,9 @@ measure_run() {
 kill_moment=0
 
 kill_version_2_between() {
-    local from=$1 to=$2 delay deadline=$((SECONDS + kTimeout))
+    local from=$1 to=$2 delay
     delay=$((from + (RANDOM * 32768 + RANDOM) % (to - from + 1)))
-    start_version_2
-    slow_down "$work/setup-v2.exe" "$kPause"
-    until [[ $(leftovers) == *.journal* ]]; do
-        program_running || fail "the run of 2.0 ended before it journalled anything"
-        [ $SECONDS -lt $deadline ] || fail "the run of 2.0 made no journal within $kTimeout s"
-        sleep 0.005
-    done
+    start_journalled_version_2
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     # Ended where the slowing left it: running or stopped, never let go first.
     kill "$slower_pid" 2>/dev/null || true
@@ -183,7 +198,7 @@ kill_left() {
     if [ -z "$found" ]; then
         echo "no journal"
     elif [[ $found == *_unsetup.exe.*\$old* ]]; then
-        echo "a journal and the uninstaller moved aside"
+        echo "a journal and the uninstaller kept aside"
     else
         echo "a journal"
     fi
@@ -221,7 +236,7 @@ kill_series() {
         fi
         left=$(kill_left)
         echo "kill $kill after $kill_moment ms left $left; then the $follower"
-        if [ "$follower" = copy ] && [ "$left" != "a journal and the uninstaller moved aside" ]; then
+        if [ "$follower" = copy ] && [ "$left" != "a journal and the uninstaller kept aside" ]; then
             echo "    (the kill missed the span in which the uninstaller was aside)"
         fi
         case $follower in
@@ -230,7 +245,7 @@ kill_series() {
             uninstall_hello
             ;;
         installer)
-            start_installer "$work/setup-v2.exe" "${kill_run_arguments[@]}"
+            start_version_2
             expect_exit_unseen "$kill_run_code"
             if [ "$kind" = rollback ]; then
                 expect_state "$work/v1.txt" "kill $kill, then the next installer"

@@ -317,12 +317,7 @@ case_torn_record_retry_kill() {
     mount_empty_disk
     pack_hello_with_records
     fill_disk_for_uninstaller
-    start_installer "$work/setup.exe"
-    main=$(wait_window "Hello Setup")
-    choose_folder "$main" "$dir"
-    press "$main" Return
-    continue_past_low_space "Hello Setup" "$dir" "$main"
-    question=$(wait_window "Hello Setup" "$main")
+    start_until_disk_question "$work/setup.exe" "$dir"
     expect_alert "$question" "Hello Setup" "$kDiskFullQuestion" "Retry   Cancel"
     expect_whole_records
     records=$(journal_lines)
