@@ -37,6 +37,8 @@
 //   done                     the run completed; only what was moved aside is left to delete
 namespace {
 
+// The ending of a file that the journal writes beside the one it keeps in place.
+const wchar_t kCopyEnding[] = L"$new";
 constexpr int kAsideNameTries = 8;
 
 const wchar_t kFolderKind[] = L"folder";
@@ -74,6 +76,21 @@ void RefuseInUse(const Str& path, DWORD attributes)
                                  OPEN_EXISTING, 0, nullptr));
     if (!file.IsValid() && GetLastError() == ERROR_SHARING_VIOLATION)
         ThrowWinError(ERROR_SHARING_VIOLATION, path.Text());
+}
+
+// A copy's bytes reach the disk before anything trusts them. A read-only copy is written to only for
+// that moment; the flush changes neither its bytes nor its times. The copy goes when that fails.
+void FlushCopy(const Str& copy, DWORD attributes)
+{
+    SetFileAttributesW(copy.Text(), FILE_ATTRIBUTE_NORMAL);
+    HandleOwner file(CreateFileW(copy.Text(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    bool flushed = file.IsValid() && FlushFileBuffers(file.Get());
+    DWORD code = GetLastError();
+    file.Close();
+    if (flushed && SetFileAttributesW(copy.Text(), attributes))
+        return;
+    DeleteFileW(copy.Text());
+    ThrowWinError(flushed ? GetLastError() : code, copy.Text());
 }
 
 bool Exists(const Str& path)
@@ -750,6 +767,46 @@ void InstallJournal::ClearForNewFile(const Str& target)
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return;
     MoveAside(target, attributes);
+}
+
+// The copy is made under a name of its own, recorded as new, and flushed to the disk before it takes
+// the aside name: what the rollback moves back over the file is never a part of it.
+Str InstallJournal::ClearBeside(const Str& target)
+{
+    DWORD attributes = GetFileAttributesW(target.Text());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ClearForNewFile(target);
+        return target;
+    }
+    RefuseInUse(target, attributes);
+    Str copy = UnforeseeableName(target, kCopyEnding);
+    Append(Record(kNewKind, {copy}), false);
+    if (!CopyFileW(target.Text(), copy.Text(), TRUE)) {
+        DWORD code = GetLastError();
+        DeleteOwnFile(copy);
+        ThrowWinError(code, target.Text());
+    }
+    FlushCopy(copy, attributes);
+    Str aside = UnforeseeableName(target, kAsideEnding);
+    Append(Record(kKeptKind, {target, aside}), true);
+    if (!MoveFileExW(copy.Text(), aside.Text(), 0)) {
+        DWORD code = GetLastError();
+        DeleteOwnFile(copy);
+        ThrowWinError(code, target.Text());
+    }
+    Str written = UnforeseeableName(target, kCopyEnding);
+    Append(Record(kNewKind, {written}), false);
+    return written;
+}
+
+void InstallJournal::PutInPlace(const Str& written, const Str& target)
+{
+    if (written.EqualsIgnoreCase(target.Text(), target.Length()))
+        return;
+    // A read-only file cannot be replaced; its copy aside keeps the attribute for the rollback.
+    SetFileAttributesW(target.Text(), FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExW(written.Text(), target.Text(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ThrowLastError(target.Text());
 }
 
 void InstallJournal::RemoveFile(const Str& target)

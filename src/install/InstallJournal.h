@@ -15,7 +15,8 @@
 //
 // A file that the run replaces is first moved aside to an unforeseeable name beside it (the same
 // folder, so the same volume: a rename, never a copy, and no space needed), with its bytes, times
-// and attributes; the rollback moves it back, success deletes it. The registry key of the
+// and attributes; the rollback moves it back, success deletes it. The one file that must never be
+// missing, the uninstaller, is copied aside instead and replaced in one move. The registry key of the
 // installation is saved with all its values before it is written, and put back as it was.
 class InstallJournal {
 public:
@@ -45,6 +46,14 @@ public:
     // program, a loaded library, a file held open without letting others write) is not moved:
     // WinError 32 naming path, as for the move's own failures.
     void ClearForNewFile(const Str& path);
+    // Clears the way for a new file at path that must be there, whole, at every moment: the
+    // uninstaller that the registered command starts. The file stays where it is and a copy of it,
+    // with its bytes, times and attributes, is kept aside for the rollback; the new file is written
+    // under the name returned, which is recorded as this run's, and PutInPlace moves it over path
+    // in one move. A missing file is cleared as ClearForNewFile clears it, and path is returned.
+    Str ClearBeside(const Str& path);
+    // Moves the file written under the name that ClearBeside gave over path, in one move.
+    void PutInPlace(const Str& written, const Str& path);
     // Removes a file that an earlier installation left and this one no longer wants, for good once
     // the run completes: it is moved aside as ClearForNewFile moves it. Nothing when there is none.
     void RemoveFile(const Str& path);

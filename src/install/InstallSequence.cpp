@@ -307,7 +307,20 @@ void InstallEntry(InstallProgress& progress, InstallJournal& journal, const Str&
     CopyEntryInBackground(progress, name, target, buffer, meter, writer, tag);
 }
 
-constexpr int32_t kUninstallerTag = -1;
+// The registered uninstall command starts this file: a run killed at any moment leaves it whole, the
+// earlier one until the new one, written beside it, replaces it in one move.
+void InstallUninstaller(InstallProgress& progress, InstallJournal& journal, const InstallPlan& plan,
+                        ByteArray& buffer, CopyMeter& meter)
+{
+    if (!IsInstallableName(plan.uninstallerEntry))
+        throw CrcError(plan.uninstallerEntry.Text());
+    const Str& target = plan.uninstallerPath;
+    Str written;
+    RetryWhileAsked(progress, target, [&] { written = journal.ClearBeside(target); });
+    CopyEntry(progress, plan.uninstallerEntry, written, buffer, &meter);
+    RetryWhileAsked(progress, target, [&] { journal.PutInPlace(written, target); });
+}
+
 // Below this many files the writer's threads would save less time than their memory is worth.
 constexpr int32_t kFilesWorthThreads = 64;
 
@@ -319,10 +332,7 @@ void WriteAgain(InstallProgress& progress, const InstallPlan& plan, BackgroundWr
     InlineArray<int32_t> failed = writer.Finish();
     for (int32_t i = 0; i < failed.Count(); i++) {
         int32_t tag = failed.At(i);
-        if (tag == kUninstallerTag)
-            CopyEntry(progress, plan.uninstallerEntry, plan.uninstallerPath, buffer);
-        else
-            CopyEntry(progress, plan.sources.At(tag), plan.targets.At(tag), buffer);
+        CopyEntry(progress, plan.sources.At(tag), plan.targets.At(tag), buffer);
     }
 }
 
@@ -347,8 +357,7 @@ void InstallFiles(InstallProgress& progress, InstallJournal& journal, const Inst
     BackgroundWriter writer;
     BackgroundWriter* behind = plan.sources.Count() >= kFilesWorthThreads ? &writer : nullptr;
     meter.Next(plan.uninstallerName, uninstallerSize);
-    InstallEntry(progress, journal, plan.uninstallerEntry, plan.uninstallerPath, buffer, meter, behind,
-                 kUninstallerTag);
+    InstallUninstaller(progress, journal, plan, buffer, meter);
     // A folder that cannot be made shows up as a failed copy of its first file.
     for (int32_t i = 0; i < plan.directoryTargets.Count(); i++)
         journal.MakeFolder(plan.directoryTargets.At(i));

@@ -59,16 +59,24 @@ answer_question() {
     expect_exit "$code"
 }
 
+# Starts the installer SETUP for the folder DIR on drive T: through its main window, titled TITLE
+# (Hello's unless given), past the question about the space, until its next question; leaves the
+# windows' ids in main and question.
+start_until_disk_question() {
+    local title=${3:-Hello Setup}
+    start_installer "$1"
+    main=$(wait_window "$title")
+    choose_folder "$main" "$2"
+    press "$main" Return
+    continue_past_low_space "$title" "$2" "$main"
+    question=$(wait_window "$title" "$main")
+}
+
 disk_full_case() {
     local answer=$1 dir='T:\Hello' main question
     pack "$build/examples/hello" "$work/setup.exe"
     mount_full_disk
-    start_installer "$work/setup.exe"
-    main=$(wait_window "Hello Setup")
-    choose_folder "$main" "$dir"
-    press "$main" Return
-    continue_past_low_space "Hello Setup" "$dir" "$main"
-    question=$(wait_window "Hello Setup" "$main")
+    start_until_disk_question "$work/setup.exe" "$dir"
     shot "$question" disk-full-question
     expect_alert "$question" "Hello Setup" "There is no space on the destination disk.
 
@@ -188,6 +196,34 @@ rollback_case() {
     expect_alert "$failure" "Hello Setup" "$kFailed
 
 $reason" OK
+    press "$failure" Return
+    expect_exit 4
+    expect_same_snapshot "$work/before.txt"
+}
+
+# A stream whose record CRC is right but whose own check value is not, in both forms: refused as a
+# corrupted file before anything of it stays, as a changed byte is.
+case_damaged_stream() {
+    local form
+    for form in resource append; do
+        pack "$build/examples/hello" "$work/setup-$form.exe" --form "$form"
+        damage_stream_check "$work/setup-$form.exe" readme.txt || fail "cannot damage the $form form"
+        expect_refused_as_corrupted "$work/setup-$form.exe" readme.txt
+    done
+}
+
+# The installer EXE, started through its main window, stops at the damaged entry NAME: the failure
+# names it, and the prefix is as it was.
+expect_refused_as_corrupted() {
+    local main failure
+    snapshot "$work/before.txt"
+    start_installer "$1"
+    main=$(wait_window "Hello Setup")
+    press "$main" Return
+    failure=$(wait_window "Hello Setup" "$main")
+    expect_alert "$failure" "Hello Setup" "$kFailed
+
+Corrupted file \"$2\"." OK
     press "$failure" Return
     expect_exit 4
     expect_same_snapshot "$work/before.txt"

@@ -81,7 +81,7 @@ runs_installer() {
     [[ "$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null)" == "$2"* ]]
 }
 
-# The installer's own process.
+# The installer's own process; fails without a word when the installer ended before it was seen.
 installer_process() {
     local exe=$1 pid deadline=$((SECONDS + kTimeout))
     while :; do
@@ -91,24 +91,26 @@ installer_process() {
                 return
             fi
         done
+        program_running || return 1
         [ $SECONDS -lt $deadline ] || fail "no process runs $exe"
-        sleep 0.1
+        sleep 0.05
     done
 }
 
-# A slow machine for the installer EXE: it runs for 10 ms of every 40 ms, stopped in between, so
-# that what this machine does in a fraction of a second lasts long enough to be watched. While the
-# file hold of the case exists it stays stopped. The slowing ends with the installer: its number
-# may be another process's soon after.
+# A slow machine for the installer EXE: it runs for 10 ms of every 40 ms (or of 10 ms and PAUSE
+# seconds), stopped in between, so that what this machine does in a fraction of a second lasts long
+# enough to be watched. While the file hold of the case exists it stays stopped. The slowing ends
+# with the installer: its number may be another process's soon after. Fails when the installer
+# ended before it could be slowed.
 slow_down() {
-    local exe=$1 pid
-    pid=$(installer_process "$exe")
+    local exe=$1 pause=${2:-0.03} pid
+    pid=$(installer_process "$exe") || return 1
     slowed_pid=$pid
     (
         while runs_installer "$pid" "$exe" && kill -CONT "$pid" 2>/dev/null; do
             sleep 0.01
             kill -STOP "$pid" 2>/dev/null || break
-            sleep 0.03
+            sleep "$pause"
             while [ -e "$work/hold" ]; do sleep 0.02; done
         done
     ) &
@@ -388,4 +390,27 @@ corrupt_entry() {
     at=$(($(entry_data_offset "$file" "$2") + ${3:-0}))
     old=$(od -An -tu1 -j "$at" -N1 "$file" | tr -d ' ')
     printf "\\x$(printf %02x $((old ^ 0xFF)))" | dd of="$file" bs=1 seek="$at" conv=notrunc status=none
+}
+
+# Flips one bit of the Adler-32 that ends the zlib stream of entry NAME, in an installer of either
+# form, and gives the record the CRC-32 of the changed bytes: a stream that a faulty packer or
+# decoder damaged before its record was written, which only the stream's own check value tells.
+damage_stream_check() {
+    python3 - "$1" "$2" <<'PYTHON'
+import struct, sys, zlib
+path, name = sys.argv[1], sys.argv[2]
+data = bytearray(open(path, 'rb').read())
+named = struct.pack('<I', len(name)) + name.encode('utf-16-le')
+at = data.find(named)
+if at < 0 or data.find(named, at + 1) >= 0:
+    sys.exit('no single entry ' + name)
+record = at - 24
+method, stored, size = struct.unpack_from('<III', data, record)
+if method != 1 or stored == size:
+    sys.exit(name + ' is not stored as a zlib stream')
+start = at + len(named)
+data[start + stored - 1] ^= 0x01
+struct.pack_into('<I', data, record + 12, zlib.crc32(bytes(data[start:start + stored])))
+open(path, 'wb').write(data)
+PYTHON
 }

@@ -82,12 +82,7 @@ case_large_file_disk_full() {
     make_large_payload "$work/large"
     pack "$work/large" "$work/setup.exe" --level 1 --form append
     big_files+=("$work/setup.exe")
-    start_installer "$work/setup.exe"
-    main=$(wait_window "Large Setup")
-    choose_folder "$main" "$dir"
-    press "$main" Return
-    continue_past_low_space "Large Setup" "$dir" "$main"
-    question=$(wait_window "Large Setup" "$main")
+    start_until_disk_question "$work/setup.exe" "$dir" "Large Setup"
     expect_alert "$question" "Large Setup" "There is no space on the destination disk.
 
 You can try to delete some unused files and press the Retry button or cancel installation by pressing the Cancel button." "Retry   Cancel"

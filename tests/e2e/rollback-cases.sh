@@ -93,12 +93,13 @@ pack_hello_2() {
     pack "$folder" "$work/setup-v2.exe"
 }
 
-# Fills drive T: but for the pages that the new data file and the new uninstaller take (the journal
-# is kept on C:): the first file of the copy list then meets a full disk. The files moved aside keep
-# theirs.
+# Fills drive T: but for the pages that the new data file and the new uninstaller take, and
+# JOURNAL_PAGES more (none: the journal is kept on C:). The copy of the earlier uninstaller that a
+# reinstallation keeps aside takes the new one's pages, whose write then meets a full disk; the files
+# moved aside keep theirs.
 fill_disk_for_uninstaller() {
     local disk=$work/disk reserve
-    reserve=$(((1 + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
+    reserve=$(((1 + ${1:-0} + ($(stat -c %s "$build/bin/_unsetup.exe") + 4095) / 4096) * 4096))
     head -c "$reserve" /dev/zero >"$disk/reserve"
     dd if=/dev/zero of="$disk/filler" bs=4096 status=none 2>/dev/null || true
     [ "$(df --output=avail -B1 "$disk" | tail -1 | tr -d ' ')" = 0 ] || fail "could not fill the disk"
@@ -273,4 +274,75 @@ Uninstall it first or choose its folder." OK
     press "$alert" Return
     expect_exit 4
     expect_same_prefix "$work/before-full.txt"
+}
+
+# Every journal on drive C: and on drive T:, each record of it whole: a line of a kind the journal
+# writes, with that kind's fields, ended by its line end.
+expect_whole_records() {
+    python3 - "$WINEPREFIX/drive_c" "$work/disk" <<'PY' || fail "a journal holds a record that is not whole"
+import os, sys
+fields = {"folder": 2, "new": 2, "kept": 3, "key": 4, "done": 1}
+for top in sys.argv[1:]:
+    for folder, subfolders, files in os.walk(top):
+        subfolders[:] = [name for name in subfolders if os.path.join(folder, name) != os.path.join(top, "windows")]
+        for name in files:
+            if not name.lower().endswith(".journal"):
+                continue
+            data = open(os.path.join(folder, name), "rb").read()
+            lines = data.split(b"\r\n")
+            if lines[-1] != b"":
+                sys.exit("%s ends in a record without its line end: %r" % (name, lines[-1]))
+            for line in lines[:-1]:
+                parts = line.split(b"\t")
+                if fields.get(parts[0].decode("utf-8", "replace")) != len(parts):
+                    sys.exit("%s holds the record %r" % (name, line))
+PY
+}
+
+# Forty empty files with long names, first in the copy list: they take no pages of drive T:, and
+# their records take the journal past its first page.
+pack_hello_with_records() {
+    local folder=$work/records-payload i
+    copy_example hello "$folder"
+    mkdir "$folder/records"
+    for ((i = 10; i < 50; i++)); do
+        : >"$folder/records/an empty file whose long name takes the journal past its first page $i.txt"
+    done
+    set_script_key "$folder" copy-files 'records\*|hello.exe|readme.txt|licence.txt|data\*'
+    pack "$folder" "$work/setup.exe"
+}
+
+# A full disk meets a record of the journal: the disk takes a part of it, the part is cut off again
+# and the user is asked. Retry once there is room writes the record whole on a line of its own; the
+# run is then killed, and the next run finishes the journal and installs Hello whole.
+case_torn_record_retry_kill() {
+    local dir='T:\Hello' main question records
+    mount_drive_t 4m
+    # The journals' place for all users on drive T: too, so that the full disk meets the journal.
+    mkdir "$work/disk/ProgramData"
+    wine_run reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+        /v 'Common AppData' /t REG_EXPAND_SZ /d 'T:\ProgramData' /f >/dev/null 2>&1 ||
+        fail "could not move the journals' place to drive T:"
+    pack_hello_with_records
+    fill_disk_for_uninstaller 1
+    start_until_disk_question "$work/setup.exe" "$dir"
+    expect_alert "$question" "Hello Setup" "$kDiskFullQuestion" "Retry   Cancel"
+    expect_whole_records
+    records=$(journal_lines)
+    echo "at the question the journals held $records records:" $(leftovers | grep -i '\.journal$' | tr '\n' '\0' | xargs -0 -r stat -c '%s bytes (%n)')
+    rm "$work/disk/filler"
+    slow_down "$work/setup.exe" 0.07
+    press "$question" r
+    # The record asked about and the next one.
+    wait_journal_past $((records + 1))
+    kill "$slower_pid" 2>/dev/null || true
+    kill_installer
+    stop_slowing
+    expect_whole_records
+
+    start_installer "$work/setup.exe" /S "/D=$dir"
+    expect_exit_unseen 0
+    expect_installed "$work/records-payload" "$dir" hello.exe readme.txt licence.txt 'data\colours.ini' 'data\greeting.txt'
+    [ "$(find "$(unix_path "$dir\\records")" -type f | wc -l)" = 40 ] || fail "the empty files were not all installed"
+    expect_no_leftovers "the killed run's journal, finished by the next run,"
 }

@@ -32,7 +32,7 @@ PYTHON
 }
 
 signed_case() {
-    local form=$1 main failure at old
+    local form=$1 at old
     make_certificate
     pack "$build/examples/hello" "$work/unsigned.exe" --form "$form"
     sign "$work/unsigned.exe" "$work/setup.exe"
@@ -46,17 +46,7 @@ signed_case() {
     old=$(od -An -tu1 -j "$at" -N1 "$work/tampered.exe" | tr -d ' ')
     printf "\\x$(printf %02x $((old ^ 0xFF)))" | dd of="$work/tampered.exe" bs=1 seek="$at" conv=notrunc status=none
     ! signature_holds "$work/tampered.exe" || fail "the signature still verifies with a changed payload byte"
-    snapshot "$work/before.txt"
-    start_installer "$work/tampered.exe"
-    main=$(wait_window "Hello Setup")
-    press "$main" Return
-    failure=$(wait_window "Hello Setup" "$main")
-    expect_alert "$failure" "Hello Setup" "$kFailed
-
-Corrupted file \"data\\greeting.txt\"." OK
-    press "$failure" Return
-    expect_exit 4
-    expect_same_snapshot "$work/before.txt"
+    expect_refused_as_corrupted "$work/tampered.exe" 'data\greeting.txt'
 
     start_installer "$work/setup.exe"
     install_in_window "Hello Setup" "Installation completed successfully."

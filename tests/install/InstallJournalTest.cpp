@@ -132,6 +132,49 @@ TEST_F(InstallJournalTest, TheRunningProgramsOwnFileIsLeftForARunFromElsewhere)
     EXPECT_EQ(test::Listing(installDir), (std::vector<std::wstring>{L"_unsetupu.exe", L"app.exe"}));
 }
 
+// The uninstaller that the registered command starts is there, whole, at every moment of its
+// replacement: its new file is written beside it and moved over it in one move. A run killed at any
+// of those moments is undone to the earlier file, its bytes, time and attributes.
+TEST_F(InstallJournalTest, AFileKeptInPlaceIsWholeAtEveryMoment)
+{
+    enum class Killed { BeforeTheWrite, DuringTheWrite, AfterTheMove };
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    const std::wstring uninstaller = In(L"_unsetupu.exe");
+    ASSERT_TRUE(WriteFileBytes(uninstaller, "the earlier uninstaller"));
+    ASSERT_TRUE(SetFileAttributesW(uninstaller.c_str(), FILE_ATTRIBUTE_READONLY));
+    InstallationState before = State();
+    // The killed run, up to the moment.
+    auto runUntil = [&](Killed moment) {
+        InstallJournal killed(S(installDir), true);
+        Str written = killed.ClearBeside(S(uninstaller));
+        EXPECT_NE(Text(written), uninstaller);
+        EXPECT_EQ(ReadFileBytes(uninstaller), "the earlier uninstaller");
+        if (moment == Killed::BeforeTheWrite)
+            return;
+        ASSERT_TRUE(WriteFileBytes(Text(written), "the new uninst"));
+        EXPECT_EQ(ReadFileBytes(uninstaller), "the earlier uninstaller");
+        if (moment == Killed::DuringTheWrite)
+            return;
+        ASSERT_TRUE(WriteFileBytes(Text(written), "the new uninstaller"));
+        killed.PutInPlace(written, S(uninstaller));
+        EXPECT_EQ(ReadFileBytes(uninstaller), "the new uninstaller");
+    };
+    for (Killed moment : {Killed::BeforeTheWrite, Killed::DuringTheWrite, Killed::AfterTheMove}) {
+        SCOPED_TRACE(int(moment));
+        runUntil(moment);
+        EXPECT_EQ(RecoverMessage(installDir), L"");
+        ExpectState(before);
+    }
+    // A run that goes on keeps the new file and nothing else.
+    InstallJournal journal(S(installDir), true);
+    Str written = journal.ClearBeside(S(uninstaller));
+    ASSERT_TRUE(WriteFileBytes(Text(written), "the new uninstaller"));
+    journal.PutInPlace(written, S(uninstaller));
+    journal.Commit();
+    EXPECT_EQ(ReadFileBytes(uninstaller), "the new uninstaller");
+    EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"_unsetupu.exe"});
+}
+
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
