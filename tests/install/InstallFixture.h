@@ -15,13 +15,15 @@
 #include "install/JournalPlace.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
+#include "payload/ArchiveBuilder.h"
 #include "payload/PayloadTesting.h"
 #include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
 #include "settings/InstallScript.h"
 
 // The engine's installations under test: a clean program of its own, a folder under the temporary
-// folder, and the state of everything an installation may change, compared whole.
+// folder, the state of everything an installation may change, compared whole, and the faults that
+// the tests put in an installation's way.
 namespace installtest {
 
 inline const wchar_t kProgram[] = L"Tarnwell Engine Test";
@@ -52,6 +54,35 @@ inline bool FillDriveLeaving(DWORD room)
     CloseHandle(filler);
     return room == 0 || DeleteFileW(kReserve);
 }
+
+// Drive T: filled but for two pages: the journal and the data file fit, the uninstaller after them
+// does not.
+inline bool FillDriveButTwoPages()
+{
+    return FillDriveLeaving(2 * kPage);
+}
+
+// A file held open without sharing, as a running program holds its own executable.
+class HeldFile {
+public:
+    explicit HeldFile(const std::wstring& path)
+        : handle(
+              CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr))
+    {
+    }
+    ~HeldFile() { Close(); }
+    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    void Close()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle;
+};
+
 // The journal of folder, in the place of its kind of installation.
 inline std::wstring JournalOf(const std::wstring& folder, bool perUser = true)
 {
@@ -315,6 +346,37 @@ protected:
     inline static AppContext context;
     std::wstring root;
     std::wstring installDir;
+};
+
+// Installs from a payload of the test's own instead of the test executable's.
+class OwnPayloadTest : public InstallTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+        AppContext::Build(context, GetModuleHandleW(nullptr));
+    }
+
+    static void TearDownTestSuite()
+    {
+        AppContext::Teardown(context);
+        CoUninitialize();
+    }
+
+    void TearDown() override
+    {
+        InstallTest::TearDown();
+        PayloadArchive::Release();
+    }
+
+    void OpenPayload(test::ArchiveBuilder& builder)
+    {
+        PayloadArchive::Release();
+        block = builder.End().bytes;
+        PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"own payload");
+    }
+
+    test::Bytes block;
 };
 
 inline const wchar_t kCompleted[] = L"Installation completed successfully.";

@@ -372,6 +372,111 @@ TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
     }
 }
 
+// A run ended half-way: its steps are taken as a killed installer leaves them, the journal with a
+// last record that the end tore. The next run of an installer for the folder undoes them first.
+void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
+{
+    InstallJournal journal(Str::FromText(installDir.c_str()), true);
+    Str app = Str::FromText((installDir + L"\\app.exe").c_str());
+    Str fresh = Str::FromText((installDir + L"\\fresh.txt").c_str());
+    ASSERT_TRUE(journal.MakeFolder(Str::FromText((installDir + L"\\bin").c_str())));
+    journal.ClearForNewFile(app);
+    ASSERT_TRUE(WriteFileBytes(installDir + L"\\app.exe", "the killed run's program"));
+    journal.ClearForNewFile(fresh);
+    ASSERT_TRUE(WriteFileBytes(installDir + L"\\fresh.txt", "new"));
+    journal.SaveKey(ProgramList::CurrentUser, Str::FromText(keyPath.c_str()));
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
+    RegCloseKey(key);
+}
+
+void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
+{
+    TakeStepsOfAKilledRun(installDir, keyPath);
+    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(InstallJournalTest, AKilledRunIsUndoneByTheNextOne)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
+    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteEarlierKey(L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"");
+    InstallationState before = State();
+
+    // Undone by the journal alone, as an uninstaller does it.
+    LeaveKilledRun(installDir, kProgramKey);
+    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
+    ExpectState(before);
+
+    // Undone by the next installation, which then fails on its own and undoes itself too: had it
+    // not finished the killed run first, its rollback would keep that run's files as the earlier ones.
+    LeaveKilledRun(installDir, kProgramKey);
+    Script(L"copy-files=app.exe|missing.dll");
+    Outcome outcome = Run();
+    EXPECT_TRUE(outcome.aborted);
+    ExpectState(before);
+
+    // Nothing to do without a journal.
+    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
+    ExpectState(before);
+}
+
+// A second installer for the folder while the first one runs: the first one's journal is not a killed
+// run's, and nothing of it is undone.
+TEST_F(InstallJournalTest, TheJournalOfARunningInstallationIsLeftAlone)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    InstallJournal running(Str::FromText(installDir.c_str()), true);
+    running.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the running installation's"));
+
+    int32_t code = 0;
+    try {
+        InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
+    } catch (const Error& error) {
+        code = error.Code();
+    }
+    EXPECT_EQ(code, ComposedError(L"").Code());
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the running installation's");
+    EXPECT_TRUE(running.RollBack());
+    EXPECT_FALSE(Exists(In(L"app.exe")));
+}
+
+// A run that completed and was ended while it deleted what it had moved aside: the next run only
+// finishes the deletion.
+TEST_F(InstallJournalTest, ACompletedRunIsKeptByTheNextOne)
+{
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
+    {
+        InstallJournal journal(Str::FromText(installDir.c_str()), true);
+        journal.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
+        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
+    }
+    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "done\r\n", 6, &written, nullptr);
+    CloseHandle(file);
+
+    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
+
+    EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"app.exe"});
+    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the new program");
+}
+
 // The small drive of the full-disk entry of ctest, filled to the last byte once the journal has its
 // first page: every record then goes into that page, and the test decides which one does not fit. The
 // user's local application data, and with it the journals' place, lies on that drive meanwhile.

@@ -1,13 +1,16 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include "core/Error.h"
+#include "install/InstallFixture.h"
 #include "install/InstallLog.h"
 #include "install/InstallTesting.h"
 #include "install/InstallTexts.h"
 
-// The log's path is chosen by the user whose installer an elevated copy runs: the log reaches a new
-// file or an earlier log of its own, and nothing else.
+// What the log of a run holds, and where it may be written: the log's path is chosen by the user
+// whose installer an elevated copy runs, so the log reaches a new file or an earlier log of its own,
+// and nothing else.
 using namespace installtest;
 
 namespace {
@@ -127,4 +130,100 @@ TEST(CheckLogPathForm, PassesFilesOnDrivesAndSharesOnly)
         EXPECT_EQ(CheckLogPathForm(Str::FromText(row.path)), row.fault) << Text(Str::FromText(row.path));
 }
 
+TEST(ButtonLabel, NamesTheChosenButton)
+{
+    struct Case {
+        const wchar_t* buttons;
+        int position;
+        const wchar_t* label;
+    };
+    const Case cases[] = {
+        {L"+Retry|-Cancel", 0, L"Retry"},
+        {L"+Retry|-Cancel", 1, L"Cancel"},
+        {L"+Retry|-Cancel", 2, L"(none)"},
+        {L"+Retry|-Cancel", -1, L"(none)"},
+        {L"+OK", 0, L"OK"},
+        {L"A|B|-C", 2, L"C"},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+            << row.buttons << " " << row.position;
+}
+
+// Every entry starts with its local time, "2024-03-01 09:05:07 ".
+bool StartsWithTime(const std::string& line)
+{
+    const char* shape = "dddd-dd-dd dd:dd:dd ";
+    if (line.size() < 20)
+        return false;
+    for (size_t i = 0; i < 20; i++) {
+        bool fits = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// Each entry with its time cut off; the further lines of a text as they stand.
+std::string LogWithoutTimes(const std::wstring& path)
+{
+    std::string text = ReadFileBytes(path);
+    std::string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        std::string line = text.substr(start, end - start);
+        if (line.compare(0, 4, "    ") != 0) {
+            EXPECT_TRUE(StartsWithTime(line)) << line;
+        }
+        result +=
+            (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
+        start = end == std::string::npos ? text.size() : end + 2;
+    }
+    return result;
+}
+
+TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
+{
+    const std::wstring log = root + L"\\install.log";
+    InstallLog::Open(Str::FromText(log.c_str()));
+    InstallLog::Write(L"start", L"setup.exe");
+    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
+    {
+        HeldFile held(In(L"app.exe"));
+        ASSERT_TRUE(held.IsOpen());
+        Run({{1, nullptr}});
+    }
+    InstallLog::Close();
+    const std::string inUse =
+        "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
+    EXPECT_EQ(
+        LogWithoutTimes(log),
+        "start: setup.exe\n"
+        "status: Initializing setup, please wait.\n"
+        "status: Creating directory...\n"
+        "status: Copying files...\n"
+        "question: " +
+            inUse +
+            "\n"
+            "    is currently in use, or you do not have write access to the directory.\n"
+            "    \n"
+            "    Please close all programs and press the Retry button or cancel installation by pressing the "
+            "Cancel button.\n"
+            "answer: Cancel\n"
+            "status: Cleaning after a failed installation\n"
+            "message: The installation was cancelled. Everything that it had done has been undone.\n");
+
+    // Appended to, as an elevated copy does: the error that the rollback never shows is there.
+    InstallLog::Open(Str::FromText(log.c_str()));
+    Script(L"copy-files=app.exe|corrupt.dat");
+    Run();
+    InstallLog::Close();
+    std::string text = LogWithoutTimes(log);
+    EXPECT_EQ(text.find("start: setup.exe\nstatus: Initializing"), 0u);
+    EXPECT_NE(text.find("error: Corrupted file \"corrupt.dat\". (code -300)\n"), std::string::npos) << text;
+    // Nothing is written while no log is open.
+    Run();
+    EXPECT_EQ(LogWithoutTimes(log), text);
+}
 }  // namespace

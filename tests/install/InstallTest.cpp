@@ -1,31 +1,23 @@
 #include "core/Win32.h"
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
-#include <ostream>
 #include <objbase.h>
 #include <shlobj.h>
 #include <string.h>
 #include <string>
-#include <utility>
 #include <vector>
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Language.h"
-#include "install/CopyEntry.h"
-#include "install/CopyMeter.h"
-#include "install/InstallJournal.h"
-#include "install/InstallLog.h"
 #include "install/InstallSequence.h"
 #include "install/InstallFixture.h"
 #include "install/InstallTesting.h"
 #include "install/TestPayload.h"
 #include "payload/ArchiveBuilder.h"
-#include "payload/PayloadTesting.h"
-#include "payload/PayloadArchive.h"
 #include "settings/InstallContext.h"
-#include "settings/InstallScript.h"
 
+// Whole installations as the sequence runs them: what each kind puts in place, what it asks and
+// tells, and how a failure or a stop puts back everything it had done.
 using namespace installtest;
 
 namespace {
@@ -185,27 +177,6 @@ TEST_F(InstallTest, UpdateModeCopiesFilesOnly)
     for (int folder : kLinkFolders)
         EXPECT_FALSE(Exists(LinkPath(folder))) << folder;
 }
-
-// A file held open without sharing, as a running program holds its own executable.
-class HeldFile {
-public:
-    explicit HeldFile(const std::wstring& path)
-        : handle(
-              CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr))
-    {
-    }
-    ~HeldFile() { Close(); }
-    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
-    void Close()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle;
-};
 
 std::wstring InUseQuestion(const std::wstring& path)
 {
@@ -399,111 +370,6 @@ TEST_F(InstallTest, AnEntryWhoseInstallationIsGoneIsTakenOver)
     ExpectLink(CSIDL_PROGRAMS);
 }
 
-// A run ended half-way: its steps are taken as a killed installer leaves them, the journal with a
-// last record that the end tore. The next run of an installer for the folder undoes them first.
-void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
-{
-    InstallJournal journal(Str::FromText(installDir.c_str()), true);
-    Str app = Str::FromText((installDir + L"\\app.exe").c_str());
-    Str fresh = Str::FromText((installDir + L"\\fresh.txt").c_str());
-    ASSERT_TRUE(journal.MakeFolder(Str::FromText((installDir + L"\\bin").c_str())));
-    journal.ClearForNewFile(app);
-    ASSERT_TRUE(WriteFileBytes(installDir + L"\\app.exe", "the killed run's program"));
-    journal.ClearForNewFile(fresh);
-    ASSERT_TRUE(WriteFileBytes(installDir + L"\\fresh.txt", "new"));
-    journal.SaveKey(ProgramList::CurrentUser, Str::FromText(keyPath.c_str()));
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
-    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
-    RegCloseKey(key);
-}
-
-void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
-{
-    TakeStepsOfAKilledRun(installDir, keyPath);
-    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);
-    CloseHandle(file);
-}
-
-TEST_F(InstallTest, AKilledRunIsUndoneByTheNextOne)
-{
-    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
-    SetTime(In(L"app.exe"), testpayload::kBaseTime - testpayload::kHour);
-    ASSERT_TRUE(SetFileAttributesW(In(L"app.exe").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    WriteEarlierKey(L"\"" + In(L"_unsetupu.exe") + L"\" \"" + DataFile() + L"\"");
-    InstallationState before = State();
-
-    // Undone by the journal alone, as an uninstaller does it.
-    LeaveKilledRun(installDir, kProgramKey);
-    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
-    ExpectState(before);
-
-    // Undone by the next installation, which then fails on its own and undoes itself too: had it
-    // not finished the killed run first, its rollback would keep that run's files as the earlier ones.
-    LeaveKilledRun(installDir, kProgramKey);
-    Script(L"copy-files=app.exe|missing.dll");
-    Outcome outcome = Run();
-    EXPECT_TRUE(outcome.aborted);
-    ExpectState(before);
-
-    // Nothing to do without a journal.
-    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
-    ExpectState(before);
-}
-
-// A second installer for the folder while the first one runs: the first one's journal is not a killed
-// run's, and nothing of it is undone.
-TEST_F(InstallTest, TheJournalOfARunningInstallationIsLeftAlone)
-{
-    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    InstallJournal running(Str::FromText(installDir.c_str()), true);
-    running.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
-    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the running installation's"));
-
-    int32_t code = 0;
-    try {
-        InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
-    } catch (const Error& error) {
-        code = error.Code();
-    }
-    EXPECT_EQ(code, ComposedError(L"").Code());
-    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the running installation's");
-    EXPECT_TRUE(running.RollBack());
-    EXPECT_FALSE(Exists(In(L"app.exe")));
-}
-
-// A run that completed and was ended while it deleted what it had moved aside: the next run only
-// finishes the deletion.
-TEST_F(InstallTest, ACompletedRunIsKeptByTheNextOne)
-{
-    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
-    {
-        InstallJournal journal(Str::FromText(installDir.c_str()), true);
-        journal.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
-        ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
-    }
-    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "done\r\n", 6, &written, nullptr);
-    CloseHandle(file);
-
-    InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
-
-    EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"app.exe"});
-    EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the new program");
-}
-
 TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
 {
     // A file of the user's where "..\escape.txt" would lead.
@@ -531,61 +397,6 @@ TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }
-}
-
-// Each of these would write outside the folder, into a device or a stream, or somewhere else than
-// it says once Windows has dropped its trailing dots and blanks.
-TEST_F(InstallTest, CopyEntryRefusesNamesThatLeaveTheFolder)
-{
-    const wchar_t* const names[] = {
-        L"",
-        L"..\\escape.txt",
-        L"bin\\..\\..\\escape.txt",
-        L"C:\\x",
-        L"\\x",
-        L"/x",
-        L"\\\\?\\C:\\x",
-        L"\\\\server\\share\\x",
-        L"x:stream",
-        L"a\\.\\b",
-        L"...",
-        L". .",
-        L"a.\\b",
-        L"a \\b",
-        L"a\\",
-        L"a\\\\b",
-        L"nul",
-        L"bin\\COM1.txt",
-        L"LPT9",
-        L"aux.dll",
-        L"a*b",
-        L"a?b",
-        L"a\"b",
-        L"a<b",
-        L"a>b",
-        L"a|b",
-        L"a\x01"
-        L"b",
-    };
-    ScriptedProgress progress;
-    const std::wstring destination = root + L"\\destination.bin";
-    for (const wchar_t* name : names) {
-        int32_t code = 0;
-        std::wstring subject;
-        try {
-            CopyEntry(progress, Str::FromText(name), Str::FromText(destination.c_str()));
-        } catch (const Error& error) {
-            code = error.Code();
-            subject = error.Text() ? error.Text() : L"";
-        }
-        EXPECT_EQ(code, -300) << name;
-        EXPECT_EQ(subject, name);
-        EXPECT_FALSE(Exists(destination)) << name;
-    }
-    EXPECT_TRUE(progress.alerts.empty());
-    EXPECT_FALSE(Exists(root + L"\\escape.txt"));
-    CopyEntry(progress, Str::FromText(L"bin\\a.dll"), Str::FromText(destination.c_str()));
-    EXPECT_EQ(ReadFileBytes(destination), TestEntry(L"bin\\a.dll").content);
 }
 
 TEST_F(InstallTest, MissingParentFoldersAreMadeAndTheRollBackTakesBackExactlyThose)
@@ -710,13 +521,6 @@ TEST_F(InstallTest, FailedRegistrationIsReportedAndRolledBack)
     EXPECT_EQ(outcome.alerts[0].title, L"Tarnwell Engine Test Setup");
     EXPECT_EQ(outcome.alerts[1].message, kFailed);
     ExpectNothingLeft();
-}
-
-// Drive T: filled but for two pages: the journal and the data file fit, the uninstaller after them
-// does not.
-bool FillDriveButTwoPages()
-{
-    return FillDriveLeaving(2 * kPage);
 }
 
 enum class Fault { DiskFull, FileInUse, FailedShortcut, FailedRegistration, FailedFolder };
@@ -903,103 +707,6 @@ TEST_F(InstallTest, UpdateKeepsTheKindOfTheInstallation)
     EXPECT_EQ(data.substr(data.size() - 17), "private-install=1");
 }
 
-TEST(ButtonLabel, NamesTheChosenButton)
-{
-    struct Case {
-        const wchar_t* buttons;
-        int position;
-        const wchar_t* label;
-    };
-    const Case cases[] = {
-        {L"+Retry|-Cancel", 0, L"Retry"},
-        {L"+Retry|-Cancel", 1, L"Cancel"},
-        {L"+Retry|-Cancel", 2, L"(none)"},
-        {L"+Retry|-Cancel", -1, L"(none)"},
-        {L"+OK", 0, L"OK"},
-        {L"A|B|-C", 2, L"C"},
-    };
-    for (const Case& row : cases)
-        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
-            << row.buttons << " " << row.position;
-}
-
-// Every entry starts with its local time, "2024-03-01 09:05:07 ".
-bool StartsWithTime(const std::string& line)
-{
-    const char* shape = "dddd-dd-dd dd:dd:dd ";
-    if (line.size() < 20)
-        return false;
-    for (size_t i = 0; i < 20; i++) {
-        bool fits = shape[i] == 'd' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
-        if (!fits)
-            return false;
-    }
-    return true;
-}
-
-// Each entry with its time cut off; the further lines of a text as they stand.
-std::string LogWithoutTimes(const std::wstring& path)
-{
-    std::string text = ReadFileBytes(path);
-    std::string result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        std::string line = text.substr(start, end - start);
-        if (line.compare(0, 4, "    ") != 0) {
-            EXPECT_TRUE(StartsWithTime(line)) << line;
-        }
-        result +=
-            (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
-        start = end == std::string::npos ? text.size() : end + 2;
-    }
-    return result;
-}
-
-TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
-{
-    const std::wstring log = root + L"\\install.log";
-    InstallLog::Open(Str::FromText(log.c_str()));
-    InstallLog::Write(L"start", L"setup.exe");
-    ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
-    {
-        HeldFile held(In(L"app.exe"));
-        ASSERT_TRUE(held.IsOpen());
-        Run({{1, nullptr}});
-    }
-    InstallLog::Close();
-    const std::string inUse =
-        "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
-    EXPECT_EQ(
-        LogWithoutTimes(log),
-        "start: setup.exe\n"
-        "status: Initializing setup, please wait.\n"
-        "status: Creating directory...\n"
-        "status: Copying files...\n"
-        "question: " +
-            inUse +
-            "\n"
-            "    is currently in use, or you do not have write access to the directory.\n"
-            "    \n"
-            "    Please close all programs and press the Retry button or cancel installation by pressing the "
-            "Cancel button.\n"
-            "answer: Cancel\n"
-            "status: Cleaning after a failed installation\n"
-            "message: The installation was cancelled. Everything that it had done has been undone.\n");
-
-    // Appended to, as an elevated copy does: the error that the rollback never shows is there.
-    InstallLog::Open(Str::FromText(log.c_str()));
-    Script(L"copy-files=app.exe|corrupt.dat");
-    Run();
-    InstallLog::Close();
-    std::string text = LogWithoutTimes(log);
-    EXPECT_EQ(text.find("start: setup.exe\nstatus: Initializing"), 0u);
-    EXPECT_NE(text.find("error: Corrupted file \"corrupt.dat\". (code -300)\n"), std::string::npos) << text;
-    // Nothing is written while no log is open.
-    Run();
-    EXPECT_EQ(LogWithoutTimes(log), text);
-}
-
 // The copy reports its bytes before every entry and at the end, against the total of the list.
 TEST_F(InstallTest, CopyReportsItsBytesEntryByEntry)
 {
@@ -1045,37 +752,6 @@ TEST_F(InstallTest, StopDuringTheCopyRollsBack)
         ExpectNothingLeft();
     }
 }
-
-// Installs from a payload of the test's own instead of the test executable's.
-class OwnPayloadTest : public InstallTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        CoInitialize(nullptr);
-        AppContext::Build(context, GetModuleHandleW(nullptr));
-    }
-
-    static void TearDownTestSuite()
-    {
-        AppContext::Teardown(context);
-        CoUninitialize();
-    }
-
-    void TearDown() override
-    {
-        InstallTest::TearDown();
-        PayloadArchive::Release();
-    }
-
-    void OpenPayload(test::ArchiveBuilder& builder)
-    {
-        PayloadArchive::Release();
-        block = builder.End().bytes;
-        PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"own payload");
-    }
-
-    test::Bytes block;
-};
 
 // A folder that brings no uninstaller gets one record from the packer, "_unsetup.exe"; a maker may
 // also bring one of the two alone. Either kind of installation installs it under its own name.
@@ -1131,107 +807,6 @@ TEST_F(OneUninstallerTest, InstallsTheOneRecordUnderTheNameOfTheKind)
         EXPECT_EQ(data.find("private-install=1") != std::string::npos, c.perUser) << data;
         Clean();
     }
-}
-
-TEST(CopyMeter, CountsPiecesWithinTheirEntry)
-{
-    ScriptedProgress progress;
-    {
-        CopyMeter meter(progress, 15);
-        meter.Next(Str::FromText(L"a"), 10);
-        meter.Advance(4);
-        meter.Advance(4);
-        // A retried write counts the entry from its start again.
-        meter.Restart();
-        meter.Advance(4);
-        meter.Advance(4);
-        meter.Advance(4);
-        meter.Next(Str::FromText(L"b"), 5);
-        meter.Advance(2);
-        meter.Finish();
-    }
-    const std::vector<uint64_t> expected = {0, 4, 8, 4, 8, 10, 10, 12, 15};
-    ASSERT_EQ(progress.copies.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); i++)
-        EXPECT_EQ(progress.copies[i].done, expected[i]) << i;
-    EXPECT_EQ(progress.copies[5].entry, L"a");
-    EXPECT_EQ(progress.copies[6].entry, L"b");
-    EXPECT_EQ(progress.copyEnds, 1);
-}
-
-// Enough small files for the copy to write them on threads of its own, in a few folders, each with
-// its own bytes and time.
-class ManySmallFilesTest : public OwnPayloadTest {
-protected:
-    static constexpr int kFiles = 200;
-
-    static std::wstring Name(int i) { return L"f" + std::to_wstring(i % 4) + L"\\file" + std::to_wstring(i); }
-    static std::string Content(int i) { return std::string(size_t(i * 53 % 3000 + 1), char('a' + i % 26)); }
-    static uint64_t Time(int i) { return testpayload::kBaseTime + uint64_t(i) * testpayload::kHour; }
-
-    void SetUp() override
-    {
-        OwnPayloadTest::SetUp();
-        test::ArchiveBuilder builder;
-        builder.Add({L"_unsetupu.exe", 1, test::BytesOf("uninstaller"), 11});
-        for (int i = 0; i < kFiles; i++) {
-            std::string content = Content(i);
-            builder.Add({Name(i), 1, test::BytesOf(content), uint32_t(content.size()), Time(i)});
-        }
-        OpenPayload(builder);
-        Prepare();
-    }
-
-    // After Reset too: every file, no shortcuts.
-    void Prepare()
-    {
-        Script(L"copy-files=f*");
-        gInstall.wantStartMenuShortcut = false;
-        gInstall.wantDesktopShortcut = false;
-    }
-};
-
-TEST_F(ManySmallFilesTest, EveryFileIsWrittenWholeWithItsTime)
-{
-    Outcome outcome = Run();
-    ASSERT_TRUE(outcome.completed) << outcome.errorCode;
-    for (int i = 0; i < kFiles; i++) {
-        EXPECT_EQ(ReadFileBytes(In(Name(i))), Content(i)) << i;
-        EXPECT_EQ(LastWriteTime(In(Name(i))), Time(i)) << i;
-    }
-    EXPECT_EQ(ReadFileBytes(In(L"_unsetupu.exe")), "uninstaller");
-}
-
-// Files that the threads could not write are written again where the question can be asked: on a
-// full disk it is asked, Cancel rolls everything back, and nothing the threads wrote stays. A stop
-// in the middle of the copy ends it there in the same way.
-TEST_F(ManySmallFilesTest, FullDiskAsksAndAStopRollsBackEverything)
-{
-    ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
-        << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts it";
-    installDir = kFullDriveFolder;
-    gInstall.installDir = Str::FromText(installDir.c_str());
-    ASSERT_TRUE(FillDriveButTwoPages());
-    // The files need more than the two pages: first the question whether to go on at all.
-    Outcome full = Run({{0, nullptr}, {1, nullptr}});
-    DeleteFileW(kFiller);
-    EXPECT_TRUE(full.aborted);
-    ASSERT_EQ(full.alerts.size(), 3u);
-    EXPECT_EQ(full.alerts[0].buttons, L"C&ontinue|+-&Cancel");
-    EXPECT_EQ(full.alerts[1].buttons, L"+&Retry|-&Cancel");
-    EXPECT_EQ(full.alerts[2].message, kCancelled);
-    ExpectNothingLeft();
-
-    Reset();
-    Prepare();
-    ScriptedProgress progress;
-    progress.stopAt = kFiles / 2;
-    Outcome stopped = Run(progress);
-    EXPECT_TRUE(stopped.aborted);
-    EXPECT_EQ(progress.copies.size(), size_t(kFiles / 2 + 1));
-    ASSERT_EQ(stopped.alerts.size(), 1u);
-    EXPECT_EQ(stopped.alerts[0].message, kCancelled);
-    ExpectNothingLeft();
 }
 
 }  // namespace
