@@ -18,6 +18,18 @@ static void Require(bool condition)
         abort();
 }
 
+// Every reference that reads names an offset before its own record; DecodeEntry never decodes one.
+static void CheckReference(const EntryView& entry, DecodeResult result)
+{
+    uint32_t target = 0;
+    bool reads = ReadReference(entry, target);
+    Require(!reads || target < entry.offset);
+    if (IsReference(entry.method, entry.storedSize, entry.size))
+        Require(result == DecodeResult::Reference || result == DecodeResult::CrcMismatch);
+    else
+        Require(result != DecodeResult::Reference);
+}
+
 static void DecodeAll(const EntryView& entry)
 {
     if (entry.size > kMaxOutput)
@@ -26,6 +38,7 @@ static void DecodeAll(const EntryView& entry)
     std::vector<uint8_t> checked(entry.size);
     DecodeResult result = DecodeEntry(entry, checked.data());
     Require(result == DecodeResult::CrcMismatch || Crc32(entry.data, entry.storedSize) == entry.crc);
+    CheckReference(entry, result);
     std::vector<uint8_t> unchecked(entry.size);
     Require(DecodeVerified(entry, unchecked.data()) != DecodeResult::CrcMismatch);
     if (result == DecodeResult::Ok && entry.storedSize == entry.size)

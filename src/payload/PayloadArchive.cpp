@@ -81,6 +81,45 @@ Str ReadName(uint32_t offset, uint32_t nameLength)
     return name;
 }
 
+// The entry whose record starts at offset, by halving: the index is in archive order.
+const PayloadEntry* EntryAt(uint32_t offset)
+{
+    const PayloadEntry* entries = gArchive.entries.Data();
+    int32_t low = 0;
+    int32_t high = gArchive.entries.Count();
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        if (entries[middle].recordOffset < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < gArchive.entries.Count() && entries[low].recordOffset == offset ? entries + low : nullptr;
+}
+
+// A reference takes over the stored bytes of the record that it names, so that every reader after
+// the index sees an ordinary record. One that names no earlier entry of its size is damage.
+void ResolveReference(PayloadEntry& entry)
+{
+    ArchiveFormat::EntryView view = {};
+    view.storedSize = entry.storedSize;
+    view.crc = entry.crc;
+    view.offset = entry.recordOffset;
+    if (entry.storedSize == ArchiveFormat::kReferenceSize)
+        view.data = View(entry.dataOffset, ArchiveFormat::kReferenceSize);
+    uint32_t offset = 0;
+    const PayloadEntry* target = nullptr;
+    if (ArchiveFormat::ReadReference(view, offset))
+        target = EntryAt(offset);
+    if (!target || target->reference ||
+        !ArchiveFormat::ServesReference(target->method, target->storedSize, target->size, entry.size))
+        throw WinError(-300, gArchive.subject.Text());
+    entry.method = target->method;
+    entry.storedSize = target->storedSize;
+    entry.crc = target->crc;
+    entry.dataOffset = target->dataOffset;
+}
+
 // One walk over the records, with the reader's bounds rules. The builder always closes the archive
 // with the end record, so a walk that stops anywhere else has met damage: refused before anything
 // is installed from it, rather than installing the records before the damage.
@@ -106,7 +145,11 @@ void BuildIndex()
         entry.modified = uint64_t(ReadU32(header + 16)) | uint64_t(ReadU32(header + 20)) << 32;
         uint32_t nameLength = ReadU32(header + 24);
         entry.dataOffset = offset + ArchiveFormat::kRecordHeaderSize + 2 * nameLength;
+        entry.recordOffset = offset;
+        entry.reference = ArchiveFormat::IsReference(entry.method, entry.storedSize, entry.size);
         Str name = ReadName(offset + ArchiveFormat::kRecordHeaderSize, nameLength);
+        if (entry.reference)
+            ResolveReference(entry);
         a.index.Add(name, a.entries.Count());
         a.names.Append(name);
         a.entries.Append(entry);

@@ -5,14 +5,17 @@
 #include "core/Str.h"
 #include "payload/format/PieceDecoder.h"
 
-// One record of the archive as the index holds it.
+// One record of the archive as the index holds it. A reference to an earlier record's bytes holds
+// that record's method, sizes, CRC and data, and its own time.
 struct PayloadEntry {
     uint32_t method;
     uint32_t storedSize;
     uint32_t size;
     uint32_t crc;
     uint64_t modified;    // FILETIME
-    uint32_t dataOffset;  // of the stored bytes, from the archive's start
+    uint32_t dataOffset;    // of the stored bytes, from the archive's start
+    uint32_t recordOffset;  // of the record's own header
+    bool reference;         // refers to the record whose bytes it holds
 };
 
 // The archive that the running executable carries: its RCDATA resource 103, or a block appended to

@@ -66,7 +66,7 @@ TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
 
         {"CRC mismatch", {L"a", 0, BytesOf("hello"), 5, 0, false}, false, ""},
         {"CRC of an empty entry not 0", {L"a", 0, {}, 0, 0, false}, false, ""},
-        {"method 4", {L"a", 4, BytesOf("abc"), 9}, false, ""},
+        {"unknown method", {L"a", 7, BytesOf("abc"), 9}, false, ""},
         {"lzma of a wrong decoded CRC", {L"a", 2, wrongDecodedCrc, n}, false, ""},
         {"lzma of x86 code read without the filter", {L"a", 2, programLzma, 5000}, false, ""},
         {"zlib stream too short for size", {L"a", 1, zlib, n + 1}, false, ""},
@@ -91,6 +91,81 @@ TEST(PayloadArchive, ReadEntryDecodesEveryKindOfRecord)
         EXPECT_EQ(raised.kind, "CrcError");
         EXPECT_EQ(raised.code, -300);
         EXPECT_EQ(raised.subject, L"a");
+    }
+}
+
+// A reference reads as the record that it names, with its own time; one that could lead anywhere
+// else, or into a loop, refuses the whole archive when it is opened, before anything is installed.
+TEST(PayloadArchive, ReferencesServeTheBytesOfAnEarlierRecord)
+{
+    const std::string text = "the same bytes in two files, stored once";
+    const uint32_t n = uint32_t(text.size());
+    const Bytes zlib = Deflated(BytesOf(text), 15);
+    auto offsetOf = [](uint32_t offset) {
+        Bytes bytes;
+        PutU32(bytes, offset);
+        return bytes;
+    };
+    // "a" stands at 0, "b" right behind it, and each test record comes third, at 28 + 2 + its size
+    // on from "b".
+    const Bytes first = ArchiveBuilder().Add({L"a", 1, zlib, n}).bytes;
+    const uint32_t b = uint32_t(first.size());
+    const Bytes second = ArchiveBuilder().Raw(L"b", "other bytes of another size").bytes;
+    const uint32_t c = b + uint32_t(second.size());
+    Record reference = {L"c", 4, offsetOf(0), n, 0x01D0000055555555ull};
+    Record toB = reference;
+    toB.data = offsetOf(b);
+    Record toItself = reference;
+    toItself.data = offsetOf(c);
+    Record inside = reference;
+    inside.data = offsetOf(2);
+    Record wrongSize = reference;
+    wrongSize.size = n + 1;
+    Record badCrc = reference;
+    badCrc.crcMatches = false;
+    Record long5 = reference;
+    long5.data = Joined({offsetOf(0), Bytes{0}});
+    // A second reference to "a" is fine; one to the reference at c would be a chain.
+    Record chained = reference;
+    chained.data = offsetOf(c);
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"to the first record", {reference}, true},
+        {"two to the same record", {reference, Record{L"d", 4, offsetOf(0), n}}, true},
+        {"to a record of another size", {toB}, false},
+        {"of another size", {wrongSize}, false},
+        {"to itself", {toItself}, false},
+        {"into a record", {inside}, false},
+        {"to a reference", {reference, chained}, false},
+        {"CRC mismatch", {badCrc}, false},
+        {"five stored bytes", {long5}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ArchiveBuilder builder;
+        builder.Append(first).Append(second);
+        for (const Record& record : test.records)
+            builder.Add(record);
+        Bytes block = builder.End().bytes;
+        Raised opened = RaisedBy(
+            [&] { PayloadArchive::OpenBlock(block.data(), uint32_t(block.size()), L"X:\\setup.exe"); });
+        if (!test.opens) {
+            EXPECT_EQ(opened.kind, "WinError");
+            EXPECT_EQ(opened.code, -300);
+            EXPECT_EQ(opened.subject, L"X:\\setup.exe");
+            EXPECT_TRUE(Names().empty());
+            continue;
+        }
+        ASSERT_EQ(opened.kind, "none");
+        EXPECT_EQ(Read(L"c"), text);
+        EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, 0x55555555u);
+        EXPECT_EQ(Read(L"a"), text);
+        EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, 0x12345677u);
+        PayloadArchive::Release();
     }
 }
 

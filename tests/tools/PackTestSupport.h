@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -157,9 +158,11 @@ struct DecodedEntry {
     uint32_t crc;
     uint64_t modified;
     std::string bytes;
+    std::string sameAs;  // the name of the entry that a reference names
 };
 
-// Every entry of an installer, decoded by the installer's own reader.
+// Every entry of an installer, decoded by the installer's own reader; a reference holds the bytes
+// of the entry that it names.
 inline std::vector<DecodedEntry> DecodeInstaller(const fs::path& path)
 {
     std::vector<uint8_t> file = ReadVector(path);
@@ -167,16 +170,26 @@ inline std::vector<DecodedEntry> DecodeInstaller(const fs::path& path)
     ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
     ArchiveFormat::EntryView view;
     std::vector<DecodedEntry> entries;
+    std::map<uint32_t, size_t> byOffset;
     while (reader.Next(view)) {
         std::u16string name;
         for (uint32_t i = 0; i < view.nameLength; ++i)
             name.push_back(char16_t(view.name[2 * i] | view.name[2 * i + 1] << 8));
         std::string bytes(view.size, '\0');
-        EXPECT_EQ(ArchiveFormat::DecodeResult::Ok,
-                  ArchiveFormat::DecodeEntry(view, reinterpret_cast<uint8_t*>(bytes.data())))
-            << Utf16ToUtf8(name);
+        ArchiveFormat::DecodeResult result =
+            ArchiveFormat::DecodeEntry(view, reinterpret_cast<uint8_t*>(bytes.data()));
+        uint32_t target = 0;
+        std::string sameAs;
+        if (result == ArchiveFormat::DecodeResult::Reference && ArchiveFormat::ReadReference(view, target) &&
+            byOffset.count(target)) {
+            bytes = entries[byOffset[target]].bytes;
+            sameAs = entries[byOffset[target]].name;
+            result = ArchiveFormat::DecodeResult::Ok;
+        }
+        EXPECT_EQ(ArchiveFormat::DecodeResult::Ok, result) << Utf16ToUtf8(name);
+        byOffset[view.offset] = entries.size();
         entries.push_back(
-            {Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc, view.modified, bytes});
+            {Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc, view.modified, bytes, sameAs});
     }
     return entries;
 }

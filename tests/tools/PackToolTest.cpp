@@ -334,6 +334,54 @@ TEST_F(PackTool, LzmaCodesEachFileWholeWithTheSameBytesAtAnyJobCount)
     EXPECT_NE(std::string::npos, list.out.find("lzma86 2021-03-04 05:06:07  bin\\tool.dll\n")) << list.out;
 }
 
+// A file whose bytes an earlier entry has is stored as a reference to that entry's record, in every
+// method, a large file's blocks included; a file of the same size with other bytes, and one too
+// small to gain, are stored again.
+TEST_F(PackTool, StoresEachDistinctContentOnceInEveryMethod)
+{
+    MakeSource();
+    const std::string big = TextBytes(30000);
+    const std::map<std::string, std::string> more = {
+        {"big.log", big},
+        {"copy/big.log", big},
+        {"copy/noise.bin", NoiseBytes(50000, 3)},
+        {"copy/readme.txt", TextBytes(2000)},
+        {"other.bin", NoiseBytes(50000, 4)},
+        {"tiny1.txt", "abcd"},
+        {"tiny2.txt", "abcd"},
+    };
+    for (const auto& file : more)
+        WriteBytes(source() / fs::u8path(file.first), file.second);
+    const std::map<std::string, std::string> originals = {
+        {"copy\\big.log", "big.log"},
+        {"copy\\noise.bin", "bin\\noise.bin"},
+        {"readme.txt", "copy\\readme.txt"},
+    };
+    for (const char* method : {"auto", "store", "run", "zlib", "lzma"}) {
+        SCOPED_TRACE(method);
+        std::string name = std::string(method) + ".exe";
+        ASSERT_EQ(0, Pack({"--method", method, "-j", "4"}, name).code);
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
+        ASSERT_EQ(files.size() + more.size(), entries.size());
+        for (const DecodedEntry& entry : entries) {
+            SCOPED_TRACE(entry.name);
+            bool reference = originals.count(entry.name) != 0;
+            EXPECT_EQ(reference, entry.method == ArchiveFormat::kMethodSame && entry.storedSize == 4);
+            if (reference)
+                EXPECT_EQ(originals.at(entry.name), entry.sameAs);
+            std::string path = entry.name;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            EXPECT_TRUE(ReadBytes(source() / fs::u8path(path)) == entry.bytes);
+        }
+        ToolRun verify = RunPacker({"--verify", output(name).u8string()});
+        EXPECT_EQ(0, verify.code) << verify.messages;
+        ToolRun list = RunPacker({"--list", "--json", output(name).u8string()});
+        EXPECT_NE(std::string::npos,
+                  list.out.find("\"storedSize\": 4, \"method\": \"same\", \"crc32\"")) << list.out;
+        EXPECT_NE(std::string::npos, list.out.find("\"sameAs\": \"bin\\\\noise.bin\"}")) << list.out;
+    }
+}
+
 TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
 {
     MakeSource();

@@ -1,5 +1,6 @@
 #include "pack/ArchiveStream.h"
 #include "pack/BlockDeflate.h"
+#include "pack/Duplicates.h"
 #include "pack/FileBytes.h"
 #include "pack/PackError.h"
 #include "payload/format/ArchiveFormat.h"
@@ -15,12 +16,14 @@
 
 namespace {
 
-// A file up to the block size, or one block of a larger one.
+// A file up to the block size, one block of a larger one, or a file whose bytes an earlier one
+// has, which is not encoded at all.
 struct Piece {
     size_t file;
     uint32_t block;
     bool inBlocks;
     bool lastBlock;
+    bool reference;
 };
 
 struct PieceResult {
@@ -30,17 +33,18 @@ struct PieceResult {
     StoredBlock block;  // a block
 };
 
-std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files, Method method)
+std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files, Method method,
+                                 const std::vector<size_t>& sameAs)
 {
     std::vector<Piece> pieces;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!IsEncodedInBlocks(files[i].size, method)) {
-            pieces.push_back({i, 0, false, true});
+        if (sameAs[i] != kDistinct || !IsEncodedInBlocks(files[i].size, method)) {
+            pieces.push_back({i, 0, false, true, sameAs[i] != kDistinct});
             continue;
         }
         uint64_t count = (files[i].size + BlockDeflate::kBlockSize - 1) / BlockDeflate::kBlockSize;
         for (uint64_t block = 0; block < count; ++block)
-            pieces.push_back({i, uint32_t(block), true, block + 1 == count});
+            pieces.push_back({i, uint32_t(block), true, block + 1 == count, false});
     }
     return pieces;
 }
@@ -49,10 +53,11 @@ std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files, Method me
 // the budget (one piece is always allowed), and the writer takes their results in order.
 class PieceQueue {
 public:
-    PieceQueue(const std::vector<SourceFile>& files, const EncodeSettings& settings)
+    PieceQueue(const std::vector<SourceFile>& files, const EncodeSettings& settings,
+               const std::vector<size_t>& sameAs)
         : files(files),
           settings(settings),
-          pieces(CutIntoPieces(files, settings.method)),
+          pieces(CutIntoPieces(files, settings.method, sameAs)),
           results(pieces.size())
     {
         unsigned jobs = settings.jobs ? settings.jobs : 1;
@@ -113,7 +118,7 @@ private:
 
     uint64_t Cost(const Piece& piece) const
     {
-        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize : files[piece.file].size;
+        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize : piece.reference ? 0 : files[piece.file].size;
         return std::max(size, kSmallestCost);
     }
 
@@ -159,6 +164,8 @@ private:
                 CompressorCache& compressors)
     {
         const SourceFile& file = files[piece.file];
+        if (piece.reference)
+            return;
         if (piece.inBlocks) {
             result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs, compressors);
             return;
@@ -187,10 +194,14 @@ private:
 // until its last block is in.
 class RecordWriter {
 public:
-    RecordWriter(SpillFile& out, const EncodeSettings& settings) : out(out), settings(settings) {}
-
-    void WriteWhole(const SourceFile& file, const StoredEntry& entry)
+    RecordWriter(SpillFile& out, const EncodeSettings& settings, size_t files)
+        : out(out), settings(settings), recordOffsets(files)
     {
+    }
+
+    void WriteWhole(size_t index, const SourceFile& file, const StoredEntry& entry)
+    {
+        recordOffsets[index] = out.Size();
         std::vector<uint8_t> bytes;
         ArchiveFormat::AppendRecordHeader(
             bytes, Header(file, entry.method, uint32_t(entry.stored.size()), entry.size, entry.crc),
@@ -200,10 +211,26 @@ public:
         CheckLimit(file, out.Size());
     }
 
-    void WriteBlock(const SourceFile& file, const Piece& piece, const StoredBlock& block)
+    void WriteReference(size_t index, const SourceFile& file, size_t original)
     {
-        if (piece.block == 0)
+        recordOffsets[index] = out.Size();
+        uint8_t offset[ArchiveFormat::kReferenceSize];
+        ArchiveFormat::WriteU32(offset, uint32_t(recordOffsets[original]));
+        std::vector<uint8_t> bytes;
+        ArchiveFormat::AppendRecord(bytes,
+                                    Header(file, ArchiveFormat::kMethodSame, sizeof offset, uint32_t(file.size),
+                                           uint32_t(crc32(0, offset, sizeof offset))),
+                                    file.name.data(), offset);
+        out.Append(bytes.data(), bytes.size());
+        CheckLimit(file, out.Size());
+    }
+
+    void WriteBlock(size_t index, const SourceFile& file, const Piece& piece, const StoredBlock& block)
+    {
+        if (piece.block == 0) {
+            recordOffsets[index] = out.Size();
             Begin(file);
+        }
         Append(block.stored, block.storedCrc);
         rawCrc = uint32_t(crc32_combine(rawCrc, block.inputCrc, block.inputSize));
         adler = uint32_t(adler32_combine(adler, block.inputAdler, block.inputSize));
@@ -310,6 +337,7 @@ private:
     uint32_t storedCrc = 0;
     uint32_t rawCrc = 0;
     uint32_t adler = 1;
+    std::vector<uint64_t> recordOffsets;  // where each file's record starts, for references to it
 };
 
 }  // namespace
@@ -317,8 +345,9 @@ private:
 uint64_t WriteArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings, SpillFile& out,
                       const std::function<void(size_t, uint64_t)>& progress)
 {
-    PieceQueue queue(files, settings);
-    RecordWriter writer(out, settings);
+    std::vector<size_t> sameAs = FindDuplicates(files);
+    PieceQueue queue(files, settings, sameAs);
+    RecordWriter writer(out, settings, files.size());
     size_t filesDone = 0;
     uint64_t bytesDone = 0;
     const std::vector<Piece>& pieces = queue.Pieces();
@@ -326,11 +355,14 @@ uint64_t WriteArchive(const std::vector<SourceFile>& files, const EncodeSettings
         const Piece& piece = pieces[i];
         const SourceFile& file = files[piece.file];
         PieceResult result = queue.Take(i, [&] { progress(filesDone, bytesDone); });
-        if (piece.inBlocks) {
-            writer.WriteBlock(file, piece, result.block);
+        if (piece.reference) {
+            writer.WriteReference(piece.file, file, sameAs[piece.file]);
+            bytesDone += file.size;
+        } else if (piece.inBlocks) {
+            writer.WriteBlock(piece.file, file, piece, result.block);
             bytesDone += result.block.inputSize;
         } else {
-            writer.WriteWhole(file, result.entry);
+            writer.WriteWhole(piece.file, file, result.entry);
             bytesDone += result.entry.size;
         }
         if (piece.lastBlock)

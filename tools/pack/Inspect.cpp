@@ -10,6 +10,7 @@
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveWriter.h"
 #include <stdio.h>
+#include <map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,7 +37,26 @@ const char* MethodName(const ArchiveFormat::EntryView& entry)
         return "lzma";
     if (entry.method == ArchiveFormat::kMethodLzmaX86)
         return "lzma86";
+    if (entry.method == ArchiveFormat::kMethodSame)
+        return "same";
     return "?";
+}
+
+// The entries walked so far by the offsets of their records, which the references name.
+using WalkedEntries = std::map<uint32_t, ArchiveFormat::EntryView>;
+
+// The record that a reference names, or null when it names none that may serve it.
+const ArchiveFormat::EntryView* ReferredEntry(const ArchiveFormat::EntryView& reference,
+                                             const WalkedEntries& walked)
+{
+    uint32_t offset = 0;
+    if (!ArchiveFormat::ReadReference(reference, offset))
+        return nullptr;
+    auto target = walked.find(offset);
+    if (target == walked.end() || !ArchiveFormat::ServesReference(target->second.method, target->second.storedSize,
+                                                                  target->second.size, reference.size))
+        return nullptr;
+    return &target->second;
 }
 
 // A FILETIME as a UTC date and time, the days turned into a civil date by 400-year eras; in ISO
@@ -155,6 +175,7 @@ void WriteJson(const fs::path& installer, const std::vector<uint8_t>& file, cons
     if (verified)
         out << "  \"verified\": true,\n";
     out << "  \"entries\": [";
+    WalkedEntries walked;
     for (size_t count = 0; reader.Next(entry); ++count) {
         std::string name = EntryName(entry);
         char crc[16];
@@ -162,7 +183,13 @@ void WriteJson(const fs::path& installer, const std::vector<uint8_t>& file, cons
         out << (count ? "," : "") << "\n    {\"name\": " << Json(name) << ", \"size\": " << entry.size
             << ", \"storedSize\": " << entry.storedSize << ", \"method\": \"" << MethodName(entry)
             << "\", \"crc32\": \"" << crc << "\", \"modified\": \"" << FormatFileTime(entry.modified, true)
-            << "\"}";
+            << "\"";
+        if (ArchiveFormat::IsReference(entry.method, entry.storedSize, entry.size)) {
+            const ArchiveFormat::EntryView* target = ReferredEntry(entry, walked);
+            out << ", \"sameAs\": " << (target ? Json(EntryName(*target)) : "null");
+        }
+        out << "}";
+        walked[entry.offset] = entry;
         if (count == 0 && EqualsIgnoreCase(Utf8ToUtf16Lenient(name), u"install.script"))
             settings = SettingsJson(entry);
     }
@@ -203,10 +230,16 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
     uint64_t end = 0;
     size_t count = 0;
     std::vector<uint8_t> output;
+    WalkedEntries walked;
     while (reader.Next(entry)) {
         output.assign(entry.size, 0);
         switch (DecodeAndCheckStream(entry, output.data())) {
             case ArchiveFormat::DecodeResult::Ok:
+                break;
+            // The record it names has been verified already.
+            case ArchiveFormat::DecodeResult::Reference:
+                if (!ReferredEntry(entry, walked))
+                    throw PackError(EntryName(entry) + ": refers to no earlier entry of its size");
                 break;
             case ArchiveFormat::DecodeResult::CrcMismatch:
                 throw PackError(EntryName(entry) + ": the CRC of the stored data does not match");
@@ -216,6 +249,7 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
                 throw PackError(EntryName(entry) + ": the stored data do not decode to the entry's size");
         }
         end = entry.offset + ArchiveFormat::RecordSize(entry.nameLength, entry.storedSize);
+        walked[entry.offset] = entry;
         ++count;
     }
     // The walk also stops at a record cut off by the end of the block; only an end record is a
