@@ -6,6 +6,7 @@
 #include "core/NameIndex.h"
 #include "files/File.h"
 #include "payload/format/ArchiveReader.h"
+#include "payload/format/SolidBlock.h"
 
 namespace {
 
@@ -19,6 +20,14 @@ using ArchiveFormat::ReadU32;
 constexpr uint32_t kWalkWindow = 64 * 1024;
 // Bytes compared between the resource in memory and the place in the file where it should lie.
 constexpr uint32_t kResourceProbe = 64;
+
+// A solid block: where its stored bytes lie and what their header says.
+struct SolidBlockInfo {
+    uint32_t dataOffset;
+    uint32_t storedSize;
+    uint32_t crc;
+    ArchiveFormat::SolidHeader header;
+};
 
 // The archive's bytes and its index. The stored bytes come either from a block in memory (a
 // resource whose place in the file is not known, or a test's block) or from a span of the
@@ -35,6 +44,11 @@ struct Archive {
     ByteArray window;
     uint32_t windowStart = 0;
     ByteArray stored;
+    InlineArray<SolidBlockInfo> blocks;
+    // The block decoded last, which serves its entries in any order, and a Retry, without decoding
+    // it again.
+    ByteArray decoded;
+    int32_t decodedBlock = -1;
 };
 
 Archive gArchive;
@@ -120,6 +134,63 @@ void ResolveReference(PayloadEntry& entry)
     entry.dataOffset = target->dataOffset;
 }
 
+// The first bytes of a block's stream, which hold its index, decoded from its stored bytes as
+// far as they reach through the window.
+void DecodeSolidIndex(const SolidBlockInfo& block, ByteArray& index)
+{
+    index.Resize(int32_t(block.header.indexSize));
+    ArchiveFormat::LzmaInPlace decoder;
+    if (!decoder.Start(block.header.properties, index.Data(), block.header.indexSize))
+        throw MemoryError();
+    uint32_t done = ArchiveFormat::kSolidHeaderSize;
+    while (!decoder.Full() && done < block.storedSize) {
+        uint32_t piece = block.storedSize - done < kWalkWindow ? block.storedSize - done : kWalkWindow;
+        uint32_t taken = piece;
+        if (!decoder.Feed(View(block.dataOffset + done, piece), taken) || taken == 0)
+            break;
+        done += taken;
+    }
+    if (!decoder.Full())
+        throw WinError(-300, gArchive.subject.Text());
+}
+
+// A solid block's entries join the index in the order of its own. A header or an index that
+// the installer does not take refuses the whole archive, as a damaged record does; the stream
+// behind the index is checked when the block is decoded, before any of its entries is written.
+void AddSolidBlock(uint32_t recordOffset, uint32_t dataOffset, uint32_t storedSize, uint32_t crc)
+{
+    Archive& a = gArchive;
+    SolidBlockInfo block = {dataOffset, storedSize, crc, {}};
+    if (storedSize < ArchiveFormat::kSolidHeaderSize ||
+        !ArchiveFormat::ReadSolidHeader(View(dataOffset, ArchiveFormat::kSolidHeaderSize), storedSize,
+                                        block.header))
+        throw WinError(-300, a.subject.Text());
+    ByteArray index;
+    DecodeSolidIndex(block, index);
+    ArchiveFormat::SolidIndex walk(index.Data(), block.header);
+    ArchiveFormat::SolidEntry solid;
+    while (walk.Next(solid)) {
+        PayloadEntry entry = {};
+        entry.method = ArchiveFormat::kMethodSolid;
+        entry.storedSize = solid.size;
+        entry.size = solid.size;
+        entry.crc = solid.crc;
+        entry.modified = solid.modified;
+        entry.dataOffset = solid.offset;
+        entry.recordOffset = recordOffset;
+        entry.block = uint32_t(a.blocks.Count()) + 1;
+        entry.flags = solid.flags;
+        Str name = Str::Allocate(int32_t(solid.nameLength));
+        memcpy(name.Buffer(), solid.name, 2 * solid.nameLength);
+        a.index.Add(name, a.entries.Count());
+        a.names.Append(name);
+        a.entries.Append(entry);
+    }
+    if (!walk.Complete())
+        throw WinError(-300, a.subject.Text());
+    a.blocks.Append(block);
+}
+
 // One walk over the records, with the reader's bounds rules. The builder always closes the archive
 // with the end record, so a walk that stops anywhere else has met damage: refused before anything
 // is installed from it, rather than installing the records before the damage.
@@ -137,7 +208,13 @@ void BuildIndex()
             break;
         if (kind == ArchiveFormat::RecordKind::Broken)
             throw WinError(-300, a.subject.Text());
-        PayloadEntry entry;
+        if (ReadU32(header) == ArchiveFormat::kMethodSolid && ReadU32(header + 4) != ReadU32(header + 8)) {
+            AddSolidBlock(offset, offset + ArchiveFormat::kRecordHeaderSize + 2 * ReadU32(header + 24),
+                          ReadU32(header + 4), ReadU32(header + 12));
+            offset += uint32_t(total);
+            continue;
+        }
+        PayloadEntry entry = {};
         entry.method = ReadU32(header);
         entry.storedSize = ReadU32(header + 4);
         entry.size = ReadU32(header + 8);
@@ -296,6 +373,68 @@ void TrimStoredBuffer()
         gArchive.stored.Release();
 }
 
+// Decodes the entry's solid block whole, unless it is the one decoded last. Its stored bytes are
+// read in pieces, their CRC computed on the way: a block that is damaged anywhere is refused
+// before any of its entries is written.
+void DecodeSolidBlock(const PayloadEntry& entry, const Str& name)
+{
+    Archive& a = gArchive;
+    int32_t number = int32_t(entry.block) - 1;
+    if (a.decodedBlock == number)
+        return;
+    a.decodedBlock = -1;
+    const SolidBlockInfo& block = a.blocks.Data()[number];
+    a.decoded.Resize(int32_t(block.header.decodedSize));
+    bool intact = false;
+    {
+        ArchiveFormat::LzmaInPlace decoder;
+        if (!decoder.Start(block.header.properties, a.decoded.Data(), block.header.decodedSize))
+            throw MemoryError();
+        uint32_t crc = 0;
+        uint32_t done = 0;
+        intact = true;
+        while (intact && done < block.storedSize) {
+            uint32_t piece = block.storedSize - done;
+            if (piece > PieceDecoder::kOutputPiece)
+                piece = PieceDecoder::kOutputPiece;
+            const uint8_t* input = a.block + block.dataOffset + done;
+            if (!a.block) {
+                a.stored.Resize(int32_t(piece));
+                ReadArchive(block.dataOffset + done, piece, a.stored.Data());
+                input = a.stored.Data();
+            }
+            crc = ArchiveFormat::UpdateCrc32(crc, input, piece);
+            uint32_t header = done == 0 ? ArchiveFormat::kSolidHeaderSize : 0;
+            uint32_t taken = piece - header;
+            intact = decoder.Feed(input + header, taken) && taken == piece - header;
+            done += piece;
+        }
+        intact = intact && decoder.Ended() && crc == block.crc;
+    }
+    TrimStoredBuffer();
+    if (!intact) {
+        a.decoded.Release();
+        throw CrcError(name.Text());
+    }
+    a.decodedBlock = number;
+}
+
+// The entry of a solid block into bytes, taken from its decoded block.
+void ReadSolidEntry(const PayloadEntry& entry, const Str& name, ByteArray& bytes)
+{
+    DecodeSolidBlock(entry, name);
+    ArchiveFormat::SolidEntry solid = {};
+    solid.flags = entry.flags;
+    solid.offset = entry.dataOffset;
+    solid.size = entry.size;
+    solid.crc = entry.crc;
+    bytes.Resize(int32_t(entry.size));
+    if (!ArchiveFormat::ExtractSolidEntry(gArchive.decoded.Data(), solid, bytes.Data())) {
+        bytes.Resize(0);
+        throw CrcError(name.Text());
+    }
+}
+
 }  // namespace
 
 void PayloadArchive::Open()
@@ -356,6 +495,10 @@ void PayloadArchive::ReadEntry(const wchar_t* name, int32_t length, ByteArray& b
     // earlier entry behind a failure. Its block stays for the next entry.
     bytes.Resize(0);
     const PayloadEntry& entry = FindOrFail(name, length);
+    if (entry.block) {
+        ReadSolidEntry(entry, Str::FromText(name, length), bytes);
+        return;
+    }
     ArchiveFormat::EntryView view = {};
     view.method = entry.method;
     view.storedSize = entry.storedSize;
@@ -385,6 +528,16 @@ void PayloadArchive::ReadEntryInPieces(const wchar_t* name, int32_t length, Arch
     if (length < 0)
         length = int32_t(wcslen(name));
     const PayloadEntry& entry = FindOrFail(name, length);
+    if (entry.block) {
+        // The block is held whole anyway: the entry is handed on from a copy of its bytes.
+        ReadSolidEntry(entry, Str::FromText(name, length), gArchive.stored);
+        for (uint32_t done = 0; done < entry.size; done += PieceDecoder::kOutputPiece) {
+            uint32_t piece = entry.size - done;
+            output.Take(gArchive.stored.Data() + done, piece < PieceDecoder::kOutputPiece ? piece : PieceDecoder::kOutputPiece);
+        }
+        TrimStoredBuffer();
+        return;
+    }
     PieceDecoder decoder(output);
     PieceStatus status = decoder.Begin(entry.method, entry.storedSize, entry.size);
     if (status == PieceStatus::NoMemory)
@@ -429,6 +582,9 @@ void PayloadArchive::Release() noexcept
     gArchive.window.Release();
     gArchive.windowStart = 0;
     gArchive.stored.Release();
+    gArchive.blocks.Release();
+    gArchive.decoded.Release();
+    gArchive.decodedBlock = -1;
 }
 
 bool PayloadArchive::ReadsFromFile() noexcept

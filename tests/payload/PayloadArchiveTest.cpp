@@ -1,10 +1,13 @@
 #include "payload/PayloadArchive.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "core/AppContext.h"
 #include "payload/LzmaSamples.h"
 #include "payload/PayloadTesting.h"
+#include "pack/SolidEncoder.h"
+#include "payload/format/ArchiveFormat.h"
 
 using namespace test;
 
@@ -165,6 +168,120 @@ TEST(PayloadArchive, ReferencesServeTheBytesOfAnEarlierRecord)
         EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, 0x55555555u);
         EXPECT_EQ(Read(L"a"), text);
         EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, 0x12345677u);
+        PayloadArchive::Release();
+    }
+}
+
+namespace {
+
+std::vector<SolidItem> SolidItems()
+{
+    const Bytes program = X86Program(70000, 2);
+    std::vector<SolidItem> items(5);
+    items[0] = {u"b.txt", 0x01D0000011111111ull, BytesOf("the text of b, then the text of b again"), size_t(-1)};
+    items[1] = {u"bin\\tool.dll", 0x01D0000022222222ull, program, size_t(-1)};
+    items[2] = {u"empty", 0x01D0000033333333ull, {}, size_t(-1)};
+    items[3] = {u"copy\\tool.dll", 0x01D0000044444444ull, {}, 1};
+    items[4] = {u"a.txt", 0x01D0000055555555ull, BytesOf("a"), size_t(-1)};
+    return items;
+}
+
+Bytes SolidArchive(const Bytes& stored, bool crcMatches = true)
+{
+    return ArchiveBuilder().Raw(L"install.script", "name=T").Add({L"", 5, stored, 0, 0, crcMatches}).End().bytes;
+}
+
+// The stored bytes of a block whose decoded bytes were changed by change before compression.
+Bytes ChangedBlock(const std::function<void(SolidContent&)>& change)
+{
+    SolidContent content = LayOutSolidBlock(SolidItems());
+    change(content);
+    return CompressSolidBlock(content);
+}
+
+}  // namespace
+
+// A solid block's entries are listed in the order of its index, behind the records before it, and
+// read with their own times, a program's filter undone and shared bytes served to both names.
+TEST(PayloadArchive, SolidBlocksServeTheirEntries)
+{
+    std::vector<SolidItem> items = SolidItems();
+    Bytes block = SolidArchive(EncodeSolidBlock(items));
+    UseArchive use(block);
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"install.script", L"b.txt", L"bin\\tool.dll", L"empty",
+                                                  L"copy\\tool.dll", L"a.txt"}));
+    // Out of order, and twice: the block decoded last serves them all.
+    for (size_t i : {4, 1, 3, 0, 2, 1}) {
+        const Bytes& expected = items[items[i].sameAs == size_t(-1) ? i : items[i].sameAs].bytes;
+        std::wstring name(items[i].name.begin(), items[i].name.end());
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Read(name.c_str()) == std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(PayloadArchive::lastEntryTime.dwLowDateTime, uint32_t(items[i].modified));
+    }
+    EXPECT_EQ(Read(L"install.script"), "name=T");
+}
+
+// The header and the index are checked when the archive is opened, and refuse it whole; the stream
+// behind the index, and each entry's bytes, when an entry of the block is read, before it is
+// written anywhere.
+TEST(PayloadArchive, SolidBlocksRefuseDamage)
+{
+    const Bytes good = EncodeSolidBlock(SolidItems());
+    auto withU32 = [&](uint32_t at, uint32_t value) {
+        Bytes stored = good;
+        for (int i = 0; i < 4; i++)
+            stored[at + i] = uint8_t(value >> (8 * i));
+        return stored;
+    };
+    auto indexField = [](uint32_t entry, uint32_t field, uint32_t value) {
+        return [=](SolidContent& content) {
+            uint32_t at = 0;
+            for (uint32_t i = 0; i < entry; i++)
+                at += 28 + 2 * ArchiveFormat::ReadU32(content.decoded.data() + at + 24);
+            for (int i = 0; i < 4; i++)
+                content.decoded[at + field + i] = uint8_t(value >> (8 * i));
+        };
+    };
+    Bytes trailing = good;
+    trailing.push_back(0);
+    Bytes changedStream = good;
+    changedStream[good.size() / 2] ^= 0x10;
+    struct Case {
+        const char* what;
+        Bytes archive;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"dictionary above 64 MiB", SolidArchive(withU32(1, (64u << 20) + 1)), false},
+        {"block above 32 MiB", SolidArchive(withU32(5, (32u << 20) + 1)), false},
+        {"index larger than the block", SolidArchive(withU32(9, 0xFFFFFF)), false},
+        {"more entries than the index holds", SolidArchive(withU32(13, 1000)), false},
+        {"fewer entries than the index holds", SolidArchive(withU32(13, 4)), false},
+        {"header cut off", SolidArchive(Bytes(good.begin(), good.begin() + 16)), false},
+        {"stream ending inside the index", SolidArchive(Bytes(good.begin(), good.begin() + 20)), false},
+        {"an unknown flag", SolidArchive(ChangedBlock(indexField(0, 0, 2))), false},
+        {"bytes inside the index", SolidArchive(ChangedBlock(indexField(0, 4, 30))), false},
+        {"bytes past the block", SolidArchive(ChangedBlock(indexField(4, 8, 0x1000000))), false},
+        {"a name past the index", SolidArchive(ChangedBlock(indexField(4, 24, 5000))), false},
+        {"stored CRC mismatch", SolidArchive(good, false), true},
+        {"a changed stream byte", SolidArchive(changedStream), true},
+        {"a byte behind the stream", SolidArchive(trailing), true},
+        {"an entry's CRC", SolidArchive(ChangedBlock(indexField(0, 12, 1))), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raised opened = RaisedBy(
+            [&] { PayloadArchive::OpenBlock(c.archive.data(), uint32_t(c.archive.size()), L"X:\\setup.exe"); });
+        if (!c.opens) {
+            EXPECT_EQ(opened.kind, "WinError");
+            EXPECT_EQ(opened.code, -300);
+            EXPECT_EQ(opened.subject, L"X:\\setup.exe");
+            continue;
+        }
+        ASSERT_EQ(opened.kind, "none");
+        Raised read = RaisedBy([] { Read(L"b.txt"); });
+        EXPECT_EQ(read.kind, "CrcError");
+        EXPECT_EQ(read.subject, L"b.txt");
         PayloadArchive::Release();
     }
 }

@@ -3,6 +3,7 @@
 #include "pack/Duplicates.h"
 #include "pack/FileBytes.h"
 #include "pack/PackError.h"
+#include "pack/SolidArchive.h"
 #include "payload/format/ArchiveFormat.h"
 #include "payload/format/ArchiveWriter.h"
 #include <algorithm>
@@ -214,13 +215,9 @@ public:
     void WriteReference(size_t index, const SourceFile& file, size_t original)
     {
         recordOffsets[index] = out.Size();
-        uint8_t offset[ArchiveFormat::kReferenceSize];
-        ArchiveFormat::WriteU32(offset, uint32_t(recordOffsets[original]));
         std::vector<uint8_t> bytes;
-        ArchiveFormat::AppendRecord(bytes,
-                                    Header(file, ArchiveFormat::kMethodSame, sizeof offset, uint32_t(file.size),
-                                           uint32_t(crc32(0, offset, sizeof offset))),
-                                    file.name.data(), offset);
+        ArchiveFormat::AppendReference(bytes, file.name.data(), uint32_t(file.name.size()), uint32_t(file.size),
+                                       file.modified, uint32_t(recordOffsets[original]));
         out.Append(bytes.data(), bytes.size());
         CheckLimit(file, out.Size());
     }
@@ -345,6 +342,8 @@ private:
 uint64_t WriteArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings, SpillFile& out,
                       const std::function<void(size_t, uint64_t)>& progress)
 {
+    if (settings.method == Method::Solid)
+        return WriteSolidArchive(files, settings, out, progress);
     std::vector<size_t> sameAs = FindDuplicates(files);
     PieceQueue queue(files, settings, sameAs);
     RecordWriter writer(out, settings, files.size());

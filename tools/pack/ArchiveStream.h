@@ -11,6 +11,7 @@ struct EncodeSettings {
     int level = 12;
     unsigned jobs = 1;
     uint64_t maxArchiveSize = 0xFFFFFFFFull;
+    uint32_t solidBlock = kDefaultSolidBlock;  // of Method::Solid
 };
 
 // The work comes in pieces: a file up to the block size, or one block of a larger file. Pieces
