@@ -6,6 +6,7 @@
 #include <string.h>
 #include <vector>
 #include "payload/format/ArchiveReader.h"
+#include "payload/format/SolidBlock.h"
 
 using namespace ArchiveFormat;
 
@@ -30,8 +31,34 @@ static void CheckReference(const EntryView& entry, DecodeResult result)
         Require(result != DecodeResult::Reference);
 }
 
+// A solid block as the installer reads it: its index from the first bytes of the stream, then the
+// whole block, and every entry of a sound index into a buffer of exactly its size.
+static void DecodeBlock(const EntryView& record)
+{
+    SolidHeader header;
+    if (!ReadSolidHeader(record.data, record.storedSize, header) || header.decodedSize > kMaxOutput)
+        return;
+    std::vector<uint8_t> block(header.decodedSize);
+    LzmaInPlace decoder;
+    Require(decoder.Start(header.properties, block.data(), header.decodedSize));
+    uint32_t taken = record.storedSize - kSolidHeaderSize;
+    if (!decoder.Feed(record.data + kSolidHeaderSize, taken) || !decoder.Full())
+        return;
+    SolidIndex walk(block.data(), header);
+    SolidEntry entry;
+    while (walk.Next(entry)) {
+        Require(entry.name >= block.data() && entry.name + 2 * uint64_t(entry.nameLength) <= block.data() + header.indexSize);
+        std::vector<uint8_t> bytes(entry.size);
+        ExtractSolidEntry(block.data(), entry, bytes.data());
+    }
+}
+
 static void DecodeAll(const EntryView& entry)
 {
+    if (entry.method == kMethodSolid && entry.storedSize != entry.size) {
+        DecodeBlock(entry);
+        return;
+    }
     if (entry.size > kMaxOutput)
         return;
     // Fuzzed bytes rarely carry a matching CRC, so the decoders are also driven past the check.

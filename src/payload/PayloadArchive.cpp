@@ -1,4 +1,5 @@
 #include "payload/PayloadArchive.h"
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include "core/AppContext.h"
@@ -6,6 +7,7 @@
 #include "core/NameIndex.h"
 #include "files/File.h"
 #include "payload/format/ArchiveReader.h"
+#include "payload/SolidPrefetch.h"
 #include "payload/format/SolidBlock.h"
 
 namespace {
@@ -20,14 +22,6 @@ using ArchiveFormat::ReadU32;
 constexpr uint32_t kWalkWindow = 64 * 1024;
 // Bytes compared between the resource in memory and the place in the file where it should lie.
 constexpr uint32_t kResourceProbe = 64;
-
-// A solid block: where its stored bytes lie and what their header says.
-struct SolidBlockInfo {
-    uint32_t dataOffset;
-    uint32_t storedSize;
-    uint32_t crc;
-    ArchiveFormat::SolidHeader header;
-};
 
 // The archive's bytes and its index. The stored bytes come either from a block in memory (a
 // resource whose place in the file is not known, or a test's block) or from a span of the
@@ -44,11 +38,12 @@ struct Archive {
     ByteArray window;
     uint32_t windowStart = 0;
     ByteArray stored;
-    InlineArray<SolidBlockInfo> blocks;
+    InlineArray<SolidBlockSpec> blocks;
     // The block decoded last, which serves its entries in any order, and a Retry, without decoding
-    // it again.
-    ByteArray decoded;
+    // it again; the blocks after it are decoded ahead.
+    uint8_t* decoded = nullptr;
     int32_t decodedBlock = -1;
+    SolidPrefetch prefetch;
 };
 
 Archive gArchive;
@@ -136,7 +131,7 @@ void ResolveReference(PayloadEntry& entry)
 
 // The first bytes of a block's stream, which hold its index, decoded from its stored bytes as
 // far as they reach through the window.
-void DecodeSolidIndex(const SolidBlockInfo& block, ByteArray& index)
+void DecodeSolidIndex(const SolidBlockSpec& block, ByteArray& index)
 {
     index.Resize(int32_t(block.header.indexSize));
     ArchiveFormat::LzmaInPlace decoder;
@@ -160,7 +155,7 @@ void DecodeSolidIndex(const SolidBlockInfo& block, ByteArray& index)
 void AddSolidBlock(uint32_t recordOffset, uint32_t dataOffset, uint32_t storedSize, uint32_t crc)
 {
     Archive& a = gArchive;
-    SolidBlockInfo block = {dataOffset, storedSize, crc, {}};
+    SolidBlockSpec block = {dataOffset, storedSize, crc, {}};
     if (storedSize < ArchiveFormat::kSolidHeaderSize ||
         !ArchiveFormat::ReadSolidHeader(View(dataOffset, ArchiveFormat::kSolidHeaderSize), storedSize,
                                         block.header))
@@ -232,6 +227,12 @@ void BuildIndex()
         a.entries.Append(entry);
         offset += uint32_t(total);
     }
+}
+
+void StartPrefetch()
+{
+    SolidSource source = {gArchive.block, gArchive.file.Handle(), gArchive.fileOffset};
+    gArchive.prefetch.Open(source, gArchive.blocks.Data(), gArchive.blocks.Count());
 }
 
 // The locked resource, or null when the module has none (or an empty one).
@@ -373,49 +374,26 @@ void TrimStoredBuffer()
         gArchive.stored.Release();
 }
 
-// Decodes the entry's solid block whole, unless it is the one decoded last. Its stored bytes are
-// read in pieces, their CRC computed on the way: a block that is damaged anywhere is refused
-// before any of its entries is written.
+// The entry's solid block whole, unless it is the one decoded last: a block that is damaged
+// anywhere is refused before any of its entries is written.
 void DecodeSolidBlock(const PayloadEntry& entry, const Str& name)
 {
     Archive& a = gArchive;
     int32_t number = int32_t(entry.block) - 1;
     if (a.decodedBlock == number)
         return;
+    free(a.decoded);
+    a.decoded = nullptr;
     a.decodedBlock = -1;
-    const SolidBlockInfo& block = a.blocks.Data()[number];
-    a.decoded.Resize(int32_t(block.header.decodedSize));
     bool intact = false;
-    {
-        ArchiveFormat::LzmaInPlace decoder;
-        if (!decoder.Start(block.header.properties, a.decoded.Data(), block.header.decodedSize))
-            throw MemoryError();
-        uint32_t crc = 0;
-        uint32_t done = 0;
-        intact = true;
-        while (intact && done < block.storedSize) {
-            uint32_t piece = block.storedSize - done;
-            if (piece > PieceDecoder::kOutputPiece)
-                piece = PieceDecoder::kOutputPiece;
-            const uint8_t* input = a.block + block.dataOffset + done;
-            if (!a.block) {
-                a.stored.Resize(int32_t(piece));
-                ReadArchive(block.dataOffset + done, piece, a.stored.Data());
-                input = a.stored.Data();
-            }
-            crc = ArchiveFormat::UpdateCrc32(crc, input, piece);
-            uint32_t header = done == 0 ? ArchiveFormat::kSolidHeaderSize : 0;
-            uint32_t taken = piece - header;
-            intact = decoder.Feed(input + header, taken) && taken == piece - header;
-            done += piece;
-        }
-        intact = intact && decoder.Ended() && crc == block.crc;
-    }
-    TrimStoredBuffer();
+    uint8_t* decoded = a.prefetch.Take(number, intact);
+    if (!decoded)
+        throw MemoryError();
     if (!intact) {
-        a.decoded.Release();
+        free(decoded);
         throw CrcError(name.Text());
     }
+    a.decoded = decoded;
     a.decodedBlock = number;
 }
 
@@ -429,7 +407,7 @@ void ReadSolidEntry(const PayloadEntry& entry, const Str& name, ByteArray& bytes
     solid.size = entry.size;
     solid.crc = entry.crc;
     bytes.Resize(int32_t(entry.size));
-    if (!ArchiveFormat::ExtractSolidEntry(gArchive.decoded.Data(), solid, bytes.Data())) {
+    if (!ArchiveFormat::ExtractSolidEntry(gArchive.decoded, solid, bytes.Data())) {
         bytes.Resize(0);
         throw CrcError(name.Text());
     }
@@ -450,6 +428,7 @@ void PayloadArchive::Open()
         else
             UseAppendedArchive(path);
         BuildIndex();
+        StartPrefetch();
     } catch (...) {
         Release();
         throw;
@@ -464,6 +443,7 @@ void PayloadArchive::OpenBlock(const uint8_t* block, uint32_t size, const wchar_
         gArchive.block = block;
         gArchive.size = block ? size : 0;
         BuildIndex();
+        StartPrefetch();
     } catch (...) {
         Release();
         throw;
@@ -582,8 +562,10 @@ void PayloadArchive::Release() noexcept
     gArchive.window.Release();
     gArchive.windowStart = 0;
     gArchive.stored.Release();
+    gArchive.prefetch.Close();
     gArchive.blocks.Release();
-    gArchive.decoded.Release();
+    free(gArchive.decoded);
+    gArchive.decoded = nullptr;
     gArchive.decodedBlock = -1;
 }
 

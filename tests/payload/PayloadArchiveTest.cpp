@@ -221,6 +221,33 @@ TEST(PayloadArchive, SolidBlocksServeTheirEntries)
     EXPECT_EQ(Read(L"install.script"), "name=T");
 }
 
+// Blocks after the one being read are decoded ahead on threads: they serve reads in archive order,
+// out of it and again, and a damaged one is refused when it is taken, from its thread or not.
+TEST(PayloadArchive, BlocksDecodedAheadServeReadsInAnyOrder)
+{
+    ArchiveBuilder builder;
+    builder.Raw(L"install.script", "name=T");
+    const int kBlocks = 5;
+    for (int i = 0; i < kBlocks; i++) {
+        std::string text = "block " + std::to_string(i) + std::string(3000 + i, char('a' + i));
+        std::u16string name = u"f" + std::u16string(1, char16_t(u'0' + i));
+        Bytes stored = EncodeSolidBlock({{name, uint64_t(i), BytesOf(text), size_t(-1)}});
+        // The fourth block's stored CRC is wrong.
+        builder.Add({L"", 5, stored, 0, 0, i != 3});
+    }
+    Bytes block = builder.End().bytes;
+    UseArchive use(block);
+    for (int i : {0, 1, 2, 4, 0, 2, 1, 4, 3, 2}) {
+        SCOPED_TRACE(i);
+        std::wstring name = L"f" + std::wstring(1, wchar_t(L'0' + i));
+        if (i == 3) {
+            EXPECT_EQ(RaisedBy([&] { Read(name.c_str()); }).kind, "CrcError");
+            continue;
+        }
+        EXPECT_EQ(Read(name.c_str()), "block " + std::to_string(i) + std::string(3000 + i, char('a' + i)));
+    }
+}
+
 // The header and the index are checked when the archive is opened, and refuse it whole; the stream
 // behind the index, and each entry's bytes, when an entry of the block is read, before it is
 // written anywhere.

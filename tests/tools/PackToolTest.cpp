@@ -415,14 +415,15 @@ TEST_F(PackTool, SolidPacksSmallFilesInBlocksSortedByExtension)
         EXPECT_TRUE(ReadBytes(source() / fs::u8path(path)) == entry.bytes) << entry.name;
     }
     // Blocks of 64 KiB: noise.bin (.bin) and the program do not fit one together, the copy of the
-    // program shares its bytes; big.log and readme.txt are larger than a block.
+    // program shares its bytes; then in entry order the files larger than a block and the
+    // uninstallers, which the installer writes before the copy list.
     const std::vector<std::string> expected = {
         "INSTALL.SCRIPT",
         "bin\\noise.bin",
-        "bin\\tool.dll", "copy\\tool.dll", "_unsetup.exe", "_unsetupu.exe",
+        "bin\\tool.dll", "copy\\tool.dll",
         "docs\\empty.txt", "licence.txt", "notes.txt", "runs.txt",
         "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\\g\xC4\x99\xC5\x9Bl\xC4\x85.txt",
-        "big.log", "copy\\big.log", "readme.txt",
+        "big.log", "copy\\big.log", "readme.txt", "_unsetup.exe", "_unsetupu.exe",
     };
     EXPECT_EQ(expected, names);
     EXPECT_EQ(ArchiveFormat::kMethodSolid, FindEntry(entries, "bin\\tool.dll")->method);

@@ -5,10 +5,13 @@
 #include "pack/LzmaEncoder.h"
 #include "pack/PackError.h"
 #include "pack/SolidEncoder.h"
+#include "pack/Text.h"
 #include "payload/format/ArchiveFormat.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveWriter.h"
+#include <libdeflate.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -19,11 +22,61 @@
 
 namespace {
 
-// A solid block's files, in the order of its index, or one file of its own.
+// A solid block's files, in the order of its index, or one file of its own, stored raw when it
+// does not compress.
 struct Job {
     bool block = false;
     std::vector<size_t> files;
+    bool raw = false;
 };
+
+// Bytes that libdeflate's fastest level does not bring below this share of their size do not
+// compress: in a block LZMA would gain nothing on them and cost the installer its slowest decoding,
+// a literal at a time.
+// Smaller files stay in the blocks whatever they hold: a record of their own would store their
+// header and name raw, which costs more than decoding them.
+constexpr size_t kCompressiblePerMille = 970;
+constexpr uint64_t kSmallestRawAlone = 64 * 1024;
+
+// Which files of up to a block's size do not compress, tried on threads.
+std::vector<bool> FindIncompressible(const std::vector<SourceFile>& files, const std::vector<size_t>& sameAs,
+                                     uint64_t blockSize, unsigned threads)
+{
+    std::vector<char> incompressible(files.size(), 0);
+    std::atomic<size_t> next{1};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    auto work = [&] {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> out;
+        for (size_t i; compressor && (i = next++) < files.size();) {
+            if (sameAs[i] != kDistinct || files[i].size > blockSize || files[i].size < kSmallestRawAlone)
+                continue;
+            try {
+                ReadFileRange(files[i].path, files[i].displayName, 0, size_t(files[i].size), data);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(errorMutex);
+                if (!error)
+                    error = std::current_exception();
+                break;
+            }
+            out.resize(data.size() * kCompressiblePerMille / 1000);
+            incompressible[i] =
+                libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size()) == 0;
+        }
+        libdeflate_free_compressor(compressor);
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < std::max(1u, threads); ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (error)
+        std::rethrow_exception(error);
+    return std::vector<bool>(incompressible.begin(), incompressible.end());
+}
 
 std::u16string ExtensionOf(const std::u16string& name)
 {
@@ -38,13 +91,20 @@ std::u16string ExtensionOf(const std::u16string& name)
     return extension;
 }
 
+// The installer writes its uninstaller before the copy list: from a block of its own it would
+// decode that block out of the copy's order.
+bool IsUninstaller(const SourceFile& file)
+{
+    return EqualsIgnoreCase(file.name, u"_unsetup.exe") || EqualsIgnoreCase(file.name, u"_unsetupu.exe");
+}
+
 uint64_t IndexEntrySize(const SourceFile& file)
 {
     return ArchiveFormat::kSolidEntrySize + 2 * uint64_t(file.name.size());
 }
 
 std::vector<Job> PlanJobs(const std::vector<SourceFile>& files, const std::vector<size_t>& sameAs,
-                          uint64_t blockSize)
+                          const std::vector<bool>& incompressible, uint64_t blockSize)
 {
     std::vector<std::u16string> extensions;
     for (const SourceFile& file : files)
@@ -54,7 +114,8 @@ std::vector<Job> PlanJobs(const std::vector<SourceFile>& files, const std::vecto
     };
     std::vector<size_t> small;
     for (size_t i = 1; i < files.size(); ++i)
-        if (sameAs[i] == kDistinct && files[i].size + IndexEntrySize(files[i]) <= blockSize)
+        if (sameAs[i] == kDistinct && !incompressible[i] && !IsUninstaller(files[i]) &&
+            files[i].size + IndexEntrySize(files[i]) <= blockSize)
             small.push_back(i);
     std::stable_sort(small.begin(), small.end(), byExtension);
 
@@ -78,7 +139,7 @@ std::vector<Job> PlanJobs(const std::vector<SourceFile>& files, const std::vecto
         if (original != blockOf.end())
             blocks[original->second].files.push_back(i);
         else if (!blockOf.count(i))
-            alone.push_back({false, {i}});
+            alone.push_back({false, {i}, incompressible[i]});
     }
     for (Job& block : blocks) {
         std::sort(block.files.begin(), block.files.end(), byExtension);
@@ -191,7 +252,8 @@ private:
                 } else if (sameAs[job.files[0]] == kDistinct) {
                     std::vector<uint8_t> data;
                     ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
-                    result.entry = EncodeEntry(std::move(data), Method::Lzma, 0, runs, compressors);
+                    result.entry = EncodeEntry(std::move(data), job.raw ? Method::Store : Method::Lzma, 0, runs,
+                                               compressors);
                 }
             } catch (...) {
                 result.error = std::current_exception();
@@ -225,7 +287,9 @@ uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSet
                            const std::function<void(size_t, uint64_t)>& progress)
 {
     std::vector<size_t> sameAs = FindDuplicates(files);
-    std::vector<Job> jobs = PlanJobs(files, sameAs, settings.solidBlock);
+    std::vector<Job> jobs =
+        PlanJobs(files, sameAs, FindIncompressible(files, sameAs, settings.solidBlock, settings.jobs),
+                 settings.solidBlock);
     JobQueue queue(files, sameAs, jobs, settings.jobs);
     std::vector<uint64_t> recordOffsets(files.size());
     size_t filesDone = 0;
