@@ -47,6 +47,12 @@ private:
     int compressorLevel = 0;
 };
 
+// What a thread of the packer keeps from one entry to the next.
+struct EncoderState {
+    ArchiveFormat::RunEncoder runs;
+    CompressorCache compressors;
+};
+
 // Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only
 // up to 256 KiB, where it has been seen to win; the other methods force theirs, except for an empty file and
 // a coding that comes out exactly as large as the file, which are stored raw. The records of the methods

@@ -3,6 +3,7 @@
 #include "pack/EntryEncoder.h"
 #include "pack/FileBytes.h"
 #include "pack/LzmaEncoder.h"
+#include "pack/OrderedWork.h"
 #include "pack/PackError.h"
 #include "pack/SolidEncoder.h"
 #include "pack/Text.h"
@@ -11,14 +12,8 @@
 #include "payload/format/ArchiveWriter.h"
 #include <libdeflate.h>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -32,50 +27,44 @@ struct Job {
 
 // Bytes that libdeflate's fastest level does not bring below this share of their size do not
 // compress: in a block LZMA would gain nothing on them and cost the installer its slowest decoding,
-// a literal at a time.
-// Smaller files stay in the blocks whatever they hold: a record of their own would store their
-// header and name raw, which costs more than decoding them.
+// a literal at a time. Smaller files stay in the blocks whatever they hold: a record of their own
+// would store their header and name raw, which costs more than decoding them.
 constexpr size_t kCompressiblePerMille = 970;
 constexpr uint64_t kSmallestRawAlone = 64 * 1024;
+
+// libdeflate's fastest compressor of one thread.
+struct FastDeflater {
+    FastDeflater() : compressor(libdeflate_alloc_compressor(1))
+    {
+        if (!compressor)
+            throw PackError("libdeflate cannot start at level 1");
+    }
+    ~FastDeflater() { libdeflate_free_compressor(compressor); }
+    FastDeflater(const FastDeflater&) = delete;
+    FastDeflater& operator=(const FastDeflater&) = delete;
+
+    libdeflate_compressor* compressor;
+};
 
 // Which files of up to a block's size do not compress, tried on threads.
 std::vector<bool> FindIncompressible(const std::vector<SourceFile>& files, const std::vector<size_t>& sameAs,
                                      uint64_t blockSize, unsigned threads)
 {
-    std::vector<char> incompressible(files.size(), 0);
-    std::atomic<size_t> next{1};
-    std::exception_ptr error;
-    std::mutex errorMutex;
-    auto work = [&] {
-        libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    auto test = [&](size_t i, bool& incompressible, FastDeflater& deflater) {
+        if (sameAs[i] != kDistinct || files[i].size > blockSize || files[i].size < kSmallestRawAlone)
+            return;
         std::vector<uint8_t> data;
-        std::vector<uint8_t> out;
-        for (size_t i; compressor && (i = next++) < files.size();) {
-            if (sameAs[i] != kDistinct || files[i].size > blockSize || files[i].size < kSmallestRawAlone)
-                continue;
-            try {
-                ReadFileRange(files[i].path, files[i].displayName, 0, size_t(files[i].size), data);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(errorMutex);
-                if (!error)
-                    error = std::current_exception();
-                break;
-            }
-            out.resize(data.size() * kCompressiblePerMille / 1000);
-            incompressible[i] =
-                libdeflate_deflate_compress(compressor, data.data(), data.size(), out.data(), out.size()) == 0;
-        }
-        libdeflate_free_compressor(compressor);
+        ReadFileRange(files[i].path, files[i].displayName, 0, size_t(files[i].size), data);
+        std::vector<uint8_t> out(data.size() * kCompressiblePerMille / 1000);
+        incompressible = libdeflate_deflate_compress(deflater.compressor, data.data(), data.size(), out.data(),
+                                                     out.size()) == 0;
     };
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < std::max(1u, threads); ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-    if (error)
-        std::rethrow_exception(error);
-    return std::vector<bool>(incompressible.begin(), incompressible.end());
+    OrderedWork<bool, FastDeflater> work(files.size(), std::max(1u, threads), files.size(),
+                                         [](size_t) { return uint64_t(1); }, test);
+    std::vector<bool> incompressible;
+    for (size_t i = 0; i < files.size(); ++i)
+        incompressible.push_back(work.Take(i, [] {}));
+    return incompressible;
 }
 
 std::u16string ExtensionOf(const std::u16string& name)
@@ -174,112 +163,23 @@ std::vector<uint8_t> EncodeBlock(const std::vector<SourceFile>& files, const std
 }
 
 struct JobResult {
-    bool done = false;
-    std::exception_ptr error;
     std::vector<uint8_t> stored;  // a block's
     StoredEntry entry;            // a file's of its own
 };
 
-// The workers take the jobs in order, at most two per thread ahead of the writer, which takes the
-// results in order.
-class JobQueue {
-public:
-    JobQueue(const std::vector<SourceFile>& files, const std::vector<size_t>& sameAs, const std::vector<Job>& jobs,
-             unsigned threads)
-        : files(files), sameAs(sameAs), jobs(jobs), results(jobs.size())
-    {
-        threads = std::max(1u, std::min<unsigned>(threads, unsigned(jobs.size())));
-        ahead = 2 * threads;
-        try {
-            while (workers.size() < threads)
-                workers.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            if (workers.empty())
-                throw;
-        }
+void EncodeJob(const std::vector<SourceFile>& files, const std::vector<size_t>& sameAs, const Job& job,
+               JobResult& result, EncoderState& state)
+{
+    const SourceFile& file = files[job.files[0]];
+    if (job.block) {
+        result.stored = EncodeBlock(files, sameAs, job.files);
+    } else if (sameAs[job.files[0]] == kDistinct) {
+        std::vector<uint8_t> data;
+        ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
+        result.entry =
+            EncodeEntry(std::move(data), job.raw ? Method::Store : Method::Lzma, 0, state.runs, state.compressors);
     }
-
-    ~JobQueue()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopped = true;
-        }
-        opened.notify_all();
-        for (std::thread& worker : workers)
-            worker.join();
-    }
-
-    JobResult Take(size_t index, const std::function<void()>& tick)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
-            lock.unlock();
-            tick();
-            lock.lock();
-        }
-        JobResult result = std::move(results[index]);
-        results[index] = JobResult();
-        written = index + 1;
-        if (result.error)
-            stopped = true;
-        opened.notify_all();
-        if (result.error)
-            std::rethrow_exception(result.error);
-        return result;
-    }
-
-private:
-    void Work()
-    {
-        ArchiveFormat::RunEncoder runs;
-        CompressorCache compressors;
-        for (;;) {
-            size_t index;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                opened.wait(lock, [&] { return stopped || next >= jobs.size() || next < written + ahead; });
-                if (stopped || next >= jobs.size())
-                    return;
-                index = next++;
-            }
-            JobResult result;
-            try {
-                const Job& job = jobs[index];
-                const SourceFile& file = files[job.files[0]];
-                if (job.block) {
-                    result.stored = EncodeBlock(files, sameAs, job.files);
-                } else if (sameAs[job.files[0]] == kDistinct) {
-                    std::vector<uint8_t> data;
-                    ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
-                    result.entry = EncodeEntry(std::move(data), job.raw ? Method::Store : Method::Lzma, 0, runs,
-                                               compressors);
-                }
-            } catch (...) {
-                result.error = std::current_exception();
-            }
-            result.done = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            results[index] = std::move(result);
-            if (results[index].error)
-                next = jobs.size();
-            finished.notify_one();
-        }
-    }
-
-    const std::vector<SourceFile>& files;
-    const std::vector<size_t>& sameAs;
-    const std::vector<Job>& jobs;
-    std::vector<JobResult> results;
-    std::vector<std::thread> workers;
-    std::mutex mutex;
-    std::condition_variable opened;
-    std::condition_variable finished;
-    size_t next = 0;
-    size_t written = 0;
-    size_t ahead = 2;
-    bool stopped = false;
-};
+}
 
 }  // namespace
 
@@ -290,7 +190,11 @@ uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSet
     std::vector<Job> jobs =
         PlanJobs(files, sameAs, FindIncompressible(files, sameAs, settings.solidBlock, settings.jobs),
                  settings.solidBlock);
-    JobQueue queue(files, sameAs, jobs, settings.jobs);
+    // At most two jobs per thread wait for the writer.
+    unsigned threads = std::max(1u, settings.jobs);
+    OrderedWork<JobResult, EncoderState> queue(
+        jobs.size(), threads, 2 * uint64_t(threads), [](size_t) { return uint64_t(1); },
+        [&](size_t i, JobResult& result, EncoderState& state) { EncodeJob(files, sameAs, jobs[i], result, state); });
     std::vector<uint64_t> recordOffsets(files.size());
     size_t filesDone = 0;
     uint64_t bytesDone = 0;
