@@ -120,7 +120,8 @@ void ResolveReference(PayloadEntry& entry)
     const PayloadEntry* target = nullptr;
     if (ArchiveFormat::ReadReference(view, offset))
         target = EntryAt(offset);
-    if (!target || target->reference ||
+    // An entry of a solid block shares its block's record offset, and its data lie in no record.
+    if (!target || target->reference || target->block != 0 ||
         !ArchiveFormat::ServesReference(target->method, target->storedSize, target->size, entry.size))
         throw WinError(-300, gArchive.subject.Text());
     entry.method = target->method;
@@ -551,6 +552,8 @@ Str PayloadArchive::ReadText(const wchar_t* name)
 
 void PayloadArchive::Release() noexcept
 {
+    // The threads read the stored bytes through the file's handle or from the block.
+    gArchive.prefetch.Close();
     gArchive.block = nullptr;
     gArchive.file.Release();
     gArchive.fileOffset = 0;
@@ -562,7 +565,6 @@ void PayloadArchive::Release() noexcept
     gArchive.window.Release();
     gArchive.windowStart = 0;
     gArchive.stored.Release();
-    gArchive.prefetch.Close();
     gArchive.blocks.Release();
     free(gArchive.decoded);
     gArchive.decoded = nullptr;

@@ -131,6 +131,11 @@ TEST(PayloadArchive, ReferencesServeTheBytesOfAnEarlierRecord)
     // A second reference to "a" is fine; one to the reference at c would be a chain.
     Record chained = reference;
     chained.data = offsetOf(c);
+    // A solid block at c whose one entry has the size of "a", and a reference to the block's record.
+    Record block = {L"", 5, EncodeSolidBlock({{u"s", 0, BytesOf(text), size_t(-1)}}), 0};
+    Record toBlock = reference;
+    toBlock.name = L"d";
+    toBlock.data = offsetOf(c);
     struct Case {
         const char* what;
         std::vector<Record> records;
@@ -138,6 +143,7 @@ TEST(PayloadArchive, ReferencesServeTheBytesOfAnEarlierRecord)
     };
     const Case cases[] = {
         {"to the first record", {reference}, true},
+        {"to a solid block", {block, toBlock}, false},
         {"two to the same record", {reference, Record{L"d", 4, offsetOf(0), n}}, true},
         {"to a record of another size", {toB}, false},
         {"of another size", {wrongSize}, false},
