@@ -47,7 +47,8 @@ static void DecodeBlock(const EntryView& record)
     SolidIndex walk(block.data(), header);
     SolidEntry entry;
     while (walk.Next(entry)) {
-        Require(entry.name >= block.data() && entry.name + 2 * uint64_t(entry.nameLength) <= block.data() + header.indexSize);
+        Require(entry.name >= block.data() &&
+                entry.name + 2 * uint64_t(entry.nameLength) <= block.data() + header.indexSize);
         std::vector<uint8_t> bytes(entry.size);
         ExtractSolidEntry(block.data(), entry, bytes.data());
     }

@@ -117,7 +117,8 @@ void CheckSolid(const std::vector<uint8_t>& stored, size_t piece)
     SolidIndex walk(whole.data(), header);
     SolidEntry entry;
     while (walk.Next(entry)) {
-        Require(entry.offset >= header.indexSize && uint64_t(entry.offset) + entry.size <= header.decodedSize);
+        Require(entry.offset >= header.indexSize &&
+                uint64_t(entry.offset) + entry.size <= header.decodedSize);
         std::vector<uint8_t> bytes(entry.size);
         ExtractSolidEntry(whole.data(), entry, bytes.data());
     }
@@ -132,8 +133,8 @@ void RoundTripSolid(const std::vector<uint8_t>& input, uint8_t cuts, size_t piec
     size_t at = 0;
     for (int i = 0; i < 3; ++i) {
         size_t length = std::min(input.size() - at, size_t(cuts >> (2 * i) & 3) * input.size() / 4);
-        items.push_back({u"item", uint64_t(i), std::vector<uint8_t>(input.begin() + at, input.begin() + at + length),
-                         size_t(-1)});
+        items.push_back({u"item", uint64_t(i),
+                         std::vector<uint8_t>(input.begin() + at, input.begin() + at + length), size_t(-1)});
         at += length;
     }
     items.push_back({u"copy", 3, {}, 0});
@@ -147,7 +148,8 @@ void RoundTripSolid(const std::vector<uint8_t>& input, uint8_t cuts, size_t piec
     SolidEntry entry;
     for (const SolidItem& item : items) {
         Require(walk.Next(entry));
-        const std::vector<uint8_t>& expected = item.sameAs == size_t(-1) ? item.bytes : items[item.sameAs].bytes;
+        const std::vector<uint8_t>& expected =
+            item.sameAs == size_t(-1) ? item.bytes : items[item.sameAs].bytes;
         std::vector<uint8_t> bytes(entry.size);
         Require(ExtractSolidEntry(block.data(), entry, bytes.data()) && bytes == expected);
     }

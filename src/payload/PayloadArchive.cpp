@@ -414,6 +414,56 @@ void ReadSolidEntry(const PayloadEntry& entry, const Str& name, ByteArray& bytes
     }
 }
 
+// Hands the bytes of an entry of the decoded block to take in pieces of at most one piece, the
+// filter undone through the stored buffer: a large entry takes one piece of memory beside its block.
+template <typename Take>
+void UnfilterInPieces(const PayloadEntry& entry, Take take)
+{
+    const uint8_t* bytes = gArchive.decoded + entry.dataOffset;
+    constexpr uint32_t kPiece = PieceDecoder::kOutputPiece;
+    if (!(entry.flags & ArchiveFormat::kSolidX86)) {
+        for (uint32_t done = 0; done < entry.size; done += kPiece)
+            take(bytes + done, entry.size - done < kPiece ? entry.size - done : kPiece);
+        return;
+    }
+    // The filter keeps up to 4 bytes of a piece for the next one; the last ones stay as they are.
+    constexpr uint32_t kCarried = 4;
+    constexpr uint32_t kRead = kPiece - kCarried;
+    gArchive.stored.Resize(int32_t(kPiece));
+    uint8_t* buffer = gArchive.stored.Data();
+    ArchiveFormat::X86Unfilter unfilter;
+    uint32_t held = 0;
+    for (uint32_t done = 0; done < entry.size;) {
+        uint32_t piece = entry.size - done < kRead ? entry.size - done : kRead;
+        memcpy(buffer + held, bytes + done, piece);
+        done += piece;
+        held += piece;
+        uint32_t ready = unfilter.Convert(buffer, held);
+        if (done == entry.size)
+            ready = held;
+        take(buffer, ready);
+        memmove(buffer, buffer + ready, held - ready);
+        held -= ready;
+    }
+}
+
+// The entry of a solid block in pieces, from its decoded block. Its CRC is compared before the
+// output has any of it.
+void ReadSolidEntryInPieces(const PayloadEntry& entry, const Str& name, ArchiveFormat::PieceSink& output)
+{
+    DecodeSolidBlock(entry, name);
+    uint32_t crc = 0;
+    UnfilterInPieces(entry, [&](const uint8_t* data, uint32_t size) {
+        crc = ArchiveFormat::UpdateCrc32(crc, data, size);
+    });
+    if (crc != entry.crc) {
+        TrimStoredBuffer();
+        throw CrcError(name.Text());
+    }
+    UnfilterInPieces(entry, [&](const uint8_t* data, uint32_t size) { output.Take(data, size); });
+    TrimStoredBuffer();
+}
+
 }  // namespace
 
 void PayloadArchive::Open()
@@ -510,13 +560,7 @@ void PayloadArchive::ReadEntryInPieces(const wchar_t* name, int32_t length, Arch
         length = int32_t(wcslen(name));
     const PayloadEntry& entry = FindOrFail(name, length);
     if (entry.block) {
-        // The block is held whole anyway: the entry is handed on from a copy of its bytes.
-        ReadSolidEntry(entry, Str::FromText(name, length), gArchive.stored);
-        for (uint32_t done = 0; done < entry.size; done += PieceDecoder::kOutputPiece) {
-            uint32_t piece = entry.size - done;
-            output.Take(gArchive.stored.Data() + done, piece < PieceDecoder::kOutputPiece ? piece : PieceDecoder::kOutputPiece);
-        }
-        TrimStoredBuffer();
+        ReadSolidEntryInPieces(entry, Str::FromText(name, length), output);
         return;
     }
     PieceDecoder decoder(output);

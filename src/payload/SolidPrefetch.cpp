@@ -123,7 +123,8 @@ uint8_t* SolidPrefetch::Take(int32_t number, bool& intact) noexcept
     StartAfter(number);
     if (output)
         return output;
-    output = static_cast<uint8_t*>(malloc(specs[number].header.decodedSize ? specs[number].header.decodedSize : 1));
+    output = static_cast<uint8_t*>(
+        malloc(specs[number].header.decodedSize ? specs[number].header.decodedSize : 1));
     if (output)
         intact = DecodeStoredBlock(source, specs[number], output);
     return output;

@@ -184,7 +184,8 @@ std::vector<SolidItem> SolidItems()
 {
     const Bytes program = X86Program(70000, 2);
     std::vector<SolidItem> items(5);
-    items[0] = {u"b.txt", 0x01D0000011111111ull, BytesOf("the text of b, then the text of b again"), size_t(-1)};
+    items[0] = {u"b.txt", 0x01D0000011111111ull, BytesOf("the text of b, then the text of b again"),
+                size_t(-1)};
     items[1] = {u"bin\\tool.dll", 0x01D0000022222222ull, program, size_t(-1)};
     items[2] = {u"empty", 0x01D0000033333333ull, {}, size_t(-1)};
     items[3] = {u"copy\\tool.dll", 0x01D0000044444444ull, {}, 1};
@@ -194,7 +195,11 @@ std::vector<SolidItem> SolidItems()
 
 Bytes SolidArchive(const Bytes& stored, bool crcMatches = true)
 {
-    return ArchiveBuilder().Raw(L"install.script", "name=T").Add({L"", 5, stored, 0, 0, crcMatches}).End().bytes;
+    return ArchiveBuilder()
+        .Raw(L"install.script", "name=T")
+        .Add({L"", 5, stored, 0, 0, crcMatches})
+        .End()
+        .bytes;
 }
 
 // The stored bytes of a block whose decoded bytes were changed by change before compression.
@@ -254,6 +259,46 @@ TEST(PayloadArchive, BlocksDecodedAheadServeReadsInAnyOrder)
     }
 }
 
+namespace {
+
+class Collect : public ArchiveFormat::PieceSink {
+public:
+    void Take(const uint8_t* data, uint32_t size) override
+    {
+        EXPECT_LE(size, ArchiveFormat::PieceDecoder::kOutputPiece);
+        bytes.insert(bytes.end(), data, data + size);
+    }
+    Bytes bytes;
+};
+
+}  // namespace
+
+// An entry of a block larger than a piece goes to its file in pieces, a program's filter undone
+// across their borders, and only once its CRC is known to be right: a wrong one hands nothing on.
+TEST(PayloadArchive, LargeEntriesOfABlockGoOutInPieces)
+{
+    const Bytes program = X86Program(2600000, 7);
+    const Bytes text = BytesOf(std::string(1500000, 't'));
+    SolidContent content = LayOutSolidBlock({{u"tool.dll", 0, program, size_t(-1)},
+                                             {u"text.txt", 0, text, size_t(-1)},
+                                             {u"bad.dll", 0, program, 0}});
+    // The third entry shares the program's bytes under a wrong CRC.
+    const uint32_t third = 2 * (28 + 2 * 8);
+    content.decoded[third + 12] ^= 1;
+    Bytes block = SolidArchive(CompressSolidBlock(content));
+    UseArchive use(block);
+    for (const auto& [name, expected] :
+         {std::pair<const wchar_t*, const Bytes*>{L"tool.dll", &program}, {L"text.txt", &text}}) {
+        SCOPED_TRACE(name);
+        Collect sink;
+        PayloadArchive::ReadEntryInPieces(name, -1, sink);
+        EXPECT_TRUE(sink.bytes == *expected);
+    }
+    Collect sink;
+    EXPECT_EQ(RaisedBy([&] { PayloadArchive::ReadEntryInPieces(L"bad.dll", -1, sink); }).kind, "CrcError");
+    EXPECT_TRUE(sink.bytes.empty());
+}
+
 // The header and the index are checked when the archive is opened, and refuse it whole; the stream
 // behind the index, and each entry's bytes, when an entry of the block is read, before it is
 // written anywhere.
@@ -303,8 +348,9 @@ TEST(PayloadArchive, SolidBlocksRefuseDamage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Raised opened = RaisedBy(
-            [&] { PayloadArchive::OpenBlock(c.archive.data(), uint32_t(c.archive.size()), L"X:\\setup.exe"); });
+        Raised opened = RaisedBy([&] {
+            PayloadArchive::OpenBlock(c.archive.data(), uint32_t(c.archive.size()), L"X:\\setup.exe");
+        });
         if (!c.opens) {
             EXPECT_EQ(opened.kind, "WinError");
             EXPECT_EQ(opened.code, -300);

@@ -376,8 +376,8 @@ TEST_F(PackTool, StoresEachDistinctContentOnceInEveryMethod)
         ToolRun verify = RunPacker({"--verify", output(name).u8string()});
         EXPECT_EQ(0, verify.code) << verify.messages;
         ToolRun list = RunPacker({"--list", "--json", output(name).u8string()});
-        EXPECT_NE(std::string::npos,
-                  list.out.find("\"storedSize\": 4, \"method\": \"same\", \"crc32\"")) << list.out;
+        EXPECT_NE(std::string::npos, list.out.find("\"storedSize\": 4, \"method\": \"same\", \"crc32\""))
+            << list.out;
         EXPECT_NE(std::string::npos, list.out.find("\"sameAs\": \"bin\\\\noise.bin\"}")) << list.out;
     }
 }
@@ -402,7 +402,8 @@ TEST_F(PackTool, SolidPacksSmallFilesInBlocksSortedByExtension)
         SetModified(source() / fs::u8path(file.first), kTime, kNanoseconds);
     }
     for (const char* jobs : {"1", "8"})
-        ASSERT_EQ(0, Pack({"--method", "solid", "--solid-block", "64K", "-j", jobs}, std::string("j") + jobs + ".exe")
+        ASSERT_EQ(0, Pack({"--method", "solid", "--solid-block", "64K", "-j", jobs},
+                          std::string("j") + jobs + ".exe")
                          .code);
     EXPECT_EQ(ReadBytes(output("j1.exe")), ReadBytes(output("j8.exe")));
 
@@ -420,10 +421,18 @@ TEST_F(PackTool, SolidPacksSmallFilesInBlocksSortedByExtension)
     const std::vector<std::string> expected = {
         "INSTALL.SCRIPT",
         "bin\\noise.bin",
-        "bin\\tool.dll", "copy\\tool.dll",
-        "docs\\empty.txt", "licence.txt", "notes.txt", "runs.txt",
+        "bin\\tool.dll",
+        "copy\\tool.dll",
+        "docs\\empty.txt",
+        "licence.txt",
+        "notes.txt",
+        "runs.txt",
         "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\\g\xC4\x99\xC5\x9Bl\xC4\x85.txt",
-        "big.log", "copy\\big.log", "readme.txt", "_unsetup.exe", "_unsetupu.exe",
+        "big.log",
+        "copy\\big.log",
+        "readme.txt",
+        "_unsetup.exe",
+        "_unsetupu.exe",
     };
     EXPECT_EQ(expected, names);
     EXPECT_EQ(ArchiveFormat::kMethodSolid, FindEntry(entries, "bin\\tool.dll")->method);
@@ -433,7 +442,9 @@ TEST_F(PackTool, SolidPacksSmallFilesInBlocksSortedByExtension)
     ToolRun verify = RunPacker({"--verify", output("j1.exe").u8string()});
     EXPECT_EQ(0, verify.code) << verify.messages;
     ToolRun list = RunPacker({"--list", output("j1.exe").u8string()});
-    EXPECT_NE(std::string::npos, list.out.find("       40000            0  solid  2021-03-04 05:06:07  bin\\tool.dll\n")) << list.out;
+    EXPECT_NE(std::string::npos,
+              list.out.find("       40000            0  solid  2021-03-04 05:06:07  bin\\tool.dll\n"))
+        << list.out;
     EXPECT_NE(std::string::npos, list.out.find("14 entries, 2 solid blocks, ")) << list.out;
     ToolRun json = RunPacker({"--list", "--json", output("j1.exe").u8string()});
     EXPECT_NE(std::string::npos, json.out.find("\"method\": \"solid\", \"crc32\"")) << json.out;

@@ -61,12 +61,14 @@ void EncodePiece(const std::vector<SourceFile>& files, const EncodeSettings& set
     if (piece.reference)
         return;
     if (piece.inBlocks) {
-        result.block = EncodeBlock(file, piece.block, settings.method, settings.level, state.runs, state.compressors);
+        result.block =
+            EncodeBlock(file, piece.block, settings.method, settings.level, state.runs, state.compressors);
         return;
     }
     std::vector<uint8_t> data;
     ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
-    result.entry = EncodeEntry(std::move(data), settings.method, settings.level, state.runs, state.compressors);
+    result.entry =
+        EncodeEntry(std::move(data), settings.method, settings.level, state.runs, state.compressors);
 }
 
 // The records as they are written: a record in blocks keeps its place and its running checks
@@ -94,8 +96,8 @@ public:
     {
         recordOffsets[index] = out.Size();
         std::vector<uint8_t> bytes;
-        ArchiveFormat::AppendReference(bytes, file.name.data(), uint32_t(file.name.size()), uint32_t(file.size),
-                                       file.modified, uint32_t(recordOffsets[original]));
+        ArchiveFormat::AppendReference(bytes, file.name.data(), uint32_t(file.name.size()),
+                                       uint32_t(file.size), file.modified, uint32_t(recordOffsets[original]));
         out.Append(bytes.data(), bytes.size());
         CheckLimit(file, out.Size());
     }
@@ -224,7 +226,8 @@ uint64_t WriteArchive(const std::vector<SourceFile>& files, const EncodeSettings
         return WriteSolidArchive(files, settings, out, progress);
     std::vector<size_t> sameAs = FindDuplicates(files);
     const std::vector<Piece> pieces = CutIntoPieces(files, settings.method, sameAs);
-    unsigned jobs = std::max(1u, std::min<unsigned>(settings.jobs, unsigned(std::max<size_t>(pieces.size(), 1))));
+    unsigned jobs =
+        std::max(1u, std::min<unsigned>(settings.jobs, unsigned(std::max<size_t>(pieces.size(), 1))));
     OrderedWork<PieceResult, EncoderState> queue(
         pieces.size(), jobs, jobs * kBudgetPerJob, [&](size_t i) { return PieceCost(files, pieces[i]); },
         [&](size_t i, PieceResult& result, EncoderState& state) {

@@ -164,12 +164,9 @@ T ParseChoice(const std::string& option, const std::string& text,
 
 const std::pair<const char*, Form> kForms[] = {
     {"resource", Form::Resource}, {"append", Form::Append}, {"archive", Form::Archive}};
-const std::pair<const char*, Method> kMethods[] = {{"auto", Method::Auto},
-                                                   {"store", Method::Store},
-                                                   {"run", Method::Run},
-                                                   {"zlib", Method::Zlib},
-                                                   {"lzma", Method::Lzma},
-                                                   {"solid", Method::Solid}};
+const std::pair<const char*, Method> kMethods[] = {{"auto", Method::Auto}, {"store", Method::Store},
+                                                   {"run", Method::Run},   {"zlib", Method::Zlib},
+                                                   {"lzma", Method::Lzma}, {"solid", Method::Solid}};
 
 void SetCommand(Options& options, Command command, const std::filesystem::path& installer)
 {

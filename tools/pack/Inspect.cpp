@@ -58,7 +58,8 @@ DecodedBlock DecodeBlock(const ArchiveFormat::EntryView& record, size_t number)
         throw PackError(what + ": out of memory");
     uint32_t stream = record.storedSize - ArchiveFormat::kSolidHeaderSize;
     uint32_t taken = stream;
-    if (!decoder.Feed(record.data + ArchiveFormat::kSolidHeaderSize, taken) || taken != stream || !decoder.Ended())
+    if (!decoder.Feed(record.data + ArchiveFormat::kSolidHeaderSize, taken) || taken != stream ||
+        !decoder.Ended())
         throw PackError(what + ": the stream does not decode to the block's size");
     ArchiveFormat::SolidIndex index(block.bytes.data(), header);
     ArchiveFormat::SolidEntry entry;
@@ -68,8 +69,6 @@ DecodedBlock DecodeBlock(const ArchiveFormat::EntryView& record, size_t number)
         throw PackError(what + ": a damaged index");
     return block;
 }
-
-
 
 const char* MethodName(const ArchiveFormat::EntryView& entry)
 {
@@ -93,14 +92,15 @@ using WalkedEntries = std::map<uint32_t, ArchiveFormat::EntryView>;
 
 // The record that a reference names, or null when it names none that may serve it.
 const ArchiveFormat::EntryView* ReferredEntry(const ArchiveFormat::EntryView& reference,
-                                             const WalkedEntries& walked)
+                                              const WalkedEntries& walked)
 {
     uint32_t offset = 0;
     if (!ArchiveFormat::ReadReference(reference, offset))
         return nullptr;
     auto target = walked.find(offset);
-    if (target == walked.end() || !ArchiveFormat::ServesReference(target->second.method, target->second.storedSize,
-                                                                  target->second.size, reference.size))
+    if (target == walked.end() ||
+        !ArchiveFormat::ServesReference(target->second.method, target->second.storedSize, target->second.size,
+                                        reference.size))
         return nullptr;
     return &target->second;
 }
@@ -233,8 +233,15 @@ std::vector<Row> Rows(const LocatedArchive& archive)
     while (reader.Next(entry)) {
         walked[entry.offset] = entry;
         if (!IsSolidBlock(entry)) {
-            Row row = {EntryName(entry), entry.size, entry.storedSize, MethodName(entry), entry.crc,
-                       entry.modified, "", 0, false};
+            Row row = {EntryName(entry),
+                       entry.size,
+                       entry.storedSize,
+                       MethodName(entry),
+                       entry.crc,
+                       entry.modified,
+                       "",
+                       0,
+                       false};
             if (ArchiveFormat::IsReference(entry.method, entry.storedSize, entry.size)) {
                 const ArchiveFormat::EntryView* target = ReferredEntry(entry, walked);
                 row.sameAs = target ? EntryName(*target) : "?";
@@ -269,8 +276,9 @@ void WriteJson(const fs::path& installer, const std::vector<uint8_t>& file, cons
         char crc[16];
         snprintf(crc, sizeof crc, "%08x", row.crc);
         out << (count ? "," : "") << "\n    {\"name\": " << Json(row.name) << ", \"size\": " << row.size
-            << ", \"storedSize\": " << row.storedSize << ", \"method\": \"" << row.method << "\", \"crc32\": \""
-            << crc << "\", \"modified\": \"" << FormatFileTime(row.modified, true) << "\"";
+            << ", \"storedSize\": " << row.storedSize << ", \"method\": \"" << row.method
+            << "\", \"crc32\": \"" << crc << "\", \"modified\": \"" << FormatFileTime(row.modified, true)
+            << "\"";
         if (!row.sameAs.empty())
             out << ", \"sameAs\": " << Json(row.sameAs);
         if (row.block)
@@ -301,8 +309,8 @@ void ListInstaller(const fs::path& installer, std::ostream& out, bool json)
         out << line << row.name << "\n";
         blocks = std::max(blocks, row.block);
     }
-    out << rows.size() << " entries, " << (blocks ? std::to_string(blocks) + " solid blocks, " : "") << archive.size
-        << " bytes, " << archive.form << " form\n";
+    out << rows.size() << " entries, " << (blocks ? std::to_string(blocks) + " solid blocks, " : "")
+        << archive.size << " bytes, " << archive.form << " form\n";
 }
 
 void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
@@ -322,7 +330,8 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
             for (const ArchiveFormat::SolidEntry& solid : block.entries) {
                 output.assign(solid.size, 0);
                 if (!ArchiveFormat::ExtractSolidEntry(block.bytes.data(), solid, output.data()))
-                    throw PackError(NameOf(solid.name, solid.nameLength) + ": the CRC of the decoded data does not match");
+                    throw PackError(NameOf(solid.name, solid.nameLength) +
+                                    ": the CRC of the decoded data does not match");
             }
             count += block.entries.size();
             end = entry.offset + ArchiveFormat::RecordSize(entry.nameLength, entry.storedSize);

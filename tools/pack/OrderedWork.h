@@ -22,7 +22,8 @@ class OrderedWork {
 public:
     using Work = std::function<void(size_t index, Result& result, State& state)>;
 
-    OrderedWork(size_t count, unsigned threads, uint64_t budget, std::function<uint64_t(size_t)> cost, Work work)
+    OrderedWork(size_t count, unsigned threads, uint64_t budget, std::function<uint64_t(size_t)> cost,
+                Work work)
         : count(count), budget(budget), cost(std::move(cost)), work(std::move(work)), results(count)
     {
         threads = std::max(1u, std::min<unsigned>(threads, unsigned(std::max<size_t>(count, 1))));
@@ -54,7 +55,8 @@ public:
     Result Take(size_t index, const std::function<void()>& tick)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
+        while (
+            !finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
             lock.unlock();
             tick();
             lock.lock();

@@ -56,11 +56,11 @@ std::vector<bool> FindIncompressible(const std::vector<SourceFile>& files, const
         std::vector<uint8_t> data;
         ReadFileRange(files[i].path, files[i].displayName, 0, size_t(files[i].size), data);
         std::vector<uint8_t> out(data.size() * kCompressiblePerMille / 1000);
-        incompressible = libdeflate_deflate_compress(deflater.compressor, data.data(), data.size(), out.data(),
-                                                     out.size()) == 0;
+        incompressible = libdeflate_deflate_compress(deflater.compressor, data.data(), data.size(),
+                                                     out.data(), out.size()) == 0;
     };
-    OrderedWork<bool, FastDeflater> work(files.size(), std::max(1u, threads), files.size(),
-                                         [](size_t) { return uint64_t(1); }, test);
+    OrderedWork<bool, FastDeflater> work(
+        files.size(), std::max(1u, threads), files.size(), [](size_t) { return uint64_t(1); }, test);
     std::vector<bool> incompressible;
     for (size_t i = 0; i < files.size(); ++i)
         incompressible.push_back(work.Take(i, [] {}));
@@ -176,15 +176,15 @@ void EncodeJob(const std::vector<SourceFile>& files, const std::vector<size_t>& 
     } else if (sameAs[job.files[0]] == kDistinct) {
         std::vector<uint8_t> data;
         ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
-        result.entry =
-            EncodeEntry(std::move(data), job.raw ? Method::Store : Method::Lzma, 0, state.runs, state.compressors);
+        result.entry = EncodeEntry(std::move(data), job.raw ? Method::Store : Method::Lzma, 0, state.runs,
+                                   state.compressors);
     }
 }
 
 }  // namespace
 
-uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings, SpillFile& out,
-                           const std::function<void(size_t, uint64_t)>& progress)
+uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings,
+                           SpillFile& out, const std::function<void(size_t, uint64_t)>& progress)
 {
     std::vector<size_t> sameAs = FindDuplicates(files);
     std::vector<Job> jobs =
@@ -194,7 +194,9 @@ uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSet
     unsigned threads = std::max(1u, settings.jobs);
     OrderedWork<JobResult, EncoderState> queue(
         jobs.size(), threads, 2 * uint64_t(threads), [](size_t) { return uint64_t(1); },
-        [&](size_t i, JobResult& result, EncoderState& state) { EncodeJob(files, sameAs, jobs[i], result, state); });
+        [&](size_t i, JobResult& result, EncoderState& state) {
+            EncodeJob(files, sameAs, jobs[i], result, state);
+        });
     std::vector<uint64_t> recordOffsets(files.size());
     size_t filesDone = 0;
     uint64_t bytesDone = 0;
@@ -211,8 +213,9 @@ uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSet
                  ArchiveFormat::Crc32(result.stored.data(), uint32_t(result.stored.size())), 0, 0},
                 nullptr, result.stored.data());
         } else if (sameAs[job.files[0]] != kDistinct) {
-            ArchiveFormat::AppendReference(bytes, file.name.data(), uint32_t(file.name.size()), uint32_t(file.size),
-                                           file.modified, uint32_t(recordOffsets[sameAs[job.files[0]]]));
+            ArchiveFormat::AppendReference(bytes, file.name.data(), uint32_t(file.name.size()),
+                                           uint32_t(file.size), file.modified,
+                                           uint32_t(recordOffsets[sameAs[job.files[0]]]));
         } else {
             const StoredEntry& entry = result.entry;
             ArchiveFormat::AppendRecord(bytes,

@@ -12,5 +12,5 @@
 // of their own, files of 64 KiB or more that do not compress stored raw, and references to them.
 // The blocks are compressed on settings.jobs threads, each with a dictionary of its block's size,
 // about 11.5 times that in memory; the bytes are the same whatever the number of threads.
-uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings, SpillFile& out,
-                           const std::function<void(size_t, uint64_t)>& progress);
+uint64_t WriteSolidArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings,
+                           SpillFile& out, const std::function<void(size_t, uint64_t)>& progress);

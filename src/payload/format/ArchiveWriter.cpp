@@ -42,8 +42,9 @@ void AppendReference(std::vector<uint8_t>& out, const char16_t* name, uint32_t n
 {
     uint8_t offset[kReferenceSize];
     WriteU32(offset, target);
-    AppendRecord(out, {kMethodSame, kReferenceSize, size, Crc32(offset, kReferenceSize), modified, nameLength}, name,
-                 offset);
+    AppendRecord(out,
+                 {kMethodSame, kReferenceSize, size, Crc32(offset, kReferenceSize), modified, nameLength},
+                 name, offset);
 }
 
 void AppendEndRecord(std::vector<uint8_t>& out)

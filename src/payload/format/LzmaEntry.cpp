@@ -144,7 +144,8 @@ bool LzmaInPlace::Feed(const uint8_t* input, uint32_t& count) noexcept
 {
     SizeT used = count;
     ELzmaStatus status;
-    SRes result = LzmaDec_DecodeToDic(&state->decoder, state->outputSize, input, &used, LZMA_FINISH_ANY, &status);
+    SRes result =
+        LzmaDec_DecodeToDic(&state->decoder, state->outputSize, input, &used, LZMA_FINISH_ANY, &status);
     count = uint32_t(used);
     ended = Full() && status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
     return result == SZ_OK;

@@ -18,7 +18,8 @@ bool ReadSolidHeader(const uint8_t* stored, uint32_t storedSize, SolidHeader& he
            header.entryCount <= header.indexSize / kSolidEntrySize;
 }
 
-SolidIndex::SolidIndex(const uint8_t* index, const SolidHeader& header) noexcept : index(index), header(header)
+SolidIndex::SolidIndex(const uint8_t* index, const SolidHeader& header) noexcept
+    : index(index), header(header)
 {
 }
 
@@ -39,8 +40,8 @@ bool SolidIndex::Next(SolidEntry& entry) noexcept
     entry.modified = uint64_t(ReadU32(p + 16)) | uint64_t(ReadU32(p + 20)) << 32;
     entry.nameLength = ReadU32(p + 24);
     entry.name = p + kSolidEntrySize;
-    if ((entry.flags & ~kSolidX86) != 0 || entry.offset < header.indexSize || entry.offset > header.decodedSize ||
-        entry.size > header.decodedSize - entry.offset) {
+    if ((entry.flags & ~kSolidX86) != 0 || entry.offset < header.indexSize ||
+        entry.offset > header.decodedSize || entry.size > header.decodedSize - entry.offset) {
         damaged = true;
         return false;
     }

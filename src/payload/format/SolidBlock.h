@@ -4,8 +4,8 @@
 #include "payload/format/LzmaEntry.h"
 
 // The solid blocks of the archive (kMethodSolid): the header of the stored bytes, the index at the
-// front of the decoded block, and an entry taken out of the block (LzmaInPlace decodes it). Plain portable C++ beside
-// ArchiveReader.h; nothing here reads outside the bytes it is given or writes past its output.
+// front of the decoded block, and an entry taken out of the block (LzmaInPlace decodes it). Plain portable
+// C++ beside ArchiveReader.h; nothing here reads outside the bytes it is given or writes past its output.
 namespace ArchiveFormat {
 
 struct SolidHeader {
@@ -37,7 +37,10 @@ public:
     SolidIndex(const uint8_t* index, const SolidHeader& header) noexcept;
     bool Next(SolidEntry& entry) noexcept;
     // Once the walk has ended: whether it met entryCount sound entries that fill the index exactly.
-    bool Complete() const noexcept { return !damaged && count == header.entryCount && at == header.indexSize; }
+    bool Complete() const noexcept
+    {
+        return !damaged && count == header.entryCount && at == header.indexSize;
+    }
 
 private:
     const uint8_t* index;
