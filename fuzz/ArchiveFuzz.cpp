@@ -6,6 +6,7 @@
 #include <string.h>
 #include <vector>
 #include "payload/format/ArchiveReader.h"
+#include "payload/format/SolidBlock.h"
 
 using namespace ArchiveFormat;
 
@@ -18,14 +19,54 @@ static void Require(bool condition)
         abort();
 }
 
+// Every reference that reads names an offset before its own record; DecodeEntry never decodes one.
+static void CheckReference(const EntryView& entry, DecodeResult result)
+{
+    uint32_t target = 0;
+    bool reads = ReadReference(entry, target);
+    Require(!reads || target < entry.offset);
+    if (IsReference(entry.method, entry.storedSize, entry.size))
+        Require(result == DecodeResult::Reference || result == DecodeResult::CrcMismatch);
+    else
+        Require(result != DecodeResult::Reference);
+}
+
+// A solid block as the installer reads it: its index from the first bytes of the stream, then the
+// whole block, and every entry of a sound index into a buffer of exactly its size.
+static void DecodeBlock(const EntryView& record)
+{
+    SolidHeader header;
+    if (!ReadSolidHeader(record.data, record.storedSize, header) || header.decodedSize > kMaxOutput)
+        return;
+    std::vector<uint8_t> block(header.decodedSize);
+    LzmaInPlace decoder;
+    Require(decoder.Start(header.properties, block.data(), header.decodedSize));
+    uint32_t taken = record.storedSize - kSolidHeaderSize;
+    if (!decoder.Feed(record.data + kSolidHeaderSize, taken) || !decoder.Full())
+        return;
+    SolidIndex walk(block.data(), header);
+    SolidEntry entry;
+    while (walk.Next(entry)) {
+        Require(entry.name >= block.data() &&
+                entry.name + 2 * uint64_t(entry.nameLength) <= block.data() + header.indexSize);
+        std::vector<uint8_t> bytes(entry.size);
+        ExtractSolidEntry(block.data(), entry, bytes.data());
+    }
+}
+
 static void DecodeAll(const EntryView& entry)
 {
+    if (entry.method == kMethodSolid && entry.storedSize != entry.size) {
+        DecodeBlock(entry);
+        return;
+    }
     if (entry.size > kMaxOutput)
         return;
     // Fuzzed bytes rarely carry a matching CRC, so the decoders are also driven past the check.
     std::vector<uint8_t> checked(entry.size);
     DecodeResult result = DecodeEntry(entry, checked.data());
     Require(result == DecodeResult::CrcMismatch || Crc32(entry.data, entry.storedSize) == entry.crc);
+    CheckReference(entry, result);
     std::vector<uint8_t> unchecked(entry.size);
     Require(DecodeVerified(entry, unchecked.data()) != DecodeResult::CrcMismatch);
     if (result == DecodeResult::Ok && entry.storedSize == entry.size)

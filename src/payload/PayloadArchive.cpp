@@ -1,4 +1,5 @@
 #include "payload/PayloadArchive.h"
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 #include "core/AppContext.h"
@@ -6,6 +7,8 @@
 #include "core/NameIndex.h"
 #include "files/File.h"
 #include "payload/format/ArchiveReader.h"
+#include "payload/SolidPrefetch.h"
+#include "payload/format/SolidBlock.h"
 
 namespace {
 
@@ -35,6 +38,12 @@ struct Archive {
     ByteArray window;
     uint32_t windowStart = 0;
     ByteArray stored;
+    InlineArray<SolidBlockSpec> blocks;
+    // The block decoded last, which serves its entries in any order, and a Retry, without decoding
+    // it again; the blocks after it are decoded ahead.
+    uint8_t* decoded = nullptr;
+    int32_t decodedBlock = -1;
+    SolidPrefetch prefetch;
 };
 
 Archive gArchive;
@@ -81,6 +90,103 @@ Str ReadName(uint32_t offset, uint32_t nameLength)
     return name;
 }
 
+// The entry whose record starts at offset, by halving: the index is in archive order.
+const PayloadEntry* EntryAt(uint32_t offset)
+{
+    const PayloadEntry* entries = gArchive.entries.Data();
+    int32_t low = 0;
+    int32_t high = gArchive.entries.Count();
+    while (low < high) {
+        int32_t middle = low + (high - low) / 2;
+        if (entries[middle].recordOffset < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < gArchive.entries.Count() && entries[low].recordOffset == offset ? entries + low : nullptr;
+}
+
+// A reference takes over the stored bytes of the record that it names, so that every reader after
+// the index sees an ordinary record. One that names no earlier entry of its size is damage.
+void ResolveReference(PayloadEntry& entry)
+{
+    ArchiveFormat::EntryView view = {};
+    view.storedSize = entry.storedSize;
+    view.crc = entry.crc;
+    view.offset = entry.recordOffset;
+    if (entry.storedSize == ArchiveFormat::kReferenceSize)
+        view.data = View(entry.dataOffset, ArchiveFormat::kReferenceSize);
+    uint32_t offset = 0;
+    const PayloadEntry* target = nullptr;
+    if (ArchiveFormat::ReadReference(view, offset))
+        target = EntryAt(offset);
+    // An entry of a solid block shares its block's record offset, and its data lie in no record.
+    if (!target || target->reference || target->block != 0 ||
+        !ArchiveFormat::ServesReference(target->method, target->storedSize, target->size, entry.size))
+        throw WinError(-300, gArchive.subject.Text());
+    entry.method = target->method;
+    entry.storedSize = target->storedSize;
+    entry.crc = target->crc;
+    entry.dataOffset = target->dataOffset;
+}
+
+// The first bytes of a block's stream, which hold its index, decoded from its stored bytes as
+// far as they reach through the window.
+void DecodeSolidIndex(const SolidBlockSpec& block, ByteArray& index)
+{
+    index.Resize(int32_t(block.header.indexSize));
+    ArchiveFormat::LzmaInPlace decoder;
+    if (!decoder.Start(block.header.properties, index.Data(), block.header.indexSize))
+        throw MemoryError();
+    uint32_t done = ArchiveFormat::kSolidHeaderSize;
+    while (!decoder.Full() && done < block.storedSize) {
+        uint32_t piece = block.storedSize - done < kWalkWindow ? block.storedSize - done : kWalkWindow;
+        uint32_t taken = piece;
+        if (!decoder.Feed(View(block.dataOffset + done, piece), taken) || taken == 0)
+            break;
+        done += taken;
+    }
+    if (!decoder.Full())
+        throw WinError(-300, gArchive.subject.Text());
+}
+
+// A solid block's entries join the index in the order of its own. A header or an index that
+// the installer does not take refuses the whole archive, as a damaged record does; the stream
+// behind the index is checked when the block is decoded, before any of its entries is written.
+void AddSolidBlock(uint32_t recordOffset, uint32_t dataOffset, uint32_t storedSize, uint32_t crc)
+{
+    Archive& a = gArchive;
+    SolidBlockSpec block = {dataOffset, storedSize, crc, {}};
+    if (storedSize < ArchiveFormat::kSolidHeaderSize ||
+        !ArchiveFormat::ReadSolidHeader(View(dataOffset, ArchiveFormat::kSolidHeaderSize), storedSize,
+                                        block.header))
+        throw WinError(-300, a.subject.Text());
+    ByteArray index;
+    DecodeSolidIndex(block, index);
+    ArchiveFormat::SolidIndex walk(index.Data(), block.header);
+    ArchiveFormat::SolidEntry solid;
+    while (walk.Next(solid)) {
+        PayloadEntry entry = {};
+        entry.method = ArchiveFormat::kMethodSolid;
+        entry.storedSize = solid.size;
+        entry.size = solid.size;
+        entry.crc = solid.crc;
+        entry.modified = solid.modified;
+        entry.dataOffset = solid.offset;
+        entry.recordOffset = recordOffset;
+        entry.block = uint32_t(a.blocks.Count()) + 1;
+        entry.flags = solid.flags;
+        Str name = Str::Allocate(int32_t(solid.nameLength));
+        memcpy(name.Buffer(), solid.name, 2 * solid.nameLength);
+        a.index.Add(name, a.entries.Count());
+        a.names.Append(name);
+        a.entries.Append(entry);
+    }
+    if (!walk.Complete())
+        throw WinError(-300, a.subject.Text());
+    a.blocks.Append(block);
+}
+
 // One walk over the records, with the reader's bounds rules. The builder always closes the archive
 // with the end record, so a walk that stops anywhere else has met damage: refused before anything
 // is installed from it, rather than installing the records before the damage.
@@ -98,7 +204,13 @@ void BuildIndex()
             break;
         if (kind == ArchiveFormat::RecordKind::Broken)
             throw WinError(-300, a.subject.Text());
-        PayloadEntry entry;
+        if (ReadU32(header) == ArchiveFormat::kMethodSolid && ReadU32(header + 4) != ReadU32(header + 8)) {
+            AddSolidBlock(offset, offset + ArchiveFormat::kRecordHeaderSize + 2 * ReadU32(header + 24),
+                          ReadU32(header + 4), ReadU32(header + 12));
+            offset += uint32_t(total);
+            continue;
+        }
+        PayloadEntry entry = {};
         entry.method = ReadU32(header);
         entry.storedSize = ReadU32(header + 4);
         entry.size = ReadU32(header + 8);
@@ -106,12 +218,22 @@ void BuildIndex()
         entry.modified = uint64_t(ReadU32(header + 16)) | uint64_t(ReadU32(header + 20)) << 32;
         uint32_t nameLength = ReadU32(header + 24);
         entry.dataOffset = offset + ArchiveFormat::kRecordHeaderSize + 2 * nameLength;
+        entry.recordOffset = offset;
+        entry.reference = ArchiveFormat::IsReference(entry.method, entry.storedSize, entry.size);
         Str name = ReadName(offset + ArchiveFormat::kRecordHeaderSize, nameLength);
+        if (entry.reference)
+            ResolveReference(entry);
         a.index.Add(name, a.entries.Count());
         a.names.Append(name);
         a.entries.Append(entry);
         offset += uint32_t(total);
     }
+}
+
+void StartPrefetch()
+{
+    SolidSource source = {gArchive.block, gArchive.file.Handle(), gArchive.fileOffset};
+    gArchive.prefetch.Open(source, gArchive.blocks.Data(), gArchive.blocks.Count());
 }
 
 // The locked resource, or null when the module has none (or an empty one).
@@ -253,6 +375,95 @@ void TrimStoredBuffer()
         gArchive.stored.Release();
 }
 
+// The entry's solid block whole, unless it is the one decoded last: a block that is damaged
+// anywhere is refused before any of its entries is written.
+void DecodeSolidBlock(const PayloadEntry& entry, const Str& name)
+{
+    Archive& a = gArchive;
+    int32_t number = int32_t(entry.block) - 1;
+    if (a.decodedBlock == number)
+        return;
+    free(a.decoded);
+    a.decoded = nullptr;
+    a.decodedBlock = -1;
+    bool intact = false;
+    uint8_t* decoded = a.prefetch.Take(number, intact);
+    if (!decoded)
+        throw MemoryError();
+    if (!intact) {
+        free(decoded);
+        throw CrcError(name.Text());
+    }
+    a.decoded = decoded;
+    a.decodedBlock = number;
+}
+
+// The entry of a solid block into bytes, taken from its decoded block.
+void ReadSolidEntry(const PayloadEntry& entry, const Str& name, ByteArray& bytes)
+{
+    DecodeSolidBlock(entry, name);
+    ArchiveFormat::SolidEntry solid = {};
+    solid.flags = entry.flags;
+    solid.offset = entry.dataOffset;
+    solid.size = entry.size;
+    solid.crc = entry.crc;
+    bytes.Resize(int32_t(entry.size));
+    if (!ArchiveFormat::ExtractSolidEntry(gArchive.decoded, solid, bytes.Data())) {
+        bytes.Resize(0);
+        throw CrcError(name.Text());
+    }
+}
+
+// Hands the bytes of an entry of the decoded block to take in pieces of at most one piece, the
+// filter undone through the stored buffer: a large entry takes one piece of memory beside its block.
+template <typename Take>
+void UnfilterInPieces(const PayloadEntry& entry, Take take)
+{
+    const uint8_t* bytes = gArchive.decoded + entry.dataOffset;
+    constexpr uint32_t kPiece = PieceDecoder::kOutputPiece;
+    if (!(entry.flags & ArchiveFormat::kSolidX86)) {
+        for (uint32_t done = 0; done < entry.size; done += kPiece)
+            take(bytes + done, entry.size - done < kPiece ? entry.size - done : kPiece);
+        return;
+    }
+    // The filter keeps up to 4 bytes of a piece for the next one; the last ones stay as they are.
+    constexpr uint32_t kCarried = 4;
+    constexpr uint32_t kRead = kPiece - kCarried;
+    gArchive.stored.Resize(int32_t(kPiece));
+    uint8_t* buffer = gArchive.stored.Data();
+    ArchiveFormat::X86Unfilter unfilter;
+    uint32_t held = 0;
+    for (uint32_t done = 0; done < entry.size;) {
+        uint32_t piece = entry.size - done < kRead ? entry.size - done : kRead;
+        memcpy(buffer + held, bytes + done, piece);
+        done += piece;
+        held += piece;
+        uint32_t ready = unfilter.Convert(buffer, held);
+        if (done == entry.size)
+            ready = held;
+        take(buffer, ready);
+        memmove(buffer, buffer + ready, held - ready);
+        held -= ready;
+    }
+}
+
+// The entry of a solid block in pieces, from its decoded block. Its CRC is compared before the
+// output has any of it.
+void ReadSolidEntryInPieces(const PayloadEntry& entry, const Str& name, ArchiveFormat::PieceSink& output)
+{
+    DecodeSolidBlock(entry, name);
+    uint32_t crc = 0;
+    UnfilterInPieces(entry, [&](const uint8_t* data, uint32_t size) {
+        crc = ArchiveFormat::UpdateCrc32(crc, data, size);
+    });
+    if (crc != entry.crc) {
+        TrimStoredBuffer();
+        throw CrcError(name.Text());
+    }
+    UnfilterInPieces(entry, [&](const uint8_t* data, uint32_t size) { output.Take(data, size); });
+    TrimStoredBuffer();
+}
+
 }  // namespace
 
 void PayloadArchive::Open()
@@ -268,6 +479,7 @@ void PayloadArchive::Open()
         else
             UseAppendedArchive(path);
         BuildIndex();
+        StartPrefetch();
     } catch (...) {
         Release();
         throw;
@@ -282,6 +494,7 @@ void PayloadArchive::OpenBlock(const uint8_t* block, uint32_t size, const wchar_
         gArchive.block = block;
         gArchive.size = block ? size : 0;
         BuildIndex();
+        StartPrefetch();
     } catch (...) {
         Release();
         throw;
@@ -313,6 +526,10 @@ void PayloadArchive::ReadEntry(const wchar_t* name, int32_t length, ByteArray& b
     // earlier entry behind a failure. Its block stays for the next entry.
     bytes.Resize(0);
     const PayloadEntry& entry = FindOrFail(name, length);
+    if (entry.block) {
+        ReadSolidEntry(entry, Str::FromText(name, length), bytes);
+        return;
+    }
     ArchiveFormat::EntryView view = {};
     view.method = entry.method;
     view.storedSize = entry.storedSize;
@@ -342,6 +559,10 @@ void PayloadArchive::ReadEntryInPieces(const wchar_t* name, int32_t length, Arch
     if (length < 0)
         length = int32_t(wcslen(name));
     const PayloadEntry& entry = FindOrFail(name, length);
+    if (entry.block) {
+        ReadSolidEntryInPieces(entry, Str::FromText(name, length), output);
+        return;
+    }
     PieceDecoder decoder(output);
     PieceStatus status = decoder.Begin(entry.method, entry.storedSize, entry.size);
     if (status == PieceStatus::NoMemory)
@@ -375,6 +596,8 @@ Str PayloadArchive::ReadText(const wchar_t* name)
 
 void PayloadArchive::Release() noexcept
 {
+    // The threads read the stored bytes through the file's handle or from the block.
+    gArchive.prefetch.Close();
     gArchive.block = nullptr;
     gArchive.file.Release();
     gArchive.fileOffset = 0;
@@ -386,6 +609,10 @@ void PayloadArchive::Release() noexcept
     gArchive.window.Release();
     gArchive.windowStart = 0;
     gArchive.stored.Release();
+    gArchive.blocks.Release();
+    free(gArchive.decoded);
+    gArchive.decoded = nullptr;
+    gArchive.decodedBlock = -1;
 }
 
 bool PayloadArchive::ReadsFromFile() noexcept

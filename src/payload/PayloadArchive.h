@@ -5,14 +5,21 @@
 #include "core/Str.h"
 #include "payload/format/PieceDecoder.h"
 
-// One record of the archive as the index holds it.
+// One entry of the archive as the index holds it. A reference to an earlier record's bytes holds
+// that record's method, sizes, CRC and data, and its own time. An entry of a solid block has the
+// method kMethodSolid, its size as storedSize, the CRC of its decoded bytes, and its offset in the
+// decoded block as dataOffset.
 struct PayloadEntry {
     uint32_t method;
     uint32_t storedSize;
     uint32_t size;
     uint32_t crc;
-    uint64_t modified;    // FILETIME
-    uint32_t dataOffset;  // of the stored bytes, from the archive's start
+    uint64_t modified;      // FILETIME
+    uint32_t dataOffset;    // of the stored bytes, from the archive's start
+    uint32_t recordOffset;  // of the record's own header (of its block's)
+    bool reference;         // refers to the record whose bytes it holds
+    uint32_t block;         // 1 + the number of its solid block, or 0
+    uint32_t flags;         // of its solid block's index
 };
 
 // The archive that the running executable carries: its RCDATA resource 103, or a block appended to

@@ -96,3 +96,49 @@ You can try to delete some unused files and press the Retry button or cancel ins
     expect_exit 1
     [ -z "$(ls -A "$disk")" ] || fail "left on the disk: $(ls -AR "$disk")"
 }
+
+# Files of every kind in solid blocks of 1 MiB: texts, noise small and large, programs (the x86
+# filter), copies of earlier files and one file larger than a block. The blocks after the one being
+# written are decoded ahead on threads; every file arrives byte for byte with its time, and the
+# installer holds no more than its three blocks besides what the large-file case allows it.
+case_solid_blocks() {
+    local dir='C:\Solid' peak entries=() entry
+    local payload=$work/solid
+    mkdir -p "$payload"
+    printf 'name=Solid\r\nexe-file=bin\\app.exe\r\ncopy-files=*\r\n' >"$payload/install.script"
+    python3 - "$payload" "$(unix_path 'C:\windows\system32\notepad.exe')" <<'PY'
+import os, random, shutil, sys
+root, program = sys.argv[1], sys.argv[2]
+r = random.Random(28)
+for folder in ("bin", "data", "docs", "res"):
+    os.makedirs(os.path.join(root, folder), exist_ok=True)
+shutil.copyfile(program, os.path.join(root, "bin", "app.exe"))
+shutil.copyfile(program, os.path.join(root, "res", "app-copy.exe"))
+for i in range(120):
+    text = b"".join(b"entry %d of file %d: some text that compresses\r\n" % (j, i) for j in range(r.randint(1, 900)))
+    with open(os.path.join(root, "docs", "page%03d.txt" % i), "wb") as f:
+        f.write(text)
+    with open(os.path.join(root, "data", "blob%03d.bin" % i), "wb") as f:
+        f.write(r.randbytes(r.choice((300, 5000, 70000))))
+shutil.copyfile(os.path.join(root, "docs", "page007.txt"), os.path.join(root, "res", "page007.txt"))
+with open(os.path.join(root, "data", "big.log"), "wb") as f:
+    f.write(b"".join(b"a line of a log larger than a block %d\r\n" % j for j in range(60000)))
+PY
+    find "$payload" -type f -exec touch -d '2024-05-06 07:08:09' {} +
+    pack "$payload" "$work/setup.exe" --method solid --solid-block 1M
+    "$build/bin/tarnwell-pack" --list "$work/setup.exe" | grep -q ' solid blocks, ' ||
+        fail "the installer has no solid blocks"
+    mkdir -p "$(unix_path "$dir")"
+    printf 'name=Solid\r\n' >"$(unix_path "$dir\\Solid.uns")"
+    start_installer "$work/setup.exe" --UPDATE "$dir"
+    peak=$(peak_private_while_running)
+    expect_exit 0
+    while IFS= read -r entry; do
+        entries+=("${entry//\//\\}")
+    done < <(cd "$payload" && find . -type f ! -name install.script -printf '%P\n')
+    expect_installed "$payload" "$dir" "${entries[@]}"
+    expect_no_temporaries "$dir"
+    echo "peak private memory of the installer: $peak KiB" >>"$work/memory.log"
+    [ "$peak" -gt 0 ] || fail "no memory figure was read"
+    [ "$peak" -le $((kPrivateBoundKiB + 3 * 1024)) ] || fail "the installer took $peak KiB of private memory"
+}

@@ -116,6 +116,8 @@ TEST(DecodeEntry, ChecksTheCrcBeforeTheMethod)
         {"bad CRC, bad method", {L"a", 7, BytesOf("abc"), 9, 0, false}, DecodeResult::CrcMismatch},
         {"good CRC, bad method", {L"a", 7, BytesOf("abc"), 9}, DecodeResult::BadMethod},
         {"good CRC, damaged runs", {L"a", 0, Copy(3, 1), 4}, DecodeResult::Corrupt},
+        {"bad CRC, reference", {L"a", 4, Bytes(4), 9, 0, false}, DecodeResult::CrcMismatch},
+        {"good CRC, reference", {L"a", 4, Bytes(4), 9}, DecodeResult::Reference},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,7 +34,8 @@ tarnwell_subsystem_tests(payload_tests payload LIBRARIES tw_payload
 if(TARGET payload_tests)
     add_dependencies(payload_tests payload_probe payload_probe_empty_resource)
     # The LZMA records of the tests come from the packer's own encoder.
-    target_sources(payload_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/pack/LzmaEncoder.cpp)
+    target_sources(payload_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools/pack/LzmaEncoder.cpp
+        ${PROJECT_SOURCE_DIR}/tools/pack/SolidEncoder.cpp)
     target_include_directories(payload_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools)
     target_link_libraries(payload_tests PRIVATE tw_lzma_enc)
 endif()

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "pack/PackTool.h"
 #include "pack/Text.h"
 #include "payload/format/ArchiveReader.h"
+#include "payload/format/SolidBlock.h"
 
 // Helpers of the host tests: scratch folders, files, runs of the tool and the decoded payload of
 // an installer.
@@ -157,9 +159,45 @@ struct DecodedEntry {
     uint32_t crc;
     uint64_t modified;
     std::string bytes;
+    std::string sameAs;  // the name of the entry that a reference names
 };
 
-// Every entry of an installer, decoded by the installer's own reader.
+inline std::string NameOf(const uint8_t* bytes, uint32_t length)
+{
+    std::u16string name;
+    for (uint32_t i = 0; i < length; ++i)
+        name.push_back(char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
+    return Utf16ToUtf8(name);
+}
+
+// The entries of a solid block, as the installer decodes them, with the method kMethodSolid and no
+// stored size of their own.
+inline void DecodeSolidBlock(const ArchiveFormat::EntryView& record, std::vector<DecodedEntry>& entries)
+{
+    ArchiveFormat::SolidHeader header;
+    ASSERT_EQ(ArchiveFormat::Crc32(record.data, record.storedSize), record.crc);
+    ASSERT_TRUE(ArchiveFormat::ReadSolidHeader(record.data, record.storedSize, header));
+    std::vector<uint8_t> block(header.decodedSize);
+    ArchiveFormat::LzmaInPlace decoder;
+    ASSERT_TRUE(decoder.Start(header.properties, block.data(), header.decodedSize));
+    uint32_t stream = record.storedSize - ArchiveFormat::kSolidHeaderSize;
+    uint32_t taken = stream;
+    ASSERT_TRUE(decoder.Feed(record.data + ArchiveFormat::kSolidHeaderSize, taken));
+    ASSERT_EQ(taken, stream);
+    ASSERT_TRUE(decoder.Ended());
+    ArchiveFormat::SolidIndex index(block.data(), header);
+    ArchiveFormat::SolidEntry solid;
+    while (index.Next(solid)) {
+        std::string bytes(solid.size, '\0');
+        EXPECT_TRUE(ArchiveFormat::ExtractSolidEntry(block.data(), solid, reinterpret_cast<uint8_t*>(bytes.data())));
+        entries.push_back({NameOf(solid.name, solid.nameLength), ArchiveFormat::kMethodSolid, solid.size, 0,
+                           solid.crc, solid.modified, bytes, ""});
+    }
+    EXPECT_TRUE(index.Complete());
+}
+
+// Every entry of an installer, decoded by the installer's own reader; a reference holds the bytes
+// of the entry that it names.
 inline std::vector<DecodedEntry> DecodeInstaller(const fs::path& path)
 {
     std::vector<uint8_t> file = ReadVector(path);
@@ -167,16 +205,30 @@ inline std::vector<DecodedEntry> DecodeInstaller(const fs::path& path)
     ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
     ArchiveFormat::EntryView view;
     std::vector<DecodedEntry> entries;
+    std::map<uint32_t, size_t> byOffset;
     while (reader.Next(view)) {
+        if (view.method == ArchiveFormat::kMethodSolid && view.storedSize != view.size) {
+            DecodeSolidBlock(view, entries);
+            continue;
+        }
         std::u16string name;
         for (uint32_t i = 0; i < view.nameLength; ++i)
             name.push_back(char16_t(view.name[2 * i] | view.name[2 * i + 1] << 8));
         std::string bytes(view.size, '\0');
-        EXPECT_EQ(ArchiveFormat::DecodeResult::Ok,
-                  ArchiveFormat::DecodeEntry(view, reinterpret_cast<uint8_t*>(bytes.data())))
-            << Utf16ToUtf8(name);
+        ArchiveFormat::DecodeResult result =
+            ArchiveFormat::DecodeEntry(view, reinterpret_cast<uint8_t*>(bytes.data()));
+        uint32_t target = 0;
+        std::string sameAs;
+        if (result == ArchiveFormat::DecodeResult::Reference && ArchiveFormat::ReadReference(view, target) &&
+            byOffset.count(target)) {
+            bytes = entries[byOffset[target]].bytes;
+            sameAs = entries[byOffset[target]].name;
+            result = ArchiveFormat::DecodeResult::Ok;
+        }
+        EXPECT_EQ(ArchiveFormat::DecodeResult::Ok, result) << Utf16ToUtf8(name);
+        byOffset[view.offset] = entries.size();
         entries.push_back(
-            {Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc, view.modified, bytes});
+            {Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc, view.modified, bytes, sameAs});
     }
     return entries;
 }

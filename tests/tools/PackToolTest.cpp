@@ -334,6 +334,123 @@ TEST_F(PackTool, LzmaCodesEachFileWholeWithTheSameBytesAtAnyJobCount)
     EXPECT_NE(std::string::npos, list.out.find("lzma86 2021-03-04 05:06:07  bin\\tool.dll\n")) << list.out;
 }
 
+// A file whose bytes an earlier entry has is stored as a reference to that entry's record, in every
+// method, a large file's blocks included; a file of the same size with other bytes, and one too
+// small to gain, are stored again.
+TEST_F(PackTool, StoresEachDistinctContentOnceInEveryMethod)
+{
+    MakeSource();
+    const std::string big = TextBytes(30000);
+    const std::map<std::string, std::string> more = {
+        {"big.log", big},
+        {"copy/big.log", big},
+        {"copy/noise.bin", NoiseBytes(50000, 3)},
+        {"copy/readme.txt", TextBytes(2000)},
+        {"other.bin", NoiseBytes(50000, 4)},
+        {"tiny1.txt", "abcd"},
+        {"tiny2.txt", "abcd"},
+    };
+    for (const auto& file : more)
+        WriteBytes(source() / fs::u8path(file.first), file.second);
+    const std::map<std::string, std::string> originals = {
+        {"copy\\big.log", "big.log"},
+        {"copy\\noise.bin", "bin\\noise.bin"},
+        {"readme.txt", "copy\\readme.txt"},
+    };
+    for (const char* method : {"auto", "store", "run", "zlib", "lzma"}) {
+        SCOPED_TRACE(method);
+        std::string name = std::string(method) + ".exe";
+        ASSERT_EQ(0, Pack({"--method", method, "-j", "4"}, name).code);
+        std::vector<DecodedEntry> entries = DecodeInstaller(output(name));
+        ASSERT_EQ(files.size() + more.size(), entries.size());
+        for (const DecodedEntry& entry : entries) {
+            SCOPED_TRACE(entry.name);
+            bool reference = originals.count(entry.name) != 0;
+            EXPECT_EQ(reference, entry.method == ArchiveFormat::kMethodSame && entry.storedSize == 4);
+            if (reference)
+                EXPECT_EQ(originals.at(entry.name), entry.sameAs);
+            std::string path = entry.name;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            EXPECT_TRUE(ReadBytes(source() / fs::u8path(path)) == entry.bytes);
+        }
+        ToolRun verify = RunPacker({"--verify", output(name).u8string()});
+        EXPECT_EQ(0, verify.code) << verify.messages;
+        ToolRun list = RunPacker({"--list", "--json", output(name).u8string()});
+        EXPECT_NE(std::string::npos, list.out.find("\"storedSize\": 4, \"method\": \"same\", \"crc32\""))
+            << list.out;
+        EXPECT_NE(std::string::npos, list.out.find("\"sameAs\": \"bin\\\\noise.bin\"}")) << list.out;
+    }
+}
+
+// Solid packs the files of up to a block's size into blocks, sorted by extension and then by name,
+// the script first on its own and larger files behind the blocks in LZMA of their own, with the
+// same bytes at any job count.
+TEST_F(PackTool, SolidPacksSmallFilesInBlocksSortedByExtension)
+{
+    MakeSource();
+    const test::Bytes program = test::X86Program(40000, 5);
+    const std::string big = TextBytes(2000) + NoiseBytes(60000, 9);
+    const std::map<std::string, std::string> more = {
+        {"bin/tool.dll", std::string(program.begin(), program.end())},
+        {"copy/tool.dll", std::string(program.begin(), program.end())},
+        {"big.log", big},
+        {"copy/big.log", big},
+        {"notes.txt", TextBytes(300)},
+    };
+    for (const auto& file : more) {
+        WriteBytes(source() / fs::u8path(file.first), file.second);
+        SetModified(source() / fs::u8path(file.first), kTime, kNanoseconds);
+    }
+    for (const char* jobs : {"1", "8"})
+        ASSERT_EQ(0, Pack({"--method", "solid", "--solid-block", "64K", "-j", jobs},
+                          std::string("j") + jobs + ".exe")
+                         .code);
+    EXPECT_EQ(ReadBytes(output("j1.exe")), ReadBytes(output("j8.exe")));
+
+    std::vector<DecodedEntry> entries = DecodeInstaller(output("j1.exe"));
+    std::vector<std::string> names;
+    for (const DecodedEntry& entry : entries) {
+        names.push_back(entry.name);
+        std::string path = entry.name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_TRUE(ReadBytes(source() / fs::u8path(path)) == entry.bytes) << entry.name;
+    }
+    // Blocks of 64 KiB: noise.bin (.bin) and the program do not fit one together, the copy of the
+    // program shares its bytes; then in entry order the files larger than a block and the
+    // uninstallers, which the installer writes before the copy list.
+    const std::vector<std::string> expected = {
+        "INSTALL.SCRIPT",
+        "bin\\noise.bin",
+        "bin\\tool.dll",
+        "copy\\tool.dll",
+        "docs\\empty.txt",
+        "licence.txt",
+        "notes.txt",
+        "runs.txt",
+        "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\\g\xC4\x99\xC5\x9Bl\xC4\x85.txt",
+        "big.log",
+        "copy\\big.log",
+        "readme.txt",
+        "_unsetup.exe",
+        "_unsetupu.exe",
+    };
+    EXPECT_EQ(expected, names);
+    EXPECT_EQ(ArchiveFormat::kMethodSolid, FindEntry(entries, "bin\\tool.dll")->method);
+    EXPECT_EQ(ArchiveFormat::kMethodLzma, FindEntry(entries, "big.log")->method);
+    EXPECT_EQ("big.log", FindEntry(entries, "copy\\big.log")->sameAs);
+
+    ToolRun verify = RunPacker({"--verify", output("j1.exe").u8string()});
+    EXPECT_EQ(0, verify.code) << verify.messages;
+    ToolRun list = RunPacker({"--list", output("j1.exe").u8string()});
+    EXPECT_NE(std::string::npos,
+              list.out.find("       40000            0  solid  2021-03-04 05:06:07  bin\\tool.dll\n"))
+        << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("14 entries, 2 solid blocks, ")) << list.out;
+    ToolRun json = RunPacker({"--list", "--json", output("j1.exe").u8string()});
+    EXPECT_NE(std::string::npos, json.out.find("\"method\": \"solid\", \"crc32\"")) << json.out;
+    EXPECT_NE(std::string::npos, json.out.find("\"block\": 2, \"x86\": true}")) << json.out;
+}
+
 TEST_F(PackTool, ForcedMethodsCodeLargeFilesInBlocksToo)
 {
     MakeSource();

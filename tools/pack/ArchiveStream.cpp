@@ -1,196 +1,88 @@
 #include "pack/ArchiveStream.h"
 #include "pack/BlockDeflate.h"
+#include "pack/Duplicates.h"
 #include "pack/FileBytes.h"
+#include "pack/OrderedWork.h"
 #include "pack/PackError.h"
+#include "pack/SolidArchive.h"
 #include "payload/format/ArchiveFormat.h"
 #include "payload/format/ArchiveWriter.h"
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <zlib.h>
 
 namespace {
 
-// A file up to the block size, or one block of a larger one.
+// A file up to the block size, one block of a larger one, or a file whose bytes an earlier one
+// has, which is not encoded at all.
 struct Piece {
     size_t file;
     uint32_t block;
     bool inBlocks;
     bool lastBlock;
+    bool reference;
 };
 
 struct PieceResult {
-    bool done = false;
-    std::exception_ptr error;
     StoredEntry entry;  // a whole file
     StoredBlock block;  // a block
 };
 
-std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files, Method method)
+std::vector<Piece> CutIntoPieces(const std::vector<SourceFile>& files, Method method,
+                                 const std::vector<size_t>& sameAs)
 {
     std::vector<Piece> pieces;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!IsEncodedInBlocks(files[i].size, method)) {
-            pieces.push_back({i, 0, false, true});
+        if (sameAs[i] != kDistinct || !IsEncodedInBlocks(files[i].size, method)) {
+            pieces.push_back({i, 0, false, true, sameAs[i] != kDistinct});
             continue;
         }
         uint64_t count = (files[i].size + BlockDeflate::kBlockSize - 1) / BlockDeflate::kBlockSize;
         for (uint64_t block = 0; block < count; ++block)
-            pieces.push_back({i, uint32_t(block), true, block + 1 == count});
+            pieces.push_back({i, uint32_t(block), true, block + 1 == count, false});
     }
     return pieces;
 }
 
-// The workers take pieces in order while the input bytes of the pieces not yet written stay within
-// the budget (one piece is always allowed), and the writer takes their results in order.
-class PieceQueue {
-public:
-    PieceQueue(const std::vector<SourceFile>& files, const EncodeSettings& settings)
-        : files(files),
-          settings(settings),
-          pieces(CutIntoPieces(files, settings.method)),
-          results(pieces.size())
-    {
-        unsigned jobs = settings.jobs ? settings.jobs : 1;
-        if (jobs > pieces.size())
-            jobs = unsigned(pieces.size() ? pieces.size() : 1);
-        budget = uint64_t(jobs) * kBudgetPerJob;
-        try {
-            while (threads.size() < jobs)
-                threads.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            // Fewer threads than asked for still do all the work.
-            if (threads.empty())
-                throw;
-        }
+// What a piece holds while it waits to be written: its input, and its stored bytes, which are
+// about as many or fewer. Every piece counts for a little, so that empty files do not pile up.
+constexpr uint64_t kSmallestCost = 4096;
+constexpr uint64_t kBudgetPerJob = kPiecesInFlightPerJob * BlockDeflate::kBlockSize;
+
+uint64_t PieceCost(const std::vector<SourceFile>& files, const Piece& piece)
+{
+    uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize : piece.reference ? 0 : files[piece.file].size;
+    return std::max(size, kSmallestCost);
+}
+
+void EncodePiece(const std::vector<SourceFile>& files, const EncodeSettings& settings, const Piece& piece,
+                 PieceResult& result, EncoderState& state)
+{
+    const SourceFile& file = files[piece.file];
+    if (piece.reference)
+        return;
+    if (piece.inBlocks) {
+        result.block =
+            EncodeBlock(file, piece.block, settings.method, settings.level, state.runs, state.compressors);
+        return;
     }
-
-    ~PieceQueue()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopped = true;
-        }
-        opened.notify_all();
-        for (std::thread& thread : threads)
-            thread.join();
-    }
-
-    const std::vector<Piece>& Pieces() const { return pieces; }
-
-    // Waits for piece index, calling tick every 100 ms, and hands over its result; rethrows its
-    // error.
-    PieceResult Take(size_t index, const std::function<void()>& tick)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (
-            !finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return results[index].done; })) {
-            lock.unlock();
-            tick();
-            lock.lock();
-        }
-        PieceResult result = std::move(results[index]);
-        results[index] = PieceResult();
-        inFlight -= Cost(pieces[index]);
-        if (result.error)
-            stopped = true;
-        if (waiting != 0)
-            opened.notify_all();
-        if (result.error)
-            std::rethrow_exception(result.error);
-        return result;
-    }
-
-private:
-    // What a piece holds while it waits to be written: its input, and its stored bytes, which are
-    // about as many or fewer. Every piece counts for a little, so that empty files do not pile up.
-    static constexpr uint64_t kSmallestCost = 4096;
-    static constexpr uint64_t kBudgetPerJob = kPiecesInFlightPerJob * BlockDeflate::kBlockSize;
-
-    uint64_t Cost(const Piece& piece) const
-    {
-        uint64_t size = piece.inBlocks ? BlockDeflate::kBlockSize : files[piece.file].size;
-        return std::max(size, kSmallestCost);
-    }
-
-    bool MayHandOut() const
-    {
-        return stopped || next >= pieces.size() || inFlight == 0 || inFlight + Cost(pieces[next]) <= budget;
-    }
-
-    void Work()
-    {
-        ArchiveFormat::RunEncoder runs;
-        CompressorCache compressors;
-        for (;;) {
-            size_t index;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                ++waiting;
-                opened.wait(lock, [&] { return MayHandOut(); });
-                --waiting;
-                if (stopped || next >= pieces.size())
-                    break;
-                index = next++;
-                inFlight += Cost(pieces[index]);
-            }
-            PieceResult result;
-            try {
-                Encode(pieces[index], result, runs, compressors);
-            } catch (...) {
-                result.error = std::current_exception();
-            }
-            result.done = true;
-            std::lock_guard<std::mutex> lock(mutex);
-            results[index] = std::move(result);
-            // A failure ends the handing out; what was handed out before it is still finished,
-            // so the writer reaches the first failure in entry order.
-            if (results[index].error)
-                next = pieces.size();
-            finished.notify_one();
-        }
-    }
-
-    void Encode(const Piece& piece, PieceResult& result, ArchiveFormat::RunEncoder& runs,
-                CompressorCache& compressors)
-    {
-        const SourceFile& file = files[piece.file];
-        if (piece.inBlocks) {
-            result.block = EncodeBlock(file, piece.block, settings.method, settings.level, runs, compressors);
-            return;
-        }
-        std::vector<uint8_t> data;
-        ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
-        result.entry = EncodeEntry(std::move(data), settings.method, settings.level, runs, compressors);
-    }
-
-    const std::vector<SourceFile>& files;
-    const EncodeSettings& settings;
-    std::vector<Piece> pieces;
-    std::vector<PieceResult> results;
-    std::vector<std::thread> threads;
-    std::mutex mutex;
-    std::condition_variable opened;    // the workers wait here for room in the budget
-    std::condition_variable finished;  // the writer waits here for its next piece
-    size_t next = 0;
-    uint64_t inFlight = 0;
-    uint64_t budget = 0;
-    unsigned waiting = 0;
-    bool stopped = false;
-};
+    std::vector<uint8_t> data;
+    ReadFileRange(file.path, file.displayName, 0, size_t(file.size), data);
+    result.entry =
+        EncodeEntry(std::move(data), settings.method, settings.level, state.runs, state.compressors);
+}
 
 // The records as they are written: a record in blocks keeps its place and its running checks
 // until its last block is in.
 class RecordWriter {
 public:
-    RecordWriter(SpillFile& out, const EncodeSettings& settings) : out(out), settings(settings) {}
-
-    void WriteWhole(const SourceFile& file, const StoredEntry& entry)
+    RecordWriter(SpillFile& out, const EncodeSettings& settings, size_t files)
+        : out(out), settings(settings), recordOffsets(files)
     {
+    }
+
+    void WriteWhole(size_t index, const SourceFile& file, const StoredEntry& entry)
+    {
+        recordOffsets[index] = out.Size();
         std::vector<uint8_t> bytes;
         ArchiveFormat::AppendRecordHeader(
             bytes, Header(file, entry.method, uint32_t(entry.stored.size()), entry.size, entry.crc),
@@ -200,10 +92,22 @@ public:
         CheckLimit(file, out.Size());
     }
 
-    void WriteBlock(const SourceFile& file, const Piece& piece, const StoredBlock& block)
+    void WriteReference(size_t index, const SourceFile& file, size_t original)
     {
-        if (piece.block == 0)
+        recordOffsets[index] = out.Size();
+        std::vector<uint8_t> bytes;
+        ArchiveFormat::AppendReference(bytes, file.name.data(), uint32_t(file.name.size()),
+                                       uint32_t(file.size), file.modified, uint32_t(recordOffsets[original]));
+        out.Append(bytes.data(), bytes.size());
+        CheckLimit(file, out.Size());
+    }
+
+    void WriteBlock(size_t index, const SourceFile& file, const Piece& piece, const StoredBlock& block)
+    {
+        if (piece.block == 0) {
+            recordOffsets[index] = out.Size();
             Begin(file);
+        }
         Append(block.stored, block.storedCrc);
         rawCrc = uint32_t(crc32_combine(rawCrc, block.inputCrc, block.inputSize));
         adler = uint32_t(adler32_combine(adler, block.inputAdler, block.inputSize));
@@ -310,6 +214,7 @@ private:
     uint32_t storedCrc = 0;
     uint32_t rawCrc = 0;
     uint32_t adler = 1;
+    std::vector<uint64_t> recordOffsets;  // where each file's record starts, for references to it
 };
 
 }  // namespace
@@ -317,20 +222,32 @@ private:
 uint64_t WriteArchive(const std::vector<SourceFile>& files, const EncodeSettings& settings, SpillFile& out,
                       const std::function<void(size_t, uint64_t)>& progress)
 {
-    PieceQueue queue(files, settings);
-    RecordWriter writer(out, settings);
+    if (settings.method == Method::Solid)
+        return WriteSolidArchive(files, settings, out, progress);
+    std::vector<size_t> sameAs = FindDuplicates(files);
+    const std::vector<Piece> pieces = CutIntoPieces(files, settings.method, sameAs);
+    unsigned jobs =
+        std::max(1u, std::min<unsigned>(settings.jobs, unsigned(std::max<size_t>(pieces.size(), 1))));
+    OrderedWork<PieceResult, EncoderState> queue(
+        pieces.size(), jobs, jobs * kBudgetPerJob, [&](size_t i) { return PieceCost(files, pieces[i]); },
+        [&](size_t i, PieceResult& result, EncoderState& state) {
+            EncodePiece(files, settings, pieces[i], result, state);
+        });
+    RecordWriter writer(out, settings, files.size());
     size_t filesDone = 0;
     uint64_t bytesDone = 0;
-    const std::vector<Piece>& pieces = queue.Pieces();
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& piece = pieces[i];
         const SourceFile& file = files[piece.file];
         PieceResult result = queue.Take(i, [&] { progress(filesDone, bytesDone); });
-        if (piece.inBlocks) {
-            writer.WriteBlock(file, piece, result.block);
+        if (piece.reference) {
+            writer.WriteReference(piece.file, file, sameAs[piece.file]);
+            bytesDone += file.size;
+        } else if (piece.inBlocks) {
+            writer.WriteBlock(piece.file, file, piece, result.block);
             bytesDone += result.block.inputSize;
         } else {
-            writer.WriteWhole(file, result.entry);
+            writer.WriteWhole(piece.file, file, result.entry);
             bytesDone += result.entry.size;
         }
         if (piece.lastBlock)

@@ -11,6 +11,7 @@ struct EncodeSettings {
     int level = 12;
     unsigned jobs = 1;
     uint64_t maxArchiveSize = 0xFFFFFFFFull;
+    uint32_t solidBlock = kDefaultSolidBlock;  // of Method::Solid
 };
 
 // The work comes in pieces: a file up to the block size, or one block of a larger file. Pieces
@@ -23,7 +24,8 @@ constexpr unsigned kPiecesInFlightPerJob = 2;
 // Reads and encodes every file on settings.jobs threads and appends the records in entry order,
 // closed by the end record, to out as soon as each is ready. The bytes are the same whatever
 // the number of threads. A large file's record is written block by block; its header is filled in
-// when the last block is, and a file that zlib does not shrink is written again raw. Returns the
+// when the last block is, and a file that zlib does not shrink is written again raw. A file whose
+// bytes an earlier one has is a reference to that one's record (Duplicates.h). Returns the
 // archive's size. progress(files, bytes) is called on the calling thread now and then and once at
 // the end; an error of the first failing file (in entry order) is rethrown, and an archive that
 // would reach settings.maxArchiveSize raises PackError naming the file where it does.

@@ -49,6 +49,14 @@ const char kHelpText[] =
     "                        and DLLs through the x86 branch filter first. Each file is one\n"
     "                        stream on one thread, which takes about 11.5 times its dictionary\n"
     "                        (the file's size, 16 MiB at most) besides the file\n"
+    "  --method solid        the files of up to a block's size compressed together in solid\n"
+    "                        blocks of LZMA, sorted by extension and then by name, programs\n"
+    "                        through the x86 branch filter; each larger file in LZMA of its\n"
+    "                        own. A block takes about 11.5 times its size in memory while it is\n"
+    "                        compressed, on each of the -j threads (184 MiB for 16 MiB); the\n"
+    "                        installer holds three decoded blocks (48 MiB for 16 MiB)\n"
+    "  --solid-block SIZE    the decoded size of a solid block: bytes, or K or M behind the\n"
+    "                        number, 64K to 24M (default 16M)\n"
     "  --level N             libdeflate's compression level, 1 to 12 (default 12); the blocks of\n"
     "                        files over 1 MiB take 10 at most, where 11 and 12 cost much more\n"
     "                        time for a tenth of a percent\n"
@@ -65,8 +73,10 @@ const char kHelpText[] =
     "  --list INSTALLER      prints every entry of an installer of either form (or of a bare\n"
     "                        archive): size, stored size, method, time (UTC) and name\n"
     "  --verify INSTALLER    checks every entry's CRC, decodes it and checks a zlib stream's own\n"
-    "                        Adler-32 (an LZMA entry's CRC-32 of its decoded bytes); exits with\n"
-    "                        1 at the first bad entry and names it\n"
+    "                        Adler-32 (an LZMA entry's CRC-32 of its decoded bytes, a solid\n"
+    "                        block's stored CRC and each of its entries' decoded CRC-32, a\n"
+    "                        reference's earlier entry); exits with 1 at the first bad entry and\n"
+    "                        names it\n"
     "  --json                with --list or --verify: one JSON document on standard output, the\n"
     "                        form, every entry (name, size, storedSize, method, crc32, modified\n"
     "                        in ISO 8601 UTC), the script's settings under their English keys and\n"
@@ -125,6 +135,20 @@ int ParseInteger(const std::string& option, const std::string& text, int low, in
     return int(value);
 }
 
+// A number of bytes, or of KiB or MiB with K or M behind it.
+uint32_t ParseSize(const std::string& option, const std::string& text, uint32_t low, uint32_t high)
+{
+    char* end = nullptr;
+    unsigned long long value = strtoull(text.c_str(), &end, 10);
+    unsigned long long unit = *end == 'K' ? 1024 : *end == 'M' ? 1024 * 1024 : 1;
+    if (unit != 1)
+        ++end;
+    if (text.empty() || text[0] == '-' || *end != '\0' || value > high / unit || value * unit < low)
+        throw UsageError(option + " takes a size from " + std::to_string(low >> 10) + "K to " +
+                         std::to_string(high >> 20) + "M");
+    return uint32_t(value * unit);
+}
+
 template <typename T, size_t N>
 T ParseChoice(const std::string& option, const std::string& text,
               const std::pair<const char*, T> (&choices)[N])
@@ -140,11 +164,9 @@ T ParseChoice(const std::string& option, const std::string& text,
 
 const std::pair<const char*, Form> kForms[] = {
     {"resource", Form::Resource}, {"append", Form::Append}, {"archive", Form::Archive}};
-const std::pair<const char*, Method> kMethods[] = {{"auto", Method::Auto},
-                                                   {"store", Method::Store},
-                                                   {"run", Method::Run},
-                                                   {"zlib", Method::Zlib},
-                                                   {"lzma", Method::Lzma}};
+const std::pair<const char*, Method> kMethods[] = {{"auto", Method::Auto}, {"store", Method::Store},
+                                                   {"run", Method::Run},   {"zlib", Method::Zlib},
+                                                   {"lzma", Method::Lzma}, {"solid", Method::Solid}};
 
 void SetCommand(Options& options, Command command, const std::filesystem::path& installer)
 {
@@ -225,6 +247,8 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
             options.stub = std::filesystem::u8path(takeValue());
         } else if (option == "--method") {
             options.method = ParseChoice(option, takeValue(), kMethods);
+        } else if (option == "--solid-block") {
+            options.solidBlock = ParseSize(option, takeValue(), kSmallestSolidBlock, kLargestSolidBlock);
         } else if (option == "--level") {
             options.level = ParseInteger(option, takeValue(), 1, kHighestLevel);
         } else if (option == "-j" || option == "--jobs") {

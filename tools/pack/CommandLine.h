@@ -20,6 +20,7 @@ struct Options {
     Form form = Form::Resource;
     Method method = Method::Auto;
     int level = 12;
+    uint32_t solidBlock = kDefaultSolidBlock;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
     bool json = false;                   // --list and --verify print one JSON document

@@ -6,7 +6,13 @@
 
 struct libdeflate_compressor;
 
-enum class Method { Auto, Store, Run, Zlib, Lzma };
+enum class Method { Auto, Store, Run, Zlib, Lzma, Solid };
+
+// The decoded size of a solid block, its index included, unless --solid-block says otherwise, and
+// the range that it may say: the installer holds one decoded block.
+constexpr uint32_t kDefaultSolidBlock = 16u << 20;
+constexpr uint32_t kSmallestSolidBlock = 64u << 10;
+constexpr uint32_t kLargestSolidBlock = 24u << 20;
 
 // One entry's stored form. It is raw when stored holds as many bytes as the file; the reader
 // takes such a record as raw whatever its method says, so a coding of exactly the file's size is
@@ -39,6 +45,12 @@ public:
 private:
     libdeflate_compressor* compressor = nullptr;
     int compressorLevel = 0;
+};
+
+// What a thread of the packer keeps from one entry to the next.
+struct EncoderState {
+    ArchiveFormat::RunEncoder runs;
+    CompressorCache compressors;
 };
 
 // Auto keeps the smallest of raw, run coding and zlib format (libdeflate) at the level, run coding tried only

@@ -9,19 +9,65 @@
 #include "pack/VersionResource.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/ArchiveWriter.h"
+#include "payload/format/SolidBlock.h"
 #include <stdio.h>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string EntryName(const ArchiveFormat::EntryView& entry)
+std::string NameOf(const uint8_t* bytes, uint32_t length)
 {
     std::u16string name;
-    for (uint32_t i = 0; i < entry.nameLength; ++i)
-        name.push_back(char16_t(entry.name[2 * i] | entry.name[2 * i + 1] << 8));
+    for (uint32_t i = 0; i < length; ++i)
+        name.push_back(char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
     return Utf16ToUtf8(name);
+}
+
+std::string EntryName(const ArchiveFormat::EntryView& entry)
+{
+    return NameOf(entry.name, entry.nameLength);
+}
+
+bool IsSolidBlock(const ArchiveFormat::EntryView& record)
+{
+    return record.method == ArchiveFormat::kMethodSolid && record.storedSize != record.size;
+}
+
+// A solid block decoded whole, its stored bytes' CRC, its header, its stream and its index checked.
+struct DecodedBlock {
+    std::vector<uint8_t> bytes;
+    std::vector<ArchiveFormat::SolidEntry> entries;
+};
+
+DecodedBlock DecodeBlock(const ArchiveFormat::EntryView& record, size_t number)
+{
+    std::string what = "solid block " + std::to_string(number);
+    if (ArchiveFormat::Crc32(record.data, record.storedSize) != record.crc)
+        throw PackError(what + ": the CRC of the stored data does not match");
+    ArchiveFormat::SolidHeader header;
+    if (!ArchiveFormat::ReadSolidHeader(record.data, record.storedSize, header))
+        throw PackError(what + ": a header that the installer does not take");
+    DecodedBlock block;
+    block.bytes.resize(header.decodedSize);
+    ArchiveFormat::LzmaInPlace decoder;
+    if (!decoder.Start(header.properties, block.bytes.data(), header.decodedSize))
+        throw PackError(what + ": out of memory");
+    uint32_t stream = record.storedSize - ArchiveFormat::kSolidHeaderSize;
+    uint32_t taken = stream;
+    if (!decoder.Feed(record.data + ArchiveFormat::kSolidHeaderSize, taken) || taken != stream ||
+        !decoder.Ended())
+        throw PackError(what + ": the stream does not decode to the block's size");
+    ArchiveFormat::SolidIndex index(block.bytes.data(), header);
+    ArchiveFormat::SolidEntry entry;
+    while (index.Next(entry))
+        block.entries.push_back(entry);
+    if (!index.Complete())
+        throw PackError(what + ": a damaged index");
+    return block;
 }
 
 const char* MethodName(const ArchiveFormat::EntryView& entry)
@@ -36,7 +82,27 @@ const char* MethodName(const ArchiveFormat::EntryView& entry)
         return "lzma";
     if (entry.method == ArchiveFormat::kMethodLzmaX86)
         return "lzma86";
+    if (entry.method == ArchiveFormat::kMethodSame)
+        return "same";
     return "?";
+}
+
+// The entries walked so far by the offsets of their records, which the references name.
+using WalkedEntries = std::map<uint32_t, ArchiveFormat::EntryView>;
+
+// The record that a reference names, or null when it names none that may serve it.
+const ArchiveFormat::EntryView* ReferredEntry(const ArchiveFormat::EntryView& reference,
+                                              const WalkedEntries& walked)
+{
+    uint32_t offset = 0;
+    if (!ArchiveFormat::ReadReference(reference, offset))
+        return nullptr;
+    auto target = walked.find(offset);
+    if (target == walked.end() ||
+        !ArchiveFormat::ServesReference(target->second.method, target->second.storedSize, target->second.size,
+                                        reference.size))
+        return nullptr;
+    return &target->second;
 }
 
 // A FILETIME as a UTC date and time, the days turned into a civil date by 400-year eras; in ISO
@@ -144,27 +210,80 @@ std::string VersionJson(const std::vector<uint8_t>& file, const std::string& dis
     return json + (json.size() > 1 ? "\n  ]" : "]");
 }
 
+// What --list shows of an entry: a record of its own, or an entry of a solid block.
+struct Row {
+    std::string name;
+    uint32_t size;
+    uint32_t storedSize;
+    std::string method;
+    uint32_t crc;
+    uint64_t modified;
+    std::string sameAs;  // of a reference
+    size_t block;        // 1 + the number of its solid block, or 0
+    bool x86;            // went through the x86 filter in its block
+};
+
+std::vector<Row> Rows(const LocatedArchive& archive)
+{
+    ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
+    ArchiveFormat::EntryView entry;
+    WalkedEntries walked;
+    std::vector<Row> rows;
+    size_t blocks = 0;
+    while (reader.Next(entry)) {
+        walked[entry.offset] = entry;
+        if (!IsSolidBlock(entry)) {
+            Row row = {EntryName(entry),
+                       entry.size,
+                       entry.storedSize,
+                       MethodName(entry),
+                       entry.crc,
+                       entry.modified,
+                       "",
+                       0,
+                       false};
+            if (ArchiveFormat::IsReference(entry.method, entry.storedSize, entry.size)) {
+                const ArchiveFormat::EntryView* target = ReferredEntry(entry, walked);
+                row.sameAs = target ? EntryName(*target) : "?";
+            }
+            rows.push_back(row);
+            continue;
+        }
+        ++blocks;
+        for (const ArchiveFormat::SolidEntry& solid : DecodeBlock(entry, blocks).entries)
+            rows.push_back({NameOf(solid.name, solid.nameLength), solid.size, 0, "solid", solid.crc,
+                            solid.modified, "", blocks, (solid.flags & ArchiveFormat::kSolidX86) != 0});
+    }
+    return rows;
+}
+
 void WriteJson(const fs::path& installer, const std::vector<uint8_t>& file, const LocatedArchive& archive,
                bool verified, std::ostream& out)
 {
     ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
-    ArchiveFormat::EntryView entry;
+    ArchiveFormat::EntryView first;
     std::string settings = "null";
+    if (reader.Next(first) && EqualsIgnoreCase(Utf8ToUtf16Lenient(EntryName(first)), u"install.script"))
+        settings = SettingsJson(first);
     out << "{\n  \"installer\": " << Json(installer.u8string()) << ",\n  \"form\": " << Json(archive.form)
         << ",\n  \"payloadSize\": " << archive.size << ",\n";
     if (verified)
         out << "  \"verified\": true,\n";
     out << "  \"entries\": [";
-    for (size_t count = 0; reader.Next(entry); ++count) {
-        std::string name = EntryName(entry);
+    std::vector<Row> rows = Rows(archive);
+    for (size_t count = 0; count < rows.size(); ++count) {
+        const Row& row = rows[count];
         char crc[16];
-        snprintf(crc, sizeof crc, "%08x", entry.crc);
-        out << (count ? "," : "") << "\n    {\"name\": " << Json(name) << ", \"size\": " << entry.size
-            << ", \"storedSize\": " << entry.storedSize << ", \"method\": \"" << MethodName(entry)
-            << "\", \"crc32\": \"" << crc << "\", \"modified\": \"" << FormatFileTime(entry.modified, true)
-            << "\"}";
-        if (count == 0 && EqualsIgnoreCase(Utf8ToUtf16Lenient(name), u"install.script"))
-            settings = SettingsJson(entry);
+        snprintf(crc, sizeof crc, "%08x", row.crc);
+        out << (count ? "," : "") << "\n    {\"name\": " << Json(row.name) << ", \"size\": " << row.size
+            << ", \"storedSize\": " << row.storedSize << ", \"method\": \"" << row.method
+            << "\", \"crc32\": \"" << crc << "\", \"modified\": \"" << FormatFileTime(row.modified, true)
+            << "\"";
+        if (!row.sameAs.empty())
+            out << ", \"sameAs\": " << Json(row.sameAs);
+        if (row.block)
+            out << ", \"block\": " << row.block << (row.x86 ? ", \"x86\": true" : "");
+        out << "}";
     }
     out << "\n  ],\n  \"settings\": " << settings
         << ",\n  \"versionResource\": " << VersionJson(file, installer.u8string()) << "\n}\n";
@@ -178,20 +297,20 @@ void ListInstaller(const fs::path& installer, std::ostream& out, bool json)
     LocatedArchive archive = LocateArchive(file, installer.u8string());
     if (json)
         return WriteJson(installer, file, archive, false, out);
-    ArchiveFormat::ArchiveReader reader(archive.data, archive.size);
-    ArchiveFormat::EntryView entry;
     char line[96];
     snprintf(line, sizeof line, "%12s %12s  %-6s %-19s  %s\n", "size", "stored", "method", "modified (UTC)",
              "name");
     out << line;
-    size_t count = 0;
-    while (reader.Next(entry)) {
-        snprintf(line, sizeof line, "%12u %12u  %-6s %-19s  ", entry.size, entry.storedSize,
-                 MethodName(entry), FormatFileTime(entry.modified).c_str());
-        out << line << EntryName(entry) << "\n";
-        ++count;
+    std::vector<Row> rows = Rows(archive);
+    size_t blocks = 0;
+    for (const Row& row : rows) {
+        snprintf(line, sizeof line, "%12u %12u  %-6s %-19s  ", row.size, row.storedSize, row.method.c_str(),
+                 FormatFileTime(row.modified).c_str());
+        out << line << row.name << "\n";
+        blocks = std::max(blocks, row.block);
     }
-    out << count << " entries, " << archive.size << " bytes, " << archive.form << " form\n";
+    out << rows.size() << " entries, " << (blocks ? std::to_string(blocks) + " solid blocks, " : "")
+        << archive.size << " bytes, " << archive.form << " form\n";
 }
 
 void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
@@ -203,10 +322,30 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
     uint64_t end = 0;
     size_t count = 0;
     std::vector<uint8_t> output;
+    WalkedEntries walked;
+    size_t blocks = 0;
     while (reader.Next(entry)) {
+        if (IsSolidBlock(entry)) {
+            DecodedBlock block = DecodeBlock(entry, ++blocks);
+            for (const ArchiveFormat::SolidEntry& solid : block.entries) {
+                output.assign(solid.size, 0);
+                if (!ArchiveFormat::ExtractSolidEntry(block.bytes.data(), solid, output.data()))
+                    throw PackError(NameOf(solid.name, solid.nameLength) +
+                                    ": the CRC of the decoded data does not match");
+            }
+            count += block.entries.size();
+            end = entry.offset + ArchiveFormat::RecordSize(entry.nameLength, entry.storedSize);
+            walked[entry.offset] = entry;
+            continue;
+        }
         output.assign(entry.size, 0);
         switch (DecodeAndCheckStream(entry, output.data())) {
             case ArchiveFormat::DecodeResult::Ok:
+                break;
+            // The record it names has been verified already.
+            case ArchiveFormat::DecodeResult::Reference:
+                if (!ReferredEntry(entry, walked))
+                    throw PackError(EntryName(entry) + ": refers to no earlier entry of its size");
                 break;
             case ArchiveFormat::DecodeResult::CrcMismatch:
                 throw PackError(EntryName(entry) + ": the CRC of the stored data does not match");
@@ -216,6 +355,7 @@ void VerifyInstaller(const fs::path& installer, std::ostream& out, bool json)
                 throw PackError(EntryName(entry) + ": the stored data do not decode to the entry's size");
         }
         end = entry.offset + ArchiveFormat::RecordSize(entry.nameLength, entry.storedSize);
+        walked[entry.offset] = entry;
         ++count;
     }
     // The walk also stops at a record cut off by the end of the block; only an end record is a

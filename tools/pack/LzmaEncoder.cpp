@@ -1,6 +1,7 @@
 #include "pack/LzmaEncoder.h"
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <Bra.h>
 #include <LzmaEnc.h>
 #include "pack/PackError.h"
@@ -37,6 +38,35 @@ bool HoldsX86Code(const uint8_t* data, size_t size)
     return machine == kMachineI386 || machine == kMachineAmd64;
 }
 
+void FilterX86(std::vector<uint8_t>& data)
+{
+    UInt32 state;
+    x86_Convert_Init(state);
+    x86_Convert(data.data(), data.size(), 0, &state, 1);
+}
+
+bool EncodeLzmaStream(const uint8_t* input, size_t size, uint32_t dictionary, size_t limit,
+                      uint8_t properties[5], std::vector<uint8_t>& out)
+{
+    CLzmaEncProps settings;
+    LzmaEncProps_Init(&settings);
+    settings.level = 9;
+    settings.dictSize = dictionary;
+    settings.reduceSize = size;
+    settings.numThreads = 1;
+    out.resize(limit);
+    SizeT produced = limit;
+    SizeT propertiesSize = 5;
+    SRes result = LzmaEncode(out.data(), &produced, input, size, &settings, properties, &propertiesSize, 0,
+                             nullptr, &gAllocator, &gAllocator);
+    if (result == SZ_ERROR_OUTPUT_EOF)
+        return false;
+    if (result != SZ_OK || propertiesSize != 5)
+        throw PackError("the LZMA encoder failed (error " + std::to_string(result) + ")");
+    out.resize(produced);
+    return true;
+}
+
 bool EncodeLzma(const std::vector<uint8_t>& data, size_t limit, uint32_t& method, std::vector<uint8_t>& out)
 {
     using ArchiveFormat::kLzmaHeaderSize;
@@ -46,29 +76,18 @@ bool EncodeLzma(const std::vector<uint8_t>& data, size_t limit, uint32_t& method
     std::vector<uint8_t> filtered;
     if (x86) {
         filtered = data;
-        UInt32 state;
-        x86_Convert_Init(state);
-        x86_Convert(filtered.data(), filtered.size(), 0, &state, 1);
+        FilterX86(filtered);
     }
     const std::vector<uint8_t>& input = x86 ? filtered : data;
-
-    CLzmaEncProps properties;
-    LzmaEncProps_Init(&properties);
-    properties.level = 9;
-    properties.dictSize = kLzmaDictionary;
-    properties.reduceSize = uint32_t(data.size());
-    properties.numThreads = 1;
-    out.resize(limit);
-    SizeT produced = limit - kLzmaHeaderSize;
-    SizeT propertiesSize = 5;
-    SRes result = LzmaEncode(out.data() + kLzmaHeaderSize, &produced, input.data(), input.size(), &properties,
-                             out.data(), &propertiesSize, 0, nullptr, &gAllocator, &gAllocator);
-    if (result == SZ_ERROR_OUTPUT_EOF)
+    std::vector<uint8_t> stream;
+    uint8_t properties[5];
+    if (!EncodeLzmaStream(input.data(), input.size(), kLzmaDictionary, limit - kLzmaHeaderSize, properties,
+                          stream))
         return false;
-    if (result != SZ_OK || propertiesSize != 5)
-        throw PackError("the LZMA encoder failed (error " + std::to_string(result) + ")");
+    out.resize(kLzmaHeaderSize);
+    std::copy(properties, properties + 5, out.begin());
     ArchiveFormat::WriteU32(out.data() + 5, ArchiveFormat::Crc32(data.data(), uint32_t(data.size())));
-    out.resize(kLzmaHeaderSize + produced);
+    out.insert(out.end(), stream.begin(), stream.end());
     method = x86 ? ArchiveFormat::kMethodLzmaX86 : ArchiveFormat::kMethodLzma;
     return true;
 }

@@ -205,6 +205,7 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     EncodeSettings settings;
     settings.method = options.method;
     settings.level = options.level;
+    settings.solidBlock = options.solidBlock;
     settings.jobs = options.jobs ? options.jobs : std::thread::hardware_concurrency();
     settings.maxArchiveSize = limits.maxArchiveSize;
     ProgressLine line(progress, messages, files.size(), report.inputBytes);

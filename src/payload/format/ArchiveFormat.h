@@ -5,7 +5,8 @@
 // Plain portable C++: no Win32 here. All integers are little-endian.
 //
 // An archive is a sequence of entry records closed by an end record:
-//   u32 method        0 run coding, 1 zlib or gzip stream, 2 LZMA, 3 LZMA of x86 code
+//   u32 method        0 run coding, 1 zlib or gzip stream, 2 LZMA, 3 LZMA of x86 code,
+//                     4 the same bytes as an earlier record, 5 a solid block
 //   u32 storedSize    stored data bytes after the name
 //   u32 size          file size after decoding
 //   u32 crc           CRC-32 of the stored bytes
@@ -21,6 +22,29 @@
 //   stream            decodes to exactly size bytes and ends with the data, its range coder at zero
 // Method 3 went through the x86 branch filter (BCJ) before it was compressed, as the LZMA SDK's
 // x86_Convert encodes from position 0 in one pass; the reader undoes it after decoding.
+// Method 4 stores each distinct content once: its data is the u32 offset, within the archive, of
+// an earlier record that decodes to the same size bytes, and its crc is that of those 4 bytes. The
+// reader takes one only when it names the start of an earlier entry record that is not itself a
+// reference and has the same size; a file of 4 bytes or fewer is stored again, since its reference
+// would read as raw or save nothing. The name and the time stay the reference's own.
+// Method 5 is a solid block: many entries' bytes compressed as one LZMA stream. Its record has no
+// name, size 0 and time 0, and its crc is that of its stored bytes, which are
+//   u8  properties    as an LZMA record's
+//   u32 dictionary    at most kMaxLzmaDictionary
+//   u32 decodedSize   of the whole block, at most kMaxSolidBlock
+//   u32 indexSize     the first bytes of the decoded block, which hold its index
+//   u32 entryCount
+//   stream            decodes to exactly decodedSize bytes and ends with the data
+// The index is entryCount entries, one after the other, filling indexSize exactly:
+//   u32 flags         kSolidX86: the bytes went through the x86 branch filter, from position 0
+//   u32 offset        of the entry's bytes in the decoded block, at or behind the index
+//   u32 size
+//   u32 crc           CRC-32 of the entry's bytes, the filter undone
+//   u64 modified
+//   u32 nameLength
+//   name
+// Entries of the same bytes share them: their offsets are the same. The installer reads the
+// index when it starts, from the first bytes of the stream alone.
 // The end record is 28 bytes: kEndMarker, then 24 zero bytes.
 //
 // The appended form puts the archive behind the executable and ends the file with a trailer:
@@ -39,7 +63,15 @@ constexpr uint32_t kMethodRun = 0;
 constexpr uint32_t kMethodZlib = 1;
 constexpr uint32_t kMethodLzma = 2;
 constexpr uint32_t kMethodLzmaX86 = 3;
+constexpr uint32_t kMethodSame = 4;
 constexpr uint32_t kLzmaHeaderSize = 9;
+constexpr uint32_t kReferenceSize = 4;
+constexpr uint32_t kMethodSolid = 5;
+constexpr uint32_t kSolidHeaderSize = 17;
+constexpr uint32_t kSolidEntrySize = 28;  // an index entry without its name
+constexpr uint32_t kSolidX86 = 1;
+// A decoded block is held whole by the installer while its entries are written.
+constexpr uint32_t kMaxSolidBlock = 32u << 20;
 // What a hostile record can make the installer allocate: the dictionary of an entry decoded in
 // pieces (never more than the entry's size), and the literal coder's probabilities, which take
 // 1.5 KiB << (lc + lp).

@@ -77,6 +77,8 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept
         return DecodeResult::Ok;
     }
     bool decoded;
+    if (entry.method == kMethodSame)
+        return DecodeResult::Reference;
     if (entry.method == kMethodRun)
         decoded = DecodeRuns(entry.data, entry.storedSize, output, entry.size);
     else if (entry.method == kMethodZlib)
@@ -87,6 +89,14 @@ DecodeResult DecodeVerified(const EntryView& entry, uint8_t* output) noexcept
     else
         return DecodeResult::BadMethod;
     return decoded ? DecodeResult::Ok : DecodeResult::Corrupt;
+}
+
+bool ReadReference(const EntryView& reference, uint32_t& target) noexcept
+{
+    if (reference.storedSize != kReferenceSize || Crc32(reference.data, kReferenceSize) != reference.crc)
+        return false;
+    target = ReadU32(reference.data);
+    return target < reference.offset;
 }
 
 bool DecodeRuns(const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t outputSize) noexcept

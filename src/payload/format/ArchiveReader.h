@@ -49,12 +49,28 @@ private:
 uint32_t Crc32(const uint8_t* data, uint32_t size) noexcept;
 uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, uint32_t size) noexcept;
 
-enum class DecodeResult { Ok, CrcMismatch, BadMethod, Corrupt };
+// A reference (kMethodSame) is no coding of its own: its caller decodes the record it names.
+enum class DecodeResult { Ok, CrcMismatch, BadMethod, Corrupt, Reference };
+
+// Whether the record is a reference: method kMethodSame and not raw.
+inline bool IsReference(uint32_t method, uint32_t storedSize, uint32_t size) noexcept
+{
+    return method == kMethodSame && storedSize != size;
+}
+// The offset of the record that a reference names: false when its stored bytes are not the 4 of
+// an offset with their CRC, or the offset does not lie before the reference's own record.
+bool ReadReference(const EntryView& reference, uint32_t& target) noexcept;
+// Whether the entry record at the offset that a reference of size bytes names may serve it: the
+// same size, and no reference itself, so that no chain and no loop is ever followed.
+inline bool ServesReference(uint32_t method, uint32_t storedSize, uint32_t targetSize, uint32_t size) noexcept
+{
+    return targetSize == size && !IsReference(method, storedSize, targetSize);
+}
 
 // Checks the stored bytes against the entry's CRC and decodes them into exactly entry.size bytes at
 // output (which the caller has sized; it need not be zeroed: Ok means every byte was written, and
 // the decoders read back only output they have written). A raw record (storedSize == size) is
-// copied.
+// copied; a reference gives Reference once its CRC matched.
 DecodeResult DecodeEntry(const EntryView& entry, uint8_t* output) noexcept;
 // The same for an entry whose CRC the caller has already checked (so that it can refuse a damaged
 // entry before sizing the output): never CrcMismatch.

@@ -1,4 +1,5 @@
 #include "payload/format/ArchiveWriter.h"
+#include "payload/format/ArchiveReader.h"
 
 namespace ArchiveFormat {
 
@@ -34,6 +35,16 @@ void AppendRecord(std::vector<uint8_t>& out, const RecordHeader& header, const c
 {
     AppendRecordHeader(out, header, name);
     out.insert(out.end(), data, data + header.storedSize);
+}
+
+void AppendReference(std::vector<uint8_t>& out, const char16_t* name, uint32_t nameLength, uint32_t size,
+                     uint64_t modified, uint32_t target)
+{
+    uint8_t offset[kReferenceSize];
+    WriteU32(offset, target);
+    AppendRecord(out,
+                 {kMethodSame, kReferenceSize, size, Crc32(offset, kReferenceSize), modified, nameLength},
+                 name, offset);
 }
 
 void AppendEndRecord(std::vector<uint8_t>& out)

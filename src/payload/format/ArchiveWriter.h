@@ -32,6 +32,9 @@ void AppendRecordHeader(std::vector<uint8_t>& out, const RecordHeader& header, c
 // Appends a whole record: its header, its name and its data.
 void AppendRecord(std::vector<uint8_t>& out, const RecordHeader& header, const char16_t* name,
                   const uint8_t* data);
+// Appends a reference record (kMethodSame) to the record at target, for a file of size bytes.
+void AppendReference(std::vector<uint8_t>& out, const char16_t* name, uint32_t nameLength, uint32_t size,
+                     uint64_t modified, uint32_t target);
 void AppendEndRecord(std::vector<uint8_t>& out);
 // The trailer stands at trailerOffset, which must be the file's length without the trailer.
 void AppendTrailer(std::vector<uint8_t>& out, uint32_t archiveOffset, uint32_t archiveSize,

@@ -112,6 +112,50 @@ bool LzmaPieces::Decode(const uint8_t* input, uint32_t& inputCount, uint8_t* out
     return result == SZ_OK;
 }
 
+struct LzmaInPlace::State {
+    CLzmaDec decoder;
+    uint32_t outputSize;
+};
+
+LzmaInPlace::~LzmaInPlace()
+{
+    if (state) {
+        LzmaDec_FreeProbs(&state->decoder, &gAllocator);
+        free(state);
+    }
+}
+
+bool LzmaInPlace::Start(const uint8_t properties[5], uint8_t* output, uint32_t outputSize) noexcept
+{
+    state = static_cast<State*>(calloc(1, sizeof(State)));
+    if (!state)
+        return false;
+    LzmaDec_Construct(&state->decoder);
+    if (LzmaDec_AllocateProbs(&state->decoder, properties, 5, &gAllocator) != SZ_OK)
+        return false;
+    state->decoder.dic = output;
+    state->decoder.dicBufSize = outputSize;
+    state->outputSize = outputSize;
+    LzmaDec_Init(&state->decoder);
+    return true;
+}
+
+bool LzmaInPlace::Feed(const uint8_t* input, uint32_t& count) noexcept
+{
+    SizeT used = count;
+    ELzmaStatus status;
+    SRes result =
+        LzmaDec_DecodeToDic(&state->decoder, state->outputSize, input, &used, LZMA_FINISH_ANY, &status);
+    count = uint32_t(used);
+    ended = Full() && status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
+    return result == SZ_OK;
+}
+
+bool LzmaInPlace::Full() const noexcept
+{
+    return state->decoder.dicPos == state->outputSize;
+}
+
 uint32_t X86Unfilter::Convert(uint8_t* data, uint32_t size) noexcept
 {
     uint32_t done = uint32_t(x86_Convert(data, size, position, &state, 0));

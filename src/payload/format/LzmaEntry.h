@@ -47,6 +47,30 @@ private:
     bool ended = false;
 };
 
+// A stream without the header, fed in pieces of any size, decoded into an output that is its own
+// dictionary: a solid block whole, or only its first bytes, which no match reaches behind.
+class LzmaInPlace {
+public:
+    LzmaInPlace() noexcept = default;
+    LzmaInPlace(const LzmaInPlace&) = delete;
+    LzmaInPlace& operator=(const LzmaInPlace&) = delete;
+    ~LzmaInPlace();
+
+    // False when the memory for the decoder's probabilities cannot be had.
+    bool Start(const uint8_t properties[5], uint8_t* output, uint32_t outputSize) noexcept;
+    // Takes what it can of count bytes and says how many it took; false when the stream is
+    // damaged. Once the output is full it takes no more.
+    bool Feed(const uint8_t* input, uint32_t& count) noexcept;
+    bool Full() const noexcept;
+    // Whether the output is full and the stream stood at a clean end there.
+    bool Ended() const noexcept { return ended; }
+
+private:
+    struct State;
+    State* state = nullptr;
+    bool ended = false;
+};
+
 // The x86 branch filter undone over an entry's bytes given in order. Convert turns what it can of
 // data and returns how many of the first bytes are final; the others (at most 4) come again at the
 // front of the next call, or stay as they are at the entry's end, as the packer left them.
