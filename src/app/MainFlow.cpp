@@ -1,5 +1,6 @@
 #include "app/MainFlow.h"
 #include <objbase.h>
+#include <memory>
 #include <new>
 #include "app/AppTexts.h"
 #include "app/CommandLineOptions.h"
@@ -25,19 +26,14 @@
 
 namespace {
 
-struct FormOwner {
-    MainForm* form;
-    ~FormOwner() { delete form; }
-};
-
 void RunMainWindow()
 {
-    FormOwner owner{new (std::nothrow) MainForm()};
-    if (!owner.form)
+    std::unique_ptr<MainForm> form(new (std::nothrow) MainForm());
+    if (!form)
         throw MemoryError();
-    owner.form->Build();
-    if (owner.form->IsVisible())
-        owner.form->RunLoop();
+    form->Build();
+    if (form->IsVisible())
+        form->RunLoop();
 }
 
 bool NothingInstalled(const Str&)

@@ -2,18 +2,13 @@
 #include <shellapi.h>
 #include <new>
 #include "core/Error.h"
+#include "core/Handles.h"
 
 namespace {
 
 // Allocated with the first context and never freed: a context may be built again after a
 // teardown, and the index is all it costs.
 DWORD gContextSlot = TLS_OUT_OF_INDEXES;
-
-// Owns the argument vector of CommandLineToArgvW.
-struct ArgumentVector {
-    LPWSTR* items;
-    ~ArgumentVector() { LocalFree(items); }
-};
 
 }  // namespace
 
@@ -22,11 +17,12 @@ StrArray SplitCommandLine(const wchar_t* commandLine)
     StrArray arguments;
     arguments.Create();
     int count = 0;
-    ArgumentVector vector{CommandLineToArgvW(commandLine, &count)};
-    if (!vector.items)
+    LocalOwner vector(CommandLineToArgvW(commandLine, &count));
+    LPWSTR* items = static_cast<LPWSTR*>(vector.Get());
+    if (!items)
         return arguments;
     for (int i = 1; i < count; i++)
-        arguments.Append(vector.items[i]);
+        arguments.Append(items[i]);
     return arguments;
 }
 

@@ -72,6 +72,7 @@ private:
 class LocalOwner {
 public:
     LocalOwner() noexcept = default;
+    explicit LocalOwner(void* memory) noexcept : memory(memory) {}
     LocalOwner(const LocalOwner&) = delete;
     LocalOwner& operator=(const LocalOwner&) = delete;
     ~LocalOwner() { LocalFree(memory); }
@@ -131,6 +132,15 @@ public:
 
 private:
     T* pointer;
+};
+
+// A text that the shell allocated for the caller.
+struct ShellText {
+    wchar_t* text = nullptr;
+    ShellText() = default;
+    ShellText(const ShellText&) = delete;
+    ShellText& operator=(const ShellText&) = delete;
+    ~ShellText() { CoTaskMemFree(text); }
 };
 
 // An item list of the shell.

@@ -85,6 +85,11 @@ void MakeCompatibleBitmap(GdiObj& target, const DCRef& dc, int32_t width, int32_
     GdiObj::Create(target, [&] { return CreateCompatibleBitmap(hdc, width, height); });
 }
 
+void MakePatternBrush(GdiObj& target, const GdiObj& bitmap)
+{
+    GdiObj::Create(target, [&] { return CreatePatternBrush(bitmap.Bitmap()); });
+}
+
 void LoadResourceBitmap(GdiObj& target, HINSTANCE module, int32_t id)
 {
     GdiObj::Create(target, [&] { return LoadBitmapW(module, MAKEINTRESOURCEW(id)); });

@@ -65,6 +65,7 @@ void GdiObj::Create(GdiObj& target, Make make)
 void MakeSolidBrush(GdiObj& target, COLORREF colour);
 void MakeNullPen(GdiObj& target);
 void MakeCompatibleBitmap(GdiObj& target, const DCRef& dc, int32_t width, int32_t height);
+void MakePatternBrush(GdiObj& target, const GdiObj& bitmap);
 // Bitmap resource 102 of the module.
 void LoadResourceBitmap(GdiObj& target, HINSTANCE module, int32_t id);
 void MakeBoldFont(GdiObj& target, const wchar_t* face, int32_t height);

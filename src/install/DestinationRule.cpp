@@ -3,6 +3,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 #include "core/Format.h"
+#include "core/Handles.h"
 #include "files/Path.h"
 #include "payload/format/EntryName.h"
 
@@ -166,10 +167,9 @@ void AddShellFolder(StrArray& folders, int csidl)
 // Folders that have no CSIDL, such as Downloads and the cloud-storage root.
 void AddKnownFolder(StrArray& folders, REFKNOWNFOLDERID id)
 {
-    wchar_t* path = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path)))
-        AddFolder(folders, path);
-    CoTaskMemFree(path);
+    ShellText path;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path.text)))
+        AddFolder(folders, path.text);
 }
 
 void AddEnvironmentFolder(StrArray& folders, const wchar_t* variable)

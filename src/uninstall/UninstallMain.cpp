@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/Error.h"
 #include "core/Format.h"
+#include "core/Handles.h"
 #include "core/Language.h"
 #include "files/Path.h"
 #include "uninstall/RemovalRules.h"
@@ -43,15 +44,6 @@ Str FullPathOf(const Str& path)
         ThrowLastError(path.Text());
     return Str::FromText(full.Text(), int32_t(written));
 }
-
-struct ProcessHandle {
-    HANDLE handle;
-    ~ProcessHandle()
-    {
-        if (handle)
-            CloseHandle(handle);
-    }
-};
 
 // The parameters that give an elevated copy the same run: the data file's full path in quotes,
 // then "/S" when silent.
@@ -96,12 +88,12 @@ int32_t RelaunchElevated(const UninstallCommand& command, UninstallAlerts* alert
             alerts->ReportRelaunchFailure(code == ERROR_CANCELLED);
         return kExitNotRemoved;
     }
-    ProcessHandle process{info.hProcess};
-    if (!process.handle)
+    HandleOwner process(info.hProcess);
+    if (!process.IsValid())
         return kExitNotRemoved;
-    WaitForSingleObject(process.handle, INFINITE);
+    WaitForSingleObject(process.Get(), INFINITE);
     DWORD code = kExitNotRemoved;
-    if (!GetExitCodeProcess(process.handle, &code))
+    if (!GetExitCodeProcess(process.Get(), &code))
         code = kExitNotRemoved;
     return int32_t(code);
 }

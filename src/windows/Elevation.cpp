@@ -1,24 +1,12 @@
 #include "windows/Elevation.h"
 #include <shellapi.h>
 #include "core/AppContext.h"
+#include "core/Handles.h"
 #include "core/Str.h"
 #include "gui/AlertDialog.h"
 #include "gui/Form.h"
 #include "install/InstallationLock.h"
 #include "windows/WindowTexts.h"
-
-namespace {
-
-struct ProcessHandle {
-    HANDLE handle;
-    ~ProcessHandle()
-    {
-        if (handle)
-            CloseHandle(handle);
-    }
-};
-
-}  // namespace
 
 int32_t SystemMajorVersion()
 {
@@ -63,14 +51,14 @@ RelaunchResult RelaunchElevated(const wchar_t* parameters, Form* owner, bool qui
             ReportRelaunchFailure(result, owner);
         return result;
     }
-    ProcessHandle process{info.hProcess};
+    HandleOwner process(info.hProcess);
     if (owner)
         owner->Hide();
     DWORD code = kExitOther;
     // The shell may hand back no process (a start through DDE); there is nothing to wait for then.
-    if (process.handle) {
-        WaitForSingleObject(process.handle, INFINITE);
-        if (!GetExitCodeProcess(process.handle, &code))
+    if (process.IsValid()) {
+        WaitForSingleObject(process.Get(), INFINITE);
+        if (!GetExitCodeProcess(process.Get(), &code))
             code = kExitOther;
     }
     AppContext::Current().exitCode = int32_t(code);

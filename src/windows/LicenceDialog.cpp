@@ -1,4 +1,5 @@
 #include "windows/LicenceDialog.h"
+#include <memory>
 #include <new>
 #include "core/Error.h"
 #include "gui/Button.h"
@@ -11,11 +12,6 @@ namespace {
 
 constexpr int32_t kLines = 20;
 
-struct DialogOwner {
-    LicenceDialog* dialog;
-    ~DialogOwner() { delete dialog; }
-};
-
 }  // namespace
 
 LicenceDialog::LicenceDialog(Form* owner) : Dialog(owner, kFormId) {}
@@ -24,10 +20,10 @@ LicenceDialog::~LicenceDialog() = default;
 
 int32_t LicenceDialog::Run(Form* owner, const wchar_t* title, const wchar_t* text)
 {
-    DialogOwner owned{new (std::nothrow) LicenceDialog(owner)};
-    if (!owned.dialog)
+    std::unique_ptr<LicenceDialog> owned(new (std::nothrow) LicenceDialog(owner));
+    if (!owned)
         throw MemoryError();
-    LicenceDialog& dialog = *owned.dialog;
+    LicenceDialog& dialog = *owned;
     dialog.SetTitle(title);
 
     ElasticGroup* group = Make<ElasticGroup>(false, &dialog);

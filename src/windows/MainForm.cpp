@@ -75,15 +75,6 @@ bool SetStartFolder(IFileDialog& dialog, Str folder)
 
 enum class Picked { Folder, Nothing, NoDialog };
 
-// A text that the shell allocated for the caller.
-struct ShellText {
-    wchar_t* text = nullptr;
-    ShellText() = default;
-    ShellText(const ShellText&) = delete;
-    ShellText& operator=(const ShellText&) = delete;
-    ~ShellText() { CoTaskMemFree(text); }
-};
-
 // The folder picker of the system's file dialog, with its New Folder button.
 Picked PickFolder(HWND owner, const Str& start, Str& chosen)
 {
@@ -173,8 +164,7 @@ MainForm::~MainForm()
 {
     // The controls go before the fonts that some of them draw with.
     delete content;
-    if (backgroundBrush)
-        DeleteObject(backgroundBrush);
+    backgroundBrush.Release();
     statusDetail.Release();
     statusText.Release();
     logoBitmap.Release();
@@ -184,7 +174,7 @@ MainForm::~MainForm()
 
 void MainForm::Build()
 {
-    backgroundBrush = nullptr;
+    backgroundBrush.Release();
     backgroundValid = false;
     // The engine checks the script again when it installs; a broken one is told before the window shows.
     CheckSettings(*this);

@@ -86,7 +86,7 @@ private:
     CheckMark* startMenuCheck = nullptr;
     CheckMark* desktopCheck = nullptr;
     CheckMark* runAfterCheck = nullptr;
-    HBRUSH backgroundBrush = nullptr;
+    GdiObj backgroundBrush;
     bool backgroundValid = false;
     int32_t statusBottom = 0;
 

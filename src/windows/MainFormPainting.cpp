@@ -250,12 +250,7 @@ void MainForm::RebuildBackground() noexcept
         SelectBitmap(picture, memory);
         PaintBackground(memory);
         RestoreBitmap(memory);
-        HBRUSH brush = CreatePatternBrush(picture.Bitmap());
-        if (!brush)
-            return;
-        if (backgroundBrush)
-            DeleteObject(backgroundBrush);
-        backgroundBrush = brush;
+        MakePatternBrush(backgroundBrush, picture);
         backgroundValid = true;
     } catch (...) {
         // The old brush, if any, goes on serving the controls.
@@ -276,7 +271,7 @@ void MainForm::AnswerControlColour(Message& m)
     Form::DefaultHandler(m);
     if (!backgroundValid)
         RebuildBackground();
-    if (!backgroundBrush)
+    if (backgroundBrush.IsNull())
         return;
     HDC hdc = reinterpret_cast<HDC>(m.wParam);
     SetBkMode(hdc, TRANSPARENT);
@@ -285,7 +280,7 @@ void MainForm::AnswerControlColour(Message& m)
     RECT child = {0, 0, 0, 0};
     GetWindowRect(reinterpret_cast<HWND>(m.lParam), &child);
     SetBrushOrgEx(hdc, origin.x - child.left, origin.y - child.top, nullptr);
-    m.result = reinterpret_cast<LRESULT>(backgroundBrush);
+    m.result = reinterpret_cast<LRESULT>(backgroundBrush.Brush());
 }
 
 void MainForm::DefaultHandler(Message& m)

@@ -39,13 +39,14 @@ bool WriteWhole(HANDLE file, const uint8_t* data, uint32_t size)
 
 bool WriteJob(const BackgroundWriter::Job& job)
 {
-    HANDLE file = CreateFileW(job.path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    HandleOwner file(
+        CreateFileW(job.path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
-    bool whole = WriteWhole(file, job.data, job.size);
+    bool whole = WriteWhole(file.Get(), job.data, job.size);
     if (whole)
-        StampWrittenFile(file, job.time);
-    if (!CloseHandle(file))
+        StampWrittenFile(file.Get(), job.time);
+    if (!CloseHandle(file.Release()))
         whole = false;
     if (!whole)
         DeleteFileW(job.path);
@@ -70,9 +71,10 @@ BackgroundWriter::~BackgroundWriter()
 
 void BackgroundWriter::Start()
 {
-    for (HANDLE& thread : threads) {
-        thread = CreateThread(nullptr, kThreadStack, Work, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (!thread)
+    for (HandleOwner& thread : threads) {
+        *thread.Receive() =
+            CreateThread(nullptr, kThreadStack, Work, this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!thread.IsValid())
             break;
         threadCount++;
     }
@@ -91,10 +93,13 @@ void BackgroundWriter::Stop() noexcept
     first = last = nullptr;
     ReleaseSRWLockExclusive(&lock);
     WakeAllConditionVariable(&jobsWaiting);
-    if (threadCount > 0)
-        WaitForMultipleObjects(DWORD(threadCount), threads, TRUE, INFINITE);
+    HANDLE running[kThreadCount];
     for (int i = 0; i < threadCount; i++)
-        CloseHandle(threads[i]);
+        running[i] = threads[i].Get();
+    if (threadCount > 0)
+        WaitForMultipleObjects(DWORD(threadCount), running, TRUE, INFINITE);
+    for (int i = 0; i < threadCount; i++)
+        threads[i].Close();
     threadCount = 0;
     FreeJobs(failed);
     failed = nullptr;

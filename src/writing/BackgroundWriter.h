@@ -2,6 +2,7 @@
 #include "core/Win32.h"
 #include <stdint.h>
 #include "core/Array.h"
+#include "core/Handles.h"
 #include "core/Str.h"
 
 // Writes new small files on three threads of its own while the copy goes on with the next entries.
@@ -48,6 +49,7 @@ private:
     uint32_t jobsInFlight = 0;
     uint64_t handedOver = 0;
     bool stopping = false;
+    static constexpr int kThreadCount = 3;
     int threadCount = 0;
-    HANDLE threads[3] = {};
+    HandleOwner threads[kThreadCount];
 };

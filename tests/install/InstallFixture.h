@@ -10,6 +10,7 @@
 #include <vector>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/Handles.h"
 #include "core/Language.h"
 #include "install/InstallSequence.h"
 #include "install/JournalPlace.h"
@@ -42,16 +43,16 @@ inline bool FillDriveLeaving(DWORD room)
 {
     if (room > 0 && !WriteFileBytes(kReserve, std::string(room, 'r')))
         return false;
-    HANDLE filler = CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (filler == INVALID_HANDLE_VALUE)
+    HandleOwner filler(CreateFileW(kFiller, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!filler.IsValid())
         return false;
     std::string page(kPage, 'f');
     for (DWORD chunk : {kPage, DWORD(1)}) {
         DWORD written = chunk;
-        while (written == chunk && WriteFile(filler, page.data(), chunk, &written, nullptr)) {
+        while (written == chunk && WriteFile(filler.Get(), page.data(), chunk, &written, nullptr)) {
         }
     }
-    CloseHandle(filler);
+    filler.Close();
     return room == 0 || DeleteFileW(kReserve);
 }
 
@@ -70,17 +71,11 @@ public:
               CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr))
     {
     }
-    ~HeldFile() { Close(); }
-    bool IsOpen() const { return handle != INVALID_HANDLE_VALUE; }
-    void Close()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
+    bool IsOpen() const { return handle.IsValid(); }
+    void Close() { handle.Close(); }
 
 private:
-    HANDLE handle;
+    HandleOwner handle;
 };
 
 // The journal of folder, in the place of its kind of installation.
@@ -154,11 +149,10 @@ inline void AddTree(std::map<std::wstring, FileState>& files, const std::wstring
 
 inline void SetTime(const std::wstring& path, uint64_t time)
 {
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    HandleOwner file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file.IsValid()) << path;
     FILETIME stamp = {DWORD(time), DWORD(time >> 32)};
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &stamp));
-    CloseHandle(file);
+    EXPECT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &stamp));
 }
 
 inline std::wstring Today()
