@@ -28,6 +28,22 @@ expect_all_users_installation() {
     expect_shortcut "$kStartMenu" Hello "$kHelloDir\\hello.exe"
 }
 
+# The uninstaller UNINSTALLER of the installation in FOLDER, run silently: it ends with 0, and the
+# folder, the uninstall entry KEY and the shortcuts are gone.
+expect_silent_removal() {
+    local folder=$1 uninstaller=$2 key=$3 deadline
+    wine_run "$folder\\$uninstaller" "$folder\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
+    program=$!
+    expect_exit 0
+    deadline=$((SECONDS + kTimeout))
+    while [ -e "$(unix_path "$folder")" ]; do
+        [ $SECONDS -lt $deadline ] || fail "$folder was not removed"
+        sleep 0.2
+    done
+    expect_no_key "$key"
+    expect_no_shortcuts Hello
+}
+
 # A standard user with a script that does not prefer shared installations: the window offers the
 # local application-data folder; the installation registers in HKCU with _unsetupu.exe, and the
 # registered command removes it all again.
@@ -52,16 +68,7 @@ case_standard_user_per_user() {
         expect_shortcut "$lnk" Hello "$dir\\hello.exe"
     done
 
-    wine_run "$dir\\_unsetupu.exe" "$dir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
-    program=$!
-    expect_exit 0
-    local deadline=$((SECONDS + kTimeout))
-    while [ -e "$(unix_path "$dir")" ]; do
-        [ $SECONDS -lt $deadline ] || fail "$dir was not removed"
-        sleep 0.2
-    done
-    expect_no_key "${key/#HKEY_CURRENT_USER/HKCU}"
-    expect_no_shortcuts Hello
+    expect_silent_removal "$dir" _unsetupu.exe "${key/#HKEY_CURRENT_USER/HKCU}"
 }
 
 # The all-users button starts a copy with the rights, in a window of its own; the first process
@@ -98,16 +105,7 @@ case_standard_user_relaunch() {
     program=$!
     expect_exit 1
     expect_all_users_installation
-    wine_run "$kHelloDir\\_unsetup.exe" "$kHelloDir\\Hello.uns" /S >>"$work/wine.log" 2>&1 &
-    program=$!
-    expect_exit 0
-    local deadline=$((SECONDS + kTimeout))
-    while [ -e "$(unix_path "$kHelloDir")" ]; do
-        [ $SECONDS -lt $deadline ] || fail "$kHelloDir was not removed"
-        sleep 0.2
-    done
-    expect_no_key "$kHelloKey"
-    expect_no_shortcuts Hello
+    expect_silent_removal "$kHelloDir" _unsetup.exe "$kHelloKey"
 }
 
 # A prompt answered No, at the start and from the all-users button: the alert, exit code 6, nothing

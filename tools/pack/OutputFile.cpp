@@ -1,12 +1,8 @@
 #include "pack/OutputFile.h"
+#include "pack/FileBeside.h"
 #include "pack/PackError.h"
 #include "payload/format/EntryName.h"
 #include <errno.h>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#endif
 #include <string.h>
 #include <string>
 #include <system_error>
@@ -14,22 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-FILE* CreateExclusive(const fs::path& path)
-{
-#ifdef _WIN32
-    // The C runtime of Windows knows no "x" mode.
-    int descriptor = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (descriptor < 0)
-        return nullptr;
-    FILE* file = _fdopen(descriptor, "wb");
-    if (!file)
-        _close(descriptor);
-    return file;
-#else
-    return fopen(path.c_str(), "wbx");
-#endif
-}
 
 [[noreturn]] void RefuseOutput(const fs::path& output, const std::string& why)
 {
@@ -77,16 +57,7 @@ fs::path ResolveOutput(const fs::path& output)
 
 OutputFile::OutputFile(const fs::path& output) : destination(ResolveOutput(output))
 {
-    for (int attempt = 1; attempt <= 100 && !file; ++attempt) {
-        temporary = destination;
-        temporary += ".tmp" + std::to_string(attempt);
-        file = CreateExclusive(temporary);
-        if (!file && errno != EEXIST)
-            break;
-    }
-    if (!file)
-        throw PackError(destination.u8string() +
-                        ": cannot create a temporary file beside it: " + strerror(errno));
+    file = CreateFileBeside(destination, ".tmp", "a temporary file", temporary);
 }
 
 OutputFile::~OutputFile()

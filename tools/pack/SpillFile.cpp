@@ -1,4 +1,5 @@
 #include "pack/SpillFile.h"
+#include "pack/FileBeside.h"
 #include "pack/PackError.h"
 #include <errno.h>
 #include <string.h>
@@ -14,15 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-FILE* CreateExclusive(const fs::path& path)
-{
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"w+bx");
-#else
-    return fopen(path.c_str(), "w+bx");
-#endif
-}
 
 int SeekTo(FILE* file, uint64_t offset)
 {
@@ -49,15 +41,7 @@ int CutTo(FILE* file, uint64_t size)
 
 SpillFile::SpillFile(const fs::path& beside)
 {
-    for (int attempt = 1; attempt <= 100 && !file; ++attempt) {
-        path = beside;
-        path += ".payload" + std::to_string(attempt);
-        file = CreateExclusive(path);
-        if (!file && errno != EEXIST)
-            break;
-    }
-    if (!file)
-        throw PackError(beside.u8string() + ": cannot create a scratch file beside it: " + strerror(errno));
+    file = CreateFileBeside(beside, ".payload", "a scratch file", path);
 }
 
 SpillFile::~SpillFile()
