@@ -59,7 +59,8 @@ const LogFaultText kLogFaultTexts[] = {
         if (entry.fault == fault)
             reason = entry.text.Text();
     }
-    Str message = StrFormat(kLogRefused.Text(), FormatArg::Text(path), FormatArg::Text(reason, int32_t(wcslen(reason))));
+    Str message = StrFormat(kLogRefused.Text(), FormatArg::Text(path),
+                            FormatArg::Text(reason, int32_t(wcslen(reason))));
     throw ComposedError(message.Text());
 }
 

@@ -267,10 +267,10 @@ void ComposeUninstallText(InstallPlan& plan)
     int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
     PlanAdditions(plan);
-    plan.uninstallText = BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories,
-                                            plan.deleteFiles, plan.askDeleteFiles, plan.deleteDirectories,
-                                            gInstall.exeFile, gInstall.programName, plan.entryList, parents,
-                                            gUiLanguage, plan.additions);
+    plan.uninstallText =
+        BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles,
+                           plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
+                           gInstall.programName, plan.entryList, parents, gUiLanguage, plan.additions);
 }
 
 bool IsComplete(const InstallPlan& plan)

@@ -162,8 +162,7 @@ TEST(Form, SizeLimitsAddTheFrameAlsoWhenMinimized)
     // Windows parks a minimized window at -32000; wine without a window manager leaves it where it
     // was, so the test parks it there as Windows would.
     if (form.WindowRect().left > -30000) {
-        SetWindowPos(form.hwnd, nullptr, -32000, -32000, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(form.hwnd, nullptr, -32000, -32000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     ASSERT_LE(form.WindowRect().left, -30000);
     RECT frame = {0, 0, 0, 0};
