@@ -128,9 +128,8 @@ TEST_F(LayoutTest, ElasticGroupPlacesItsChildren)
         std::vector<FixedControl*> children;
         for (const ChildSpec& s : c.children) {
             children.push_back(new FixedControl(group, s.limits, s.weak));
-            if (s.collapsed) {
+            if (s.collapsed)
                 children.back()->Collapse();
-            }
         }
         group->SizeLimits();
         group->SetBounds(c.bounds);
@@ -202,9 +201,8 @@ TEST_F(LayoutTest, ElasticGroupLimitsSumAlongAndMaximiseAcross)
         group->marginY = c.marginY;
         for (const ChildSpec& s : c.children) {
             auto* child = new FixedControl(group, s.limits, s.weak);
-            if (s.collapsed) {
+            if (s.collapsed)
                 child->Collapse();
-            }
         }
         ::SizeLimits got = group->SizeLimits();
         EXPECT_EQ(c.expected.minWidth, got.minWidth);

@@ -391,9 +391,8 @@ TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
         ASSERT_EQ(outcome.alerts.size(), 1u) << list;
         const std::wstring& message = outcome.alerts[0].message;
         EXPECT_EQ(message.substr(0, wcslen(kFailed) + 2), std::wstring(kFailed) + L"\n\n") << list;
-        if (c.reason) {
+        if (c.reason)
             EXPECT_EQ(message.substr(wcslen(kFailed) + 2), c.reason) << list;
-        }
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }

@@ -96,10 +96,9 @@ protected:
     // Whether anything in the folder is a file moved aside by a replacement.
     bool HoldsAsideFiles() const
     {
-        for (const auto& file : State().files) {
+        for (const auto& file : State().files)
             if (file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, L"$old") == 0)
                 return true;
-        }
         return false;
     }
 };

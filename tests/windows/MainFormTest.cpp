@@ -179,10 +179,9 @@ TEST_F(MainWindowTest, TheDefaultLookFollowsTheFocus)
         auto form = BuildForm();
         auto defaults = [&] {
             std::vector<int> ids;
-            for (int id : {kIdBrowse, kIdInstall, kIdLicence, kIdExit}) {
+            for (int id : {kIdBrowse, kIdInstall, kIdLicence, kIdExit})
                 if ((GetWindowLongW(Item(*form, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                     ids.push_back(id);
-            }
             return ids;
         };
         const struct {
@@ -211,9 +210,8 @@ TEST(BrowseFolders, StartAtTheParentAndEndWithTheProgramName)
         const wchar_t* start;
     };
     for (const Start& c : {Start{L"C:\\Program Files\\P", L"C:\\Program Files\\"}, Start{L"D:\\", L"D:\\"},
-                           Start{L"P", L""}, Start{L"", L""}}) {
+                           Start{L"P", L""}, Start{L"", L""}})
         EXPECT_STREQ(c.start, BrowseStartFolder(Str::FromText(c.field)).Text()) << c.field;
-    }
     struct Chosen {
         const wchar_t* folder;
         const wchar_t* result;

@@ -165,10 +165,9 @@ inline constexpr size_t kScriptKeyCount = sizeof kScriptKeys / sizeof kScriptKey
 
 constexpr bool RowsFollowTheIds()
 {
-    for (size_t i = 0; i < kScriptKeyCount; ++i) {
+    for (size_t i = 0; i < kScriptKeyCount; ++i)
         if (size_t(kScriptKeys[i].id) != i)
             return false;
-    }
     return size_t(ScriptKeyId::RunAfterInstall) + 1 == kScriptKeyCount;
 }
 static_assert(RowsFollowTheIds(), "kScriptKeys holds one row per ScriptKeyId, in the order of the ids");

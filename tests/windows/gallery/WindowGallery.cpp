@@ -86,10 +86,9 @@ void AnnounceWhenPainted()
         EnumThreadWindows(GetCurrentThreadId(), FindLicence, reinterpret_cast<LPARAM>(&licence));
     if (!IsWindowVisible(main) || (gShowing.licence && !licence))
         return;
-    for (HWND window : {main, licence}) {
+    for (HWND window : {main, licence})
         if (window)
             RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
     // Wine sends painted pixels to the X server when the thread waits for messages: a wait of no
     // time sends them before the file tells that they are there.
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
