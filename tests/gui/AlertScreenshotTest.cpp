@@ -147,11 +147,11 @@ double ShareOf(const AlertPicture& p, const RECT& r, COLORREF colour)
     return all ? double(matching) / all : 0;
 }
 
+// clang-format off
 const wchar_t kLongMessage[] =
-    L"The file C:\\Program Files\\Example Application\\bin\\example.dll could not be written, because "
-    L"another "
-    L"program is using it or the disk is full. Close the other programs and free some space, then choose "
-    L"Retry; choose Cancel to stop the installation and remove what was copied so far.";
+    L"The file C:\\Program Files\\Example Application\\bin\\example.dll could not be written, because another program is using it or the disk is full. "
+    L"Close the other programs and free some space, then choose Retry; choose Cancel to stop the installation and remove what was copied so far.";
+// clang-format on
 
 struct KindCase {
     AlertIcon icon;
