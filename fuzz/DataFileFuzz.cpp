@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const StrArray* guardedList : {&protectedFolders.folders, &protectedFolders.trees}) {
         for (int32_t i = 0; i < guardedList->Count(); i++) {
             Str guarded = Folded(guardedList->At(i));
-            bool same = TextEqualsIgnoreCase(folder.Text(), folder.Length(), guarded.Text(), guarded.Length());
+            bool same =
+                TextEqualsIgnoreCase(folder.Text(), folder.Length(), guarded.Text(), guarded.Length());
             Require(!same && !StrictlyInside(guarded, folder));
             if (guardedList == &protectedFolders.trees)
                 Require(!StrictlyInside(folder, guarded));

@@ -32,10 +32,9 @@ static JournalRules Rules()
 
 static bool IsShortcut(const Str& path, const JournalRules& rules)
 {
-    for (int32_t i = 0; i < rules.shortcuts.Count(); i++) {
+    for (int32_t i = 0; i < rules.shortcuts.Count(); i++)
         if (IsSameFolder(path, rules.shortcuts.At(i)))
             return true;
-    }
     return false;
 }
 

@@ -16,10 +16,9 @@ static void Require(bool condition)
 
 static bool HoldsLineEnd(const Str& text)
 {
-    for (int32_t i = 0; i < text.Length(); i++) {
+    for (int32_t i = 0; i < text.Length(); i++)
         if (text.Text()[i] == L'\r' || text.Text()[i] == L'\n')
             return true;
-    }
     return false;
 }
 

@@ -43,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t skipped = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
     size_t inInput[128] = {};
     size_t inOutput[128] = {};
-    for (size_t i = skipped; i < size; i++) {
+    for (size_t i = skipped; i < size; i++)
         if (data[i] < 0x80)
             inInput[data[i]]++;
-    }
     std::vector<uint8_t> again;
     const wchar_t* units = text.Text();
     for (int32_t i = 0; i < text.Length(); i++) {

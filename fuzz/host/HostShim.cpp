@@ -95,10 +95,9 @@ size_t HostWcslen(const wchar_t* text)
 
 int HostWmemcmp(const wchar_t* a, const wchar_t* b, size_t count)
 {
-    for (size_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < count; i++)
         if (a[i] != b[i])
             return a[i] < b[i] ? -1 : 1;
-    }
     return 0;
 }
 
@@ -133,10 +132,9 @@ int HostWcsicmp(const wchar_t* a, const wchar_t* b)
 
 wchar_t* HostWmemchr(const wchar_t* text, wchar_t c, size_t count)
 {
-    for (size_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < count; i++)
         if (text[i] == c)
             return const_cast<wchar_t*>(text + i);
-    }
     return nullptr;
 }
 

@@ -3,20 +3,25 @@
 
 // The titles of the reports of a failed start, Polish beside English: the process entry's, for a
 // failure before the main flow runs, and the main flow's.
+// Laid out by hand, so that no sentence is broken where the column ends.
+// clang-format off
 inline constexpr UiText kEntryFailed = {L"Nieudane uruchomienie Tarnwell.", L"Tarnwell failed to start."};
-inline constexpr UiText kStartFailed = {L"Nieudane uruchomienie programu Tarnwell.",
-                                        L"Tarnwell failed to start"};
+inline constexpr UiText kStartFailed = {
+    L"Nieudane uruchomienie programu Tarnwell.",
+    L"Tarnwell failed to start"};
 
 // What the start tells about the command line, before the list of switches; "[]" stands for the
 // argument.
-inline constexpr UiText kBadSwitch = {L"Nieznany lub błędny przełącznik: []\n\n",
-                                      L"Unknown or malformed switch: []\n\n"};
+inline constexpr UiText kBadSwitch = {
+    L"Nieznany lub błędny przełącznik: []\n\n",
+    L"Unknown or malformed switch: []\n\n"};
 inline constexpr UiText kAllUsersOnly = {
     L"Ten instalator instaluje program tylko dla wszystkich użytkowników.",
     L"This installer installs for all users only."};
 // "[]" stands for the program name.
-inline constexpr UiText kAlreadyRunning = {L"Instalacja programu [] już trwa.",
-                                           L"The installation of [] is already running."};
+inline constexpr UiText kAlreadyRunning = {
+    L"Instalacja programu [] już trwa.",
+    L"The installation of [] is already running."};
 // "[]" stands for the program name.
 inline constexpr UiText kNeeds64BitWindows = {
     L"Program [] wymaga 64-bitowego systemu Windows; w 32-bitowym systemie nie można go zainstalować.",
@@ -28,11 +33,9 @@ inline constexpr UiText kUsage = {
     L"/D=katalog – katalog docelowy; ostatni, bez cudzysłowów\n"
     L"/ALLUSERS – instalacja dla wszystkich użytkowników\n"
     L"/CURRENTUSER – instalacja dla bieżącego użytkownika\n"
-    L"--UPDATE katalog – odświeżenie plików instalacji w katalogu, bez okna; w cudzysłowie, "
-    L"gdy zawiera spacje\n"
+    L"--UPDATE katalog – odświeżenie plików instalacji w katalogu, bez okna; w cudzysłowie, gdy zawiera spacje\n"
     L"/ALLOWDOWNGRADE – zgoda na zastąpienie nowszej wersji starszą\n"
-    L"/ALLOWSHAREDFOLDER – zgoda na instalację dla wszystkich użytkowników w istniejącym katalogu, który "
-    L"mogą zmieniać inni użytkownicy\n"
+    L"/ALLOWSHAREDFOLDER – zgoda na instalację dla wszystkich użytkowników w istniejącym katalogu, który mogą zmieniać inni użytkownicy\n"
     L"/RUN – uruchomienie programu po instalacji bez okna (/S, --UPDATE)\n"
     L"/LOG=plik – zapis przebiegu do pliku (UTF-8)\n"
     L"/? – ta pomoc\n\n"
@@ -48,8 +51,7 @@ inline constexpr UiText kUsage = {
     L"/D=folder – the destination; the last switch, without quotes\n"
     L"/ALLUSERS – install for all users\n"
     L"/CURRENTUSER – install for the current user\n"
-    L"--UPDATE folder – refresh the files of the installation in the folder, without a window; in "
-    L"quotes when it holds blanks\n"
+    L"--UPDATE folder – refresh the files of the installation in the folder, without a window; in quotes when it holds blanks\n"
     L"/ALLOWDOWNGRADE – let an older version replace a newer one\n"
     L"/ALLOWSHAREDFOLDER – install for all users into an existing folder that other users can change\n"
     L"/RUN – start the program after an installation without a window (/S, --UPDATE)\n"
@@ -60,20 +62,20 @@ inline constexpr UiText kUsage = {
     L"6 administrator rights refused or not available, 7 a newer version is installed (nothing done), "
     L"8 the --UPDATE folder holds no installation of the program (nothing done), "
     L"9 the folder may not be an installation folder, or other users can change it (nothing done), "
-    L"10 not enough space on the disk (nothing done), "
-    L"12 the program needs 64-bit Windows (nothing done)."};
+    L"10 not enough space on the disk (nothing done), 12 the program needs 64-bit Windows (nothing done)."};
 
 // The log's account of a relaunch with administrator rights; "[]" stands for the copy's exit code.
-inline constexpr UiText kRelaunching = {L"uruchamianie kopii z uprawnieniami administratora",
-                                        L"starting a copy with administrator rights"};
+inline constexpr UiText kRelaunching = {
+    L"uruchamianie kopii z uprawnieniami administratora",
+    L"starting a copy with administrator rights"};
 inline constexpr UiText kCopyEnded = {L"kopia zakończona kodem []", L"the copy ended with code []"};
 
 // The start of the installed program at the end; "[]" stands for the program file.
 inline constexpr UiText kProgramStarted = {L"uruchomiono program []", L"started the program []"};
-inline constexpr UiText kProgramNotStarted = {L"Nie udało się uruchomić zainstalowanego programu.",
-                                              L"The installed program could not be started."};
+inline constexpr UiText kProgramNotStarted = {
+    L"Nie udało się uruchomić zainstalowanego programu.",
+    L"The installed program could not be started."};
 inline constexpr UiText kProgramNoDesktop = {
-    L"program nie zostanie uruchomiony: instalator działa z uprawnieniami administratora, a nie ma "
-    L"powłoki pulpitu, która uruchomiłaby go bez nich",
-    L"the program is not started: the installer runs with administrator rights and there is no "
-    L"desktop shell to start it without them"};
+    L"program nie zostanie uruchomiony: instalator działa z uprawnieniami administratora, a nie ma powłoki pulpitu, która uruchomiłaby go bez nich",
+    L"the program is not started: the installer runs with administrator rights and there is no desktop shell to start it without them"};
+// clang-format on

@@ -167,25 +167,24 @@ void ReadUpdate(CommandLineOptions& options, const Str& argument, const Str& fol
 
 void ReadSwitch(CommandLineOptions& options, const Str& argument)
 {
-    if (argument.EqualsIgnoreCase(L"/S")) {
+    if (argument.EqualsIgnoreCase(L"/S"))
         options.silent = true;
-    } else if (argument.EqualsIgnoreCase(L"/?")) {
+    else if (argument.EqualsIgnoreCase(L"/?"))
         options.help = true;
-    } else if (argument.EqualsIgnoreCase(L"/ALLUSERS")) {
+    else if (argument.EqualsIgnoreCase(L"/ALLUSERS"))
         ChooseScope(options, InstallScope::AllUsers, argument);
-    } else if (argument.EqualsIgnoreCase(L"/CURRENTUSER")) {
+    else if (argument.EqualsIgnoreCase(L"/CURRENTUSER"))
         ChooseScope(options, InstallScope::CurrentUser, argument);
-    } else if (StartsWithIgnoreCase(argument.Text(), L"/LOG=") && argument.Length() > 5) {
+    else if (StartsWithIgnoreCase(argument.Text(), L"/LOG=") && argument.Length() > 5)
         options.logFile = Str::FromText(argument.Text() + 5);
-    } else if (argument.EqualsIgnoreCase(L"/ALLOWDOWNGRADE")) {
+    else if (argument.EqualsIgnoreCase(L"/ALLOWDOWNGRADE"))
         options.allowDowngrade = true;
-    } else if (argument.EqualsIgnoreCase(L"/ALLOWSHAREDFOLDER")) {
+    else if (argument.EqualsIgnoreCase(L"/ALLOWSHAREDFOLDER"))
         options.allowSharedFolder = true;
-    } else if (argument.EqualsIgnoreCase(L"/RUN")) {
+    else if (argument.EqualsIgnoreCase(L"/RUN"))
         options.run = true;
-    } else {
+    else
         NoteBad(options, argument);
-    }
 }
 
 // The switches of a part of the line, split as usual.

@@ -6,21 +6,18 @@
 
 int32_t GrowCapacity(int32_t needed, int32_t elementSize, int32_t headerOverhead, GrowthRule rule)
 {
-    if (needed < 0 || elementSize <= 0 || headerOverhead < 0) {
+    if (needed < 0 || elementSize <= 0 || headerOverhead < 0)
         throw IndexError();
-    }
     int64_t bytes = int64_t(needed) * elementSize + headerOverhead;
     int64_t granule = 16;
     if (bytes > 16) {
         int64_t limit = rule == GrowthRule::Quarter ? bytes / 4 : bytes / 128;
-        while (granule <= limit) {
+        while (granule <= limit)
             granule *= 2;
-        }
     }
     int64_t rounded = (bytes + granule - 1) / granule * granule;
-    if (rounded > 0x7FFFFFFF) {
+    if (rounded > 0x7FFFFFFF)
         throw MemoryError();
-    }
     return int32_t((rounded - headerOverhead) / elementSize);
 }
 
@@ -29,32 +26,28 @@ namespace ArrayBlocks {
 void* AllocateZeroed(int32_t bytes)
 {
     void* block = calloc(1, bytes > 0 ? size_t(bytes) : 1);
-    if (!block) {
+    if (!block)
         throw MemoryError();
-    }
     return block;
 }
 
 int32_t CountAfterInsert(int32_t count, int32_t n)
 {
-    if (n > 0x7FFFFFFF - count) {
+    if (n > 0x7FFFFFFF - count)
         throw MemoryError();
-    }
     return count + n;
 }
 
 void CheckPosition(int32_t position, int32_t n, int32_t count)
 {
-    if (position < 0 || position > count || n < 0) {
+    if (position < 0 || position > count || n < 0)
         throw IndexError();
-    }
 }
 
 void CheckRange(const ArrayHeader* header, int32_t position, int32_t n)
 {
-    if (!header || position < 0 || n < 0 || position > header->count || n > header->count - position) {
+    if (!header || position < 0 || n < 0 || position > header->count || n > header->count - position)
         throw IndexError();
-    }
 }
 
 void RemoveElements(ArrayHeader* header, int32_t position, int32_t n, int32_t elementSize)
@@ -126,9 +119,8 @@ void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, i
             memcpy(target + before + gap, old + before, after);
         }
         // The old block is still alive here, so the values may come from it.
-        if (values) {
+        if (values)
             memcpy(target + before, values, gap);
-        }
         InlineRelease(header);
         header = fresh;
         return target + before;
@@ -145,9 +137,8 @@ void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, i
         memmove(data + before, values, low);
         if (low < gap) {
             const uint8_t* rest = static_cast<const uint8_t*>(values) + low;
-            if (Address(rest) >= moved && Address(rest) < end) {
+            if (Address(rest) >= moved && Address(rest) < end)
                 rest += gap;
-            }
             memmove(data + before + low, rest, gap - low);
         }
     }
@@ -156,9 +147,8 @@ void* InlineInsert(ArrayHeader*& header, int32_t position, const void* values, i
 
 void InlineRelease(ArrayHeader*& header) noexcept
 {
-    if (header && --header->refcount == 0) {
+    if (header && --header->refcount == 0)
         free(header);
-    }
     header = nullptr;
 }
 
@@ -174,9 +164,8 @@ void* SeparateOpenGap(ArrayHeader*& header, int32_t position, int32_t n, int32_t
             capacity = GrowCapacity(newCount, elementSize, 8, rule);
             grown = static_cast<uint8_t*>(AllocateZeroed(capacity * elementSize));
         } catch (...) {
-            if (target != header) {
+            if (target != header)
                 free(target);
-            }
             throw;
         }
         if (data) {
@@ -216,16 +205,14 @@ void PlaceCopy(Str* slot, const Str& text)
 
 StrArray::StrArray(const StrArray& other) noexcept : header(other.header)
 {
-    if (header) {
+    if (header)
         header->refcount++;
-    }
 }
 
 StrArray& StrArray::operator=(const StrArray& other) noexcept
 {
-    if (other.header) {
+    if (other.header)
         other.header->refcount++;
-    }
     Release();
     header = other.header;
     return *this;
@@ -250,9 +237,8 @@ void StrArray::Create()
 
 Str StrArray::At(int32_t index) const
 {
-    if (!header || index < 0 || index >= header->count) {
+    if (!header || index < 0 || index >= header->count)
         throw IndexError();
-    }
     return static_cast<Str*>(header->data)[index];
 }
 
@@ -262,9 +248,8 @@ void StrArray::Insert(int32_t index, const Str* texts, int32_t n)
     ArrayBlocks::CheckPosition(index, n, count);
     int32_t newCount = ArrayBlocks::CountAfterInsert(count, n);
     ArrayHeader* target = header;
-    if (!target) {
+    if (!target)
         target = ArrayBlocks::NewSeparateHeader();
-    }
     Str* elements = static_cast<Str*>(target->data);
     if (newCount > target->capacity) {
         int32_t capacity;
@@ -273,9 +258,8 @@ void StrArray::Insert(int32_t index, const Str* texts, int32_t n)
             capacity = GrowCapacity(newCount, sizeof(Str), 8, GrowthRule::Quarter);
             grown = static_cast<Str*>(ArrayBlocks::AllocateZeroed(capacity * int32_t(sizeof(Str))));
         } catch (...) {
-            if (target != header) {
+            if (target != header)
                 free(target);
-            }
             throw;
         }
         // The old references move bytewise; only the inserted ones are counted. The old block
@@ -285,9 +269,8 @@ void StrArray::Insert(int32_t index, const Str* texts, int32_t n)
             memcpy(static_cast<void*>(grown + index + n), elements + index,
                    size_t(count - index) * sizeof(Str));
         }
-        for (int32_t i = 0; i < n; i++) {
+        for (int32_t i = 0; i < n; i++)
             PlaceCopy(grown + index + i, texts[i]);
-        }
         free(elements);
         target->data = grown;
         target->capacity = capacity;
@@ -297,9 +280,8 @@ void StrArray::Insert(int32_t index, const Str* texts, int32_t n)
         // A text taken from the moved part of this array is now n places further on.
         for (int32_t i = 0; i < n; i++) {
             const Str* source = texts + i;
-            if (source >= elements + index && source < elements + count) {
+            if (source >= elements + index && source < elements + count)
                 source += n;
-            }
             PlaceCopy(elements + index + i, *source);
         }
     }
@@ -317,9 +299,8 @@ void StrArray::Remove(int32_t index, int32_t n)
 {
     ArrayBlocks::CheckRange(header, index, n);
     Str* elements = static_cast<Str*>(header->data);
-    for (int32_t i = index + n - 1; i >= index; i--) {
+    for (int32_t i = index + n - 1; i >= index; i--)
         elements[i].Release();
-    }
     memmove(static_cast<void*>(elements + index), elements + index + n,
             size_t(header->count - index - n) * sizeof(Str));
     header->count -= n;
@@ -327,9 +308,8 @@ void StrArray::Remove(int32_t index, int32_t n)
 
 void StrArray::Swap(int32_t a, int32_t b)
 {
-    if (!header || a < 0 || b < 0 || a >= header->count || b >= header->count) {
+    if (!header || a < 0 || b < 0 || a >= header->count || b >= header->count)
         throw IndexError();
-    }
     Str* elements = static_cast<Str*>(header->data);
     Str held = static_cast<Str&&>(elements[a]);
     elements[a] = static_cast<Str&&>(elements[b]);
@@ -338,33 +318,28 @@ void StrArray::Swap(int32_t a, int32_t b)
 
 void StrArray::Set(int32_t index, const Str& text)
 {
-    if (!header || index < 0 || index >= header->count) {
+    if (!header || index < 0 || index >= header->count)
         throw IndexError();
-    }
     static_cast<Str*>(header->data)[index] = text;
 }
 
 int32_t StrArray::IndexOfIgnoreCase(const Str& text) const noexcept
 {
     const Str* elements = header ? static_cast<const Str*>(header->data) : nullptr;
-    for (int32_t i = 0; i < Count(); i++) {
-        if (elements[i].EqualsIgnoreCase(text.Text(), text.Length())) {
+    for (int32_t i = 0; i < Count(); i++)
+        if (elements[i].EqualsIgnoreCase(text.Text(), text.Length()))
             return i;
-        }
-    }
     return -1;
 }
 
 void StrArray::Release() noexcept
 {
-    if (!header) {
+    if (!header)
         return;
-    }
     if (--header->refcount == 0) {
         Str* elements = static_cast<Str*>(header->data);
-        for (int32_t i = header->count - 1; i >= 0; i--) {
+        for (int32_t i = header->count - 1; i >= 0; i--)
             elements[i].Release();
-        }
         free(elements);
         free(header);
     }

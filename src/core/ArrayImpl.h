@@ -37,17 +37,15 @@ void InlineRelease(ArrayHeader*& header) noexcept;
 template <typename T>
 InlineArray<T>::InlineArray(const InlineArray& other) noexcept : header(other.header)
 {
-    if (header) {
+    if (header)
         header->refcount++;
-    }
 }
 
 template <typename T>
 InlineArray<T>& InlineArray<T>::operator=(const InlineArray& other) noexcept
 {
-    if (other.header) {
+    if (other.header)
         other.header->refcount++;
-    }
     Release();
     header = other.header;
     return *this;
@@ -75,9 +73,8 @@ void InlineArray<T>::Create()
 template <typename T>
 T InlineArray<T>::At(int32_t index) const
 {
-    if (!header || index < 0 || index >= header->count) {
+    if (!header || index < 0 || index >= header->count)
         throw IndexError();
-    }
     return Data()[index];
 }
 
@@ -103,26 +100,22 @@ void InlineArray<T>::Remove(int32_t position, int32_t n)
 template <typename T>
 void InlineArray<T>::Resize(int32_t size)
 {
-    if (size < 0) {
+    if (size < 0)
         throw IndexError();
-    }
     int32_t count = Count();
-    if (size > count) {
+    if (size > count)
         OpenGap(count, size - count);
-    } else if (size < count) {
+    else if (size < count)
         Remove(size, count - size);
-    }
 }
 
 template <typename T>
 int32_t InlineArray<T>::IndexOf(const T& value) const noexcept
 {
     const T* elements = Data();
-    for (int32_t i = 0; i < Count(); i++) {
-        if (elements[i] == value) {
+    for (int32_t i = 0; i < Count(); i++)
+        if (elements[i] == value)
             return i;
-        }
-    }
     return -1;
 }
 
@@ -137,18 +130,16 @@ void InlineArray<T>::Release() noexcept
 template <typename T>
 T& RecordArray<T>::operator[](int32_t index)
 {
-    if (!header || index < 0 || index >= header->count) {
+    if (!header || index < 0 || index >= header->count)
         throw IndexError();
-    }
     return static_cast<T*>(header->data)[index];
 }
 
 template <typename T>
 const T& RecordArray<T>::operator[](int32_t index) const
 {
-    if (!header || index < 0 || index >= header->count) {
+    if (!header || index < 0 || index >= header->count)
         throw IndexError();
-    }
     return static_cast<const T*>(header->data)[index];
 }
 
@@ -172,22 +163,19 @@ void RecordArray<T>::Remove(int32_t position, int32_t n)
 {
     ArrayBlocks::CheckRange(header, position, n);
     T* records = static_cast<T*>(header->data);
-    for (int32_t i = position + n - 1; i >= position; i--) {
+    for (int32_t i = position + n - 1; i >= position; i--)
         records[i].~T();
-    }
     ArrayBlocks::RemoveElements(header, position, n, sizeof(T));
 }
 
 template <typename T>
 void RecordArray<T>::Release() noexcept
 {
-    if (!header) {
+    if (!header)
         return;
-    }
     T* records = static_cast<T*>(header->data);
-    for (int32_t i = header->count - 1; i >= 0; i--) {
+    for (int32_t i = header->count - 1; i >= 0; i--)
         records[i].~T();
-    }
     ArrayBlocks::SeparateFree(header);
     header = nullptr;
 }

@@ -9,14 +9,12 @@ namespace {
 // A heap copy of text, or null when there is no text or no memory for it.
 wchar_t* CopyText(const wchar_t* text) noexcept
 {
-    if (!text) {
+    if (!text)
         return nullptr;
-    }
     size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
     wchar_t* copy = static_cast<wchar_t*>(malloc(bytes));
-    if (copy) {
+    if (copy)
         memcpy(copy, text, bytes);
-    }
     return copy;
 }
 
@@ -47,18 +45,16 @@ Error::~Error()
 void Error::SetText(const wchar_t* newText)
 {
     wchar_t* copy = CopyText(newText);
-    if (newText && !copy) {
+    if (newText && !copy)
         throw MemoryError();
-    }
     free(text);
     text = copy;
 }
 
 void ThrowWinError(uint32_t code, const wchar_t* name)
 {
-    if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY) {
+    if (code == ERROR_NOT_ENOUGH_MEMORY || code == ERROR_OUTOFMEMORY)
         throw MemoryError();
-    }
     WinError error{int32_t(code)};
     error.SetText(name);
     throw error;

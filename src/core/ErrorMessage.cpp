@@ -62,25 +62,20 @@ const UiText kErrorNumber = {L"Błąd numer ", L"Error number "};
 template <int32_t N>
 bool HasCode(const int32_t (&codes)[N], int32_t code)
 {
-    if (code == 0) {
+    if (code == 0)
         return false;
-    }
-    for (int32_t listed : codes) {
-        if (listed == code) {
+    for (int32_t listed : codes)
+        if (listed == code)
             return true;
-        }
-    }
     return false;
 }
 
 template <int32_t N>
 const FixedMessage* FindFixed(const FixedMessage (&messages)[N], int32_t code)
 {
-    for (const FixedMessage& message : messages) {
-        if (HasCode(message.codes, code)) {
+    for (const FixedMessage& message : messages)
+        if (HasCode(message.codes, code))
             return &message;
-        }
-    }
     return nullptr;
 }
 
@@ -97,9 +92,8 @@ Str ErrorMessage(const Error& error)
 {
     int32_t code = error.Code();
     // The out-of-memory codes have no message here: the error report has its own fixed sentence.
-    if (code == 8 || code == 14) {
+    if (code == 8 || code == 14)
         return Str();
-    }
     for (const FramedMessage& message : kFramedMessages) {
         if (HasCode(message.codes, code)) {
             const wchar_t* subject = error.Text() ? error.Text() : L"";

@@ -21,9 +21,8 @@ int32_t FormatNumber(const FormatArg& argument, wchar_t* buffer)
     // The system runtime's own formatter: the C99 one that the compiler would bring in for swprintf
     // adds tens of kilobytes to every installer.
     int written = _snwprintf(buffer, kNumberBufferSize - 1, L"%g", argument.real);
-    if (written < 0) {
+    if (written < 0)
         throw IndexError();
-    }
     return written;
 }
 
@@ -32,9 +31,8 @@ const wchar_t* TextForm(const FormatArg& argument, wchar_t* buffer, int32_t& len
 {
     switch (argument.kind) {
         case 1:
-            if (argument.textLength < 0) {
+            if (argument.textLength < 0)
                 throw IndexError();
-            }
             length = argument.textLength;
             return argument.text;
         case 2:
@@ -48,33 +46,28 @@ const wchar_t* TextForm(const FormatArg& argument, wchar_t* buffer, int32_t& len
 
 uint32_t MapChar(int32_t codePoint, DWORD mapping)
 {
-    if (codePoint < 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
+    if (codePoint < 0 || (codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
         return 0xFFFD;
-    }
     if (codePoint < 128) {
-        if (mapping == LCMAP_LOWERCASE && codePoint >= L'A' && codePoint <= L'Z') {
+        if (mapping == LCMAP_LOWERCASE && codePoint >= L'A' && codePoint <= L'Z')
             return uint32_t(codePoint + 32);
-        }
-        if (mapping == LCMAP_UPPERCASE && codePoint >= L'a' && codePoint <= L'z') {
+        if (mapping == LCMAP_UPPERCASE && codePoint >= L'a' && codePoint <= L'z')
             return uint32_t(codePoint - 32);
-        }
         return uint32_t(codePoint);
     }
     if (codePoint <= 0xFFFF) {
         wchar_t unit = wchar_t(codePoint);
         wchar_t mapped;
-        if (LCMapStringW(LOCALE_USER_DEFAULT, mapping, &unit, 1, &mapped, 1) != 1) {
+        if (LCMapStringW(LOCALE_USER_DEFAULT, mapping, &unit, 1, &mapped, 1) != 1)
             return uint32_t(codePoint);
-        }
         return mapped;
     }
     uint32_t v = uint32_t(codePoint) - 0x10000;
     wchar_t pair[2] = {wchar_t(0xD800 | (v >> 10)), wchar_t(0xDC00 | (v & 0x3FF))};
     wchar_t mapped[2];
     if (LCMapStringW(LOCALE_USER_DEFAULT, mapping, pair, 2, mapped, 2) != 2 || mapped[0] < 0xD800 ||
-        mapped[0] > 0xDBFF || mapped[1] < 0xDC00 || mapped[1] > 0xDFFF) {
+        mapped[0] > 0xDBFF || mapped[1] < 0xDC00 || mapped[1] > 0xDFFF)
         return uint32_t(codePoint);
-    }
     return 0x10000 + ((uint32_t(mapped[0]) & 0x3FF) << 10 | (uint32_t(mapped[1]) & 0x3FF));
 }
 
@@ -94,12 +87,10 @@ uint32_t NextCodePoint(const wchar_t* text, int32_t length, int32_t& position)
 // match any other.
 uint32_t FoldCase(uint32_t codePoint)
 {
-    if (codePoint >= L'A' && codePoint <= L'Z') {
+    if (codePoint >= L'A' && codePoint <= L'Z')
         return codePoint + 32;
-    }
-    if (codePoint < 128 || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    if (codePoint < 128 || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
         return codePoint;
-    }
     return ToLowerChar(int32_t(codePoint));
 }
 
@@ -148,12 +139,10 @@ void FormatArg::StrArg(const FormatArg& argument, wchar_t* output, int32_t& posi
     wchar_t buffer[kNumberBufferSize];
     int32_t length;
     const wchar_t* form = TextForm(argument, buffer, length, L"FormatArg::StrArg got undefined argument");
-    if (length > room) {
+    if (length > room)
         throw IndexError();
-    }
-    if (length > 0) {
+    if (length > 0)
         memcpy(output + position, form, size_t(length) * sizeof(wchar_t));
-    }
     position += length;
 }
 
@@ -169,18 +158,16 @@ int32_t StrFormatSize(const wchar_t* format, const FormatArg* arguments)
             size++;
             p++;
         } else if (p[1] == L']') {
-            if (used == kMaxArguments) {
+            if (used == kMaxArguments)
                 throw CheckFailed(L"StrFormatSize used too many arguments");
-            }
             size += FormatArg::Size(arguments ? arguments[used] : undefined);
             used++;
             p++;
         } else {
             throw CheckFailed(L"StrFormatSize unknown format");
         }
-        if (size < 0) {
+        if (size < 0)
             throw MemoryError();
-        }
     }
     return size;
 }
@@ -192,18 +179,15 @@ void StrFormatWrite(const wchar_t* format, const FormatArg* arguments, wchar_t* 
     int used = 0;
     for (const wchar_t* p = format ? format : L""; *p; p++) {
         if (*p != L'[') {
-            if (position < length) {
+            if (position < length)
                 output[position++] = *p;
-            }
         } else if (p[1] == L'[') {
-            if (position < length) {
+            if (position < length)
                 output[position++] = L'[';
-            }
             p++;
         } else if (p[1] == L']') {
-            if (used == kMaxArguments) {
+            if (used == kMaxArguments)
                 throw CheckFailed(L"StrFormat used too many arguments");
-            }
             // The terminator's unit is kept out of the room, so a wrong length cannot overrun output.
             FormatArg::StrArg(arguments ? arguments[used] : undefined, output, position, length - position);
             used++;
@@ -252,17 +236,13 @@ uint32_t HashIgnoringCase(const wchar_t* text, int32_t length)
 
 bool TextEqualsIgnoreCase(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB)
 {
-    if (lengthA != lengthB) {
+    if (lengthA != lengthB)
         return false;
-    }
     int32_t positionA = 0;
     int32_t positionB = 0;
-    while (positionA < lengthA && positionB < lengthB) {
-        if (FoldCase(NextCodePoint(a, lengthA, positionA)) !=
-            FoldCase(NextCodePoint(b, lengthB, positionB))) {
+    while (positionA < lengthA && positionB < lengthB)
+        if (FoldCase(NextCodePoint(a, lengthA, positionA)) != FoldCase(NextCodePoint(b, lengthB, positionB)))
             return false;
-        }
-    }
     return true;
 }
 

@@ -14,17 +14,15 @@ constexpr int32_t kMaxLength = (0x7FFFFFFF - int32_t(sizeof(Str::Block))) / int3
 
 int32_t TextLength(const wchar_t* text, int32_t length)
 {
-    if (!text) {
+    if (!text)
         return 0;
-    }
     return length < 0 ? int32_t(wcslen(text)) : length;
 }
 
 int32_t SumLengths(int32_t a, int32_t b)
 {
-    if (a > kMaxLength - b) {
+    if (a > kMaxLength - b)
         throw MemoryError();
-    }
     return a + b;
 }
 
@@ -32,9 +30,8 @@ int32_t SumLengths(int32_t a, int32_t b)
 
 Str::Str(const Str& other) noexcept : block(other.block)
 {
-    if (block && block->refcount != -1) {
+    if (block && block->refcount != -1)
         block->refcount++;
-    }
 }
 
 Str& Str::operator=(const Str& other) noexcept
@@ -55,17 +52,14 @@ Str& Str::operator=(Str&& other) noexcept
 
 Str Str::Allocate(int32_t length)
 {
-    if (length < 0) {
+    if (length < 0)
         throw IndexError();
-    }
-    if (length > kMaxLength) {
+    if (length > kMaxLength)
         throw MemoryError();
-    }
     // Header, characters, terminator and two bytes of slack: 2 x length + 12 bytes.
     Block* fresh = static_cast<Block*>(malloc(sizeof(Block) + size_t(length) * sizeof(wchar_t)));
-    if (!fresh) {
+    if (!fresh)
         throw MemoryError();
-    }
     fresh->length = length;
     fresh->refcount = 1;
     fresh->chars[length] = 0;
@@ -78,9 +72,8 @@ Str Str::FromText(const wchar_t* text, int32_t length)
 {
     length = TextLength(text, length);
     Str result = Allocate(length);
-    if (length > 0) {
+    if (length > 0)
         memcpy(result.block->chars, text, size_t(length) * sizeof(wchar_t));
-    }
     return result;
 }
 
@@ -97,15 +90,12 @@ Str Str::Concat(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t len
     lengthC = TextLength(c, lengthC);
     Str result = Allocate(SumLengths(SumLengths(lengthA, lengthB), lengthC));
     wchar_t* out = result.block->chars;
-    if (lengthA > 0) {
+    if (lengthA > 0)
         memcpy(out, a, size_t(lengthA) * sizeof(wchar_t));
-    }
-    if (lengthB > 0) {
+    if (lengthB > 0)
         memcpy(out + lengthA, b, size_t(lengthB) * sizeof(wchar_t));
-    }
-    if (lengthC > 0) {
+    if (lengthC > 0)
         memcpy(out + lengthA + lengthB, c, size_t(lengthC) * sizeof(wchar_t));
-    }
     return result;
 }
 
@@ -120,9 +110,8 @@ Str Str::Join(const wchar_t* const* pieces)
     int32_t total = 0;
     int count = 0;
     for (; pieces && pieces[count]; count++) {
-        if (count == kMaxPieces) {
+        if (count == kMaxPieces)
             throw IndexError();
-        }
         total = SumLengths(total, int32_t(wcslen(pieces[count])));
     }
     Str result = Allocate(total);
@@ -143,15 +132,14 @@ void SecondByteRange(uint8_t lead, uint8_t& low, uint8_t& high)
 {
     low = 0x80;
     high = 0xBF;
-    if (lead == 0xE0) {
+    if (lead == 0xE0)
         low = 0xA0;
-    } else if (lead == 0xED) {
+    else if (lead == 0xED)
         high = 0x9F;
-    } else if (lead == 0xF0) {
+    else if (lead == 0xF0)
         low = 0x90;
-    } else if (lead == 0xF4) {
+    else if (lead == 0xF4)
         high = 0x8F;
-    }
 }
 
 // Decodes one character at bytes[pos] into units (one or two) and returns the bytes it used.
@@ -188,9 +176,8 @@ int32_t DecodeUtf8Char(const uint8_t* bytes, int32_t pos, int32_t count, wchar_t
     SecondByteRange(lead, low, high);
     int32_t used = 1;
     for (; used <= continuations; used++) {
-        if (pos + used >= count || bytes[pos + used] < low || bytes[pos + used] > high) {
+        if (pos + used >= count || bytes[pos + used] < low || bytes[pos + used] > high)
             return used;
-        }
         value = value << 6 | (bytes[pos + used] & 0x3F);
         low = 0x80;
         high = 0xBF;
@@ -214,11 +201,9 @@ int32_t DecodeUtf8(const uint8_t* bytes, int32_t count, wchar_t* out)
         wchar_t units[2];
         int32_t unitCount;
         pos += DecodeUtf8Char(bytes, pos, count, units, unitCount);
-        if (out) {
-            for (int32_t i = 0; i < unitCount; i++) {
+        if (out)
+            for (int32_t i = 0; i < unitCount; i++)
                 out[length + i] = units[i];
-            }
-        }
         length += unitCount;
     }
     return length;
@@ -228,9 +213,8 @@ int32_t DecodeUtf8(const uint8_t* bytes, int32_t count, wchar_t* out)
 
 Str Str::FromUtf8(const uint8_t* bytes, int32_t count)
 {
-    if (!bytes || count < 0) {
+    if (!bytes || count < 0)
         count = 0;
-    }
     if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         bytes += 3;
         count -= 3;
@@ -249,9 +233,8 @@ Str Str::FromInt(int32_t value)
         buffer[--pos] = wchar_t(L'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (value < 0) {
+    if (value < 0)
         buffer[--pos] = L'-';
-    }
     return FromText(buffer + pos, 50 - pos);
 }
 
@@ -271,22 +254,19 @@ void Str::Append(const wchar_t* text, int32_t length)
 
 void Str::Assign(const Str& source) noexcept
 {
-    if (block == source.block) {
+    if (block == source.block)
         return;
-    }
     Block* shared = source.block;
-    if (shared && shared->refcount != -1) {
+    if (shared && shared->refcount != -1)
         shared->refcount++;
-    }
     Release();
     block = shared;
 }
 
 void Str::Release() noexcept
 {
-    if (block && block->refcount != -1 && --block->refcount == 0) {
+    if (block && block->refcount != -1 && --block->refcount == 0)
         free(block);
-    }
     block = nullptr;
 }
 

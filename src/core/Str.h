@@ -26,8 +26,8 @@ public:
     // block of length 0.
     static Str FromText(const wchar_t* text, int32_t length = -1);
     static Str Concat(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB);
-    static Str Concat(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB,
-                      const wchar_t* c, int32_t lengthC);
+    static Str Concat(const wchar_t* a, int32_t lengthA, const wchar_t* b, int32_t lengthB, const wchar_t* c,
+                      int32_t lengthC);
     static Str Concat(const Str& a, const Str& b);
     // Joins a null-terminated list of at most 16 texts; 17 or more raise IndexError.
     static Str Join(const wchar_t* const* pieces);

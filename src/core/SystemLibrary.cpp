@@ -5,15 +5,13 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
 {
     HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Systems without the search-path update reject the flag; the full path is just as safe there.
-    if (module || GetLastError() != ERROR_INVALID_PARAMETER) {
+    if (module || GetLastError() != ERROR_INVALID_PARAMETER)
         return module;
-    }
     wchar_t path[MAX_PATH];
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
     size_t nameLength = wcslen(name);
-    if (length == 0 || length + 1 + nameLength >= MAX_PATH) {
+    if (length == 0 || length + 1 + nameLength >= MAX_PATH)
         return nullptr;
-    }
     path[length] = L'\\';
     wmemcpy(path + length + 1, name, nameLength + 1);
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

@@ -92,10 +92,9 @@ Str NormalizePath(const wchar_t* path)
     wmemcpy(p, path ? path : L"", length);
     p[length] = 0;
 
-    for (int32_t i = 0; i < length; i++) {
+    for (int32_t i = 0; i < length; i++)
         if (p[i] == L'/')
             p[i] = L'\\';
-    }
     int32_t root = 0;
     if (p[0] == L'\\' && p[1] == L'\\')
         root = 2;

@@ -44,20 +44,16 @@ enum class ItemStep { End, Empty, Item };
 // is skipped after it.
 ItemStep NextButtonItem(const wchar_t*& p, ButtonItem& item)
 {
-    if (*p == 0) {
+    if (*p == 0)
         return ItemStep::End;
-    }
-    if (*p == L'|') {
+    if (*p == L'|')
         return ItemStep::Empty;
-    }
     item.text = p;
-    while (*p != 0 && *p != L'|') {
+    while (*p != 0 && *p != L'|')
         p++;
-    }
     item.length = int32_t(p - item.text);
-    if (*p == L'|') {
+    if (*p == L'|')
         p++;
-    }
     return ItemStep::Item;
 }
 
@@ -86,26 +82,23 @@ class ClipboardMemory {
 public:
     explicit ClipboardMemory(SIZE_T bytes) : memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes))
     {
-        if (!memory) {
+        if (!memory)
             ThrowLastError();
-        }
     }
     ClipboardMemory(const ClipboardMemory&) = delete;
     ClipboardMemory& operator=(const ClipboardMemory&) = delete;
     ~ClipboardMemory()
     {
         Unlock();
-        if (memory) {
+        if (memory)
             GlobalFree(memory);
-        }
     }
 
     wchar_t* Lock()
     {
         void* p = GlobalLock(memory);
-        if (!p) {
+        if (!p)
             ThrowLastError();
-        }
         locked = true;
         return static_cast<wchar_t*>(p);
     }
@@ -130,9 +123,8 @@ class OpenClipboardScope {
 public:
     explicit OpenClipboardScope(HWND window)
     {
-        if (!OpenClipboard(window)) {
+        if (!OpenClipboard(window))
             ThrowLastError();
-        }
     }
     OpenClipboardScope(const OpenClipboardScope&) = delete;
     OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
@@ -140,18 +132,15 @@ public:
 
     void Empty()
     {
-        if (!EmptyClipboard()) {
+        if (!EmptyClipboard())
             ThrowLastError();
-        }
     }
     void PutText(ClipboardMemory& memory)
     {
-        if (memory.IsLocked() || !memory.Handle()) {
+        if (memory.IsLocked() || !memory.Handle())
             throw InternalError();
-        }
-        if (!SetClipboardData(CF_UNICODETEXT, memory.Handle())) {
+        if (!SetClipboardData(CF_UNICODETEXT, memory.Handle()))
             ThrowLastError();
-        }
         memory.HandOver();
     }
 };
@@ -162,15 +151,13 @@ void ClipboardText(HWND window, const wchar_t* text, int32_t length)
 {
     int32_t extra = 0;
     for (int32_t i = 0; i < length; i++) {
-        if (text[i] == L'\r') {
-            if (i + 1 < length && text[i + 1] == L'\n') {
+        if (text[i] == L'\r')
+            if (i + 1 < length && text[i + 1] == L'\n')
                 i++;
-            } else {
+            else
                 extra++;
-            }
-        } else if (text[i] == L'\n' || text[i] == 0) {
+        else if (text[i] == L'\n' || text[i] == 0)
             extra++;
-        }
     }
 
     ClipboardMemory memory((SIZE_T(length) + extra) * sizeof(wchar_t) + sizeof(wchar_t));
@@ -180,9 +167,8 @@ void ClipboardText(HWND window, const wchar_t* text, int32_t length)
         if (c == L'\r' || c == L'\n' || c == 0) {
             *out++ = L'\r';
             *out++ = L'\n';
-            if (c == L'\r' && i + 1 < length && text[i + 1] == L'\n') {
+            if (c == L'\r' && i + 1 < length && text[i + 1] == L'\n')
                 i++;
-            }
         } else {
             *out++ = c;
         }
@@ -209,9 +195,8 @@ AlertDialog::AlertDialog(Form* owner, const wchar_t* messageText, const wchar_t*
 AlertDialog::~AlertDialog()
 {
     if (ownedIcon) {
-        if (iconControl) {
+        if (iconControl)
             iconControl->SendMsg(STM_SETICON, 0, 0);
-        }
         DestroyIcon(ownedIcon);
     }
 }
@@ -220,9 +205,8 @@ int AlertDialog::Run(Form* owner, const wchar_t* message, const wchar_t* title, 
                      AlertIcon icon)
 {
     std::unique_ptr<AlertDialog> alert(new (std::nothrow) AlertDialog(owner, message, buttonList, icon));
-    if (!alert) {
+    if (!alert)
         throw MemoryError();
-    }
     alert->Build(title);
     alert->RunModal(alert->defaultButton);
     return alert->Result();
@@ -235,9 +219,8 @@ void AlertDialog::Build(const wchar_t* title)
 
     ElasticGroup* column = Make<ElasticGroup>(false, this);
     ElasticGroup* row = Make<ElasticGroup>(true, column);
-    if (iconResource != 0) {
+    if (iconResource != 0)
         iconControl = Make<StaticIcon>(row);
-    }
     messageText = Make<StaticText>(row, message.Text());
     AddButtons(Make<ButtonsBar>(column));
 
@@ -251,24 +234,21 @@ void AlertDialog::Build(const wchar_t* title)
     // Below every minimum, so the alert is as small as its content.
     preferredWidth = 100;
 
-    if (sound != 0) {
+    if (sound != 0)
         MessageBeep(sound);
-    }
     LoadIconForDpi(Dpi());
 }
 
 void AlertDialog::AddButtons(ControlGroup* bar)
 {
     const wchar_t* p = buttonList.Text();
-    if (*p == 0) {
+    if (*p == 0)
         throw InternalError();
-    }
     int32_t count = 0;
     ButtonItem item;
     for (ItemStep step; (step = NextButtonItem(p, item)) != ItemStep::End; count++) {
-        if (step == ItemStep::Empty || count == kMaxButtons) {
+        if (step == ItemStep::Empty || count == kMaxButtons)
             throw InternalError();
-        }
         int32_t buttonId = kPlainButtonId + count;
         const int32_t skip = MarksOf(item);
         if (item.text[0] == L'+') {
@@ -286,21 +266,18 @@ void AlertDialog::AddButtons(ControlGroup* bar)
     }
 
     // A lone "+" button is also the way out.
-    if (defaultIndex >= 0 && count == 1) {
+    if (defaultIndex >= 0 && count == 1)
         cancelIndex = defaultIndex;
-    }
-    if (cancelIndex == -1) {
+    if (cancelIndex == -1)
         ::EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    }
     const int32_t focused = defaultIndex >= 0 ? defaultIndex : cancelIndex >= 0 ? cancelIndex : 0;
     defaultButton = buttons[focused];
 }
 
 void AlertDialog::LoadIconForDpi(int32_t dpi)
 {
-    if (iconResource == 0 || !iconControl) {
+    if (iconResource == 0 || !iconControl)
         return;
-    }
     const int32_t systemDpi = SystemDpiOf();
     int32_t width = MulDiv(GetSystemMetrics(SM_CXICON), dpi, systemDpi);
     int32_t height = MulDiv(GetSystemMetrics(SM_CYICON), dpi, systemDpi);
@@ -311,30 +288,25 @@ void AlertDialog::LoadIconForDpi(int32_t dpi)
         width = GetSystemMetrics(SM_CXICON);
         height = GetSystemMetrics(SM_CYICON);
     }
-    if (!icon) {
+    if (!icon)
         return;
-    }
     iconControl->iconWidth = width;
     iconControl->iconHeight = height;
     HICON previous =
         reinterpret_cast<HICON>(iconControl->SendMsg(STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
-    if (previous && previous == ownedIcon) {
+    if (previous && previous == ownedIcon)
         DestroyIcon(previous);
-    }
     ownedIcon = scaled;
 }
 
 int32_t AlertDialog::Result() const
 {
-    if (resultKind == kNoChoice) {
+    if (resultKind == kNoChoice)
         return -1;
-    }
-    if (resultKind == kChoseDefault && defaultIndex >= 0) {
+    if (resultKind == kChoseDefault && defaultIndex >= 0)
         return defaultIndex;
-    }
-    if (resultKind == kChoseCancel && cancelIndex >= 0) {
+    if (resultKind == kChoseCancel && cancelIndex >= 0)
         return cancelIndex;
-    }
     return resultKind - kPlainButtonId;
 }
 
@@ -363,9 +335,8 @@ void AlertDialog::OnPaint(Message&)
     SelectFont(NormalFont(), dc);
     const Rect client = ClientRect();
     SIZE o = {0, 20};
-    if (!GetTextExtentPoint32W(dc.Hdc(), L"O", 1, &o)) {
+    if (!GetTextExtentPoint32W(dc.Hdc(), L"O", 1, &o))
         o.cy = 20;
-    }
     const int32_t bandTop = client.bottom - (o.cy + Scale(30));
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     FillSolid(dc.Hdc(), RECT{client.left, client.top, client.right, bandTop}, GetSysColor(COLOR_WINDOW));
@@ -376,9 +347,8 @@ void AlertDialog::OnPaint(Message&)
 
 void AlertDialog::OnClose(Message&)
 {
-    if (cancelIndex < 0) {
+    if (cancelIndex < 0)
         return;
-    }
     resultKind = kChoseCancel;
     EndLoop();
 }
@@ -388,9 +358,8 @@ void AlertDialog::OnClose(Message&)
 void AlertDialog::OnCommand(Message& m)
 {
     const int32_t commandId = LOWORD(m.wParam);
-    if ((commandId == IDCANCEL && cancelIndex == -1) || (commandId == IDOK && defaultIndex == -1)) {
+    if ((commandId == IDCANCEL && cancelIndex == -1) || (commandId == IDOK && defaultIndex == -1))
         return;
-    }
     resultKind = commandId;
     EndLoop();
 }
@@ -466,9 +435,8 @@ void AlertDialog::CopyToClipboard()
     const wchar_t* p = buttonList.Text();
     ButtonItem item;
     for (int32_t i = 0; i < kMaxButtons && NextButtonItem(p, item) == ItemStep::Item; i++) {
-        if (i > 0) {
+        if (i > 0)
             text.Append(L"   ", 3);
-        }
         // The labels as the buttons show them, without the marks of their keyboard letters.
         const int32_t skip = MarksOf(item);
         text.Append(WithoutMnemonics(Str::FromText(item.text + skip, item.length - skip)));

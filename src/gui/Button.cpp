@@ -15,9 +15,8 @@ Button::Button(ControlGroup* parent, const wchar_t* label, int32_t buttonId, con
 {
     const bool isDefault = buttonId == IDOK || buttonId == IDYES;
     CreateControlWindow(this, L"BUTTON", isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, 0);
-    if (tooltipText && *tooltipText) {
+    if (tooltipText && *tooltipText)
         SetTooltip(tooltipText);
-    }
     FollowFormFont();
     SetText(label);
     Show();

@@ -17,33 +17,29 @@ ButtonsBar::~ButtonsBar()
 
 ::SizeLimits ButtonsBar::SizeLimits()
 {
-    if (IsCollapsed()) {
+    if (IsCollapsed())
         return {0, 0, 0, 0};
-    }
     DCRef dc;
     ObtainDC(dc);
     SIZE o = {10, 20};
-    if (!GetTextExtentPoint32W(dc.Hdc(), L"O", 1, &o)) {
+    if (!GetTextExtentPoint32W(dc.Hdc(), L"O", 1, &o))
         o = {10, 20};
-    }
     const int32_t smallestWidth = 2 * o.cx;
 
     const int32_t gap = Scale(spacing);
     int32_t widthSum = 0, buttonHeight = 0, counted = 0;
     for (int32_t i = 0; i < buttons.Count(); i++) {
         Control* button = buttons[i].button;
-        if (button->IsCollapsed()) {
+        if (button->IsCollapsed())
             continue;
-        }
         ::SizeLimits limits = button->SizeLimits();
         Entry& e = buttons[i];
         e.width = std::max(limits.minWidth, smallestWidth);
         e.height = limits.minHeight;
         widthSum += e.width;
         buttonHeight = std::max(buttonHeight, e.height);
-        if (counted > 0) {
+        if (counted > 0)
             widthSum += gap;
-        }
         counted++;
     }
     const int32_t width = widthSum + 2 * Scale(marginX);
@@ -60,9 +56,8 @@ void ButtonsBar::SetBounds(const Rect& r)
     int32_t right = r.right - mx;
     for (int32_t i = buttons.Count() - 1; i >= 0; i--) {
         const Entry e = buttons[i];
-        if (e.button->IsCollapsed()) {
+        if (e.button->IsCollapsed())
             continue;
-        }
         Rect placed = {right - e.width, top, right, bottom};
         e.button->SetBounds(placed);
         right = placed.left - gap;

@@ -23,9 +23,8 @@ CheckMark::CheckMark(ControlGroup* parent, const wchar_t* label, int32_t markId,
         GetDC(dc);
         SelectFontInto(dc);
         SIZE text = {10 * label.Length(), 20};
-        if (!GetTextExtentPoint32W(dc.Hdc(), label.Text(), label.Length(), &text)) {
+        if (!GetTextExtentPoint32W(dc.Hdc(), label.Text(), label.Length(), &text))
             text = {10 * label.Length(), 20};
-        }
         // The box itself takes 20 pixels at every DPI.
         const int32_t width = text.cx + 2 * Scale(padX) + 20;
         const int32_t height = text.cy + 2 * Scale(padY);

@@ -14,13 +14,11 @@ Control::Control(ControlGroup* parent, int32_t id, ControlFlags flags) noexcept
 Control::~Control()
 {
     if (kind == kKindControl) {
-        if (Form* form = TopForm()) {
+        if (Form* form = TopForm())
             form->ForgetControl(this);
-        }
     }
-    if (parent && !(flags & kControlNotMember)) {
+    if (parent && !(flags & kControlNotMember))
         parent->RemoveChild(this);
-    }
     DestroyWindowOf(*this, &previousProc);
     tooltip.Release();
 }
@@ -28,9 +26,8 @@ Control::~Control()
 void Control::OnSetFocus(Message& m)
 {
     DefaultHandler(m);
-    if (Form* form = TopForm()) {
+    if (Form* form = TopForm())
         form->ShowDefaultButton(hwnd);
-    }
 }
 
 void Control::DefaultHandler(Message& m)
@@ -64,11 +61,9 @@ int32_t Control::Id()
 
 Control* Control::WindowedParent()
 {
-    for (Control* ancestor = parent; ancestor; ancestor = ancestor->parent) {
-        if (ancestor->hwnd) {
+    for (Control* ancestor = parent; ancestor; ancestor = ancestor->parent)
+        if (ancestor->hwnd)
             return ancestor;
-        }
-    }
     return nullptr;
 }
 
@@ -85,13 +80,11 @@ HWND Control::HostHandle()
 
 Form* Control::TopForm()
 {
-    if (kind != kKindControl) {
+    if (kind != kKindControl)
         return nullptr;
-    }
     Control* root = this;
-    while (root->parent) {
+    while (root->parent)
         root = root->parent;
-    }
     return root != this && root->kind == kKindForm ? static_cast<Form*>(root) : nullptr;
 }
 
@@ -125,9 +118,8 @@ bool Control::HasFocus()
 
 void Control::SetFocus()
 {
-    if (hwnd) {
+    if (hwnd)
         ::SetFocus(hwnd);
-    }
 }
 
 void Control::ApplyFormFont(const GdiObj& font, bool)
@@ -137,17 +129,15 @@ void Control::ApplyFormFont(const GdiObj& font, bool)
 
 void Control::SetFont(const GdiObj& font)
 {
-    if (followsFormFont) {
+    if (followsFormFont)
         UnfollowFormFont();
-    }
     SendMsg(WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), 0);
 }
 
 void Control::SetFontHandle(HFONT font)
 {
-    if (followsFormFont) {
+    if (followsFormFont)
         UnfollowFormFont();
-    }
     SendMsg(WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 }
 
@@ -179,20 +169,17 @@ void Control::FollowFormFont()
 
 void Control::UnfollowFormFont()
 {
-    if (!followsFormFont) {
+    if (!followsFormFont)
         return;
-    }
-    if (Form* form = TopForm()) {
+    if (Form* form = TopForm())
         form->RemoveFontFollower(this);
-    }
     followsFormFont = 0;
 }
 
 Str Control::TooltipTextAt(Point screenPoint)
 {
-    if (!hwnd || !IsVisible() || !IsAtScreenPoint(screenPoint)) {
+    if (!hwnd || !IsVisible() || !IsAtScreenPoint(screenPoint))
         return Str();
-    }
     return tooltip.IsNull() ? Str::FromText(L"", 0) : tooltip;
 }
 
@@ -240,9 +227,8 @@ void Control::PaintBackground(const DCRef& dc, const Rect& r, Control* requester
         return;
     }
     HDC hdc = dc.Hdc();
-    if (!hdc) {
+    if (!hdc)
         return;
-    }
     RECT area = r.ToRECT();
     SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
     ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
@@ -254,9 +240,8 @@ void Control::ObtainDC(DCRef& dc)
         GetDC(dc);
         return;
     }
-    if (!parent) {
+    if (!parent)
         throw InternalError();
-    }
     parent->ObtainDC(dc);
 }
 
@@ -265,21 +250,16 @@ void CreateControlWindow(Control* control, const wchar_t* className, DWORD style
     HINSTANCE instance = AppContext::Instance();
     ControlFlags flags = control->flags;
     DWORD styleBits = 0;
-    if (flags & kControlVScroll) {
+    if (flags & kControlVScroll)
         styleBits |= WS_VSCROLL;
-    }
-    if (flags & kControlHScroll) {
+    if (flags & kControlHScroll)
         styleBits |= WS_HSCROLL;
-    }
-    if (!(flags & kControlNoTabStop)) {
+    if (!(flags & kControlNoTabStop))
         styleBits |= WS_TABSTOP;
-    }
-    if (flags & kControlBorder) {
+    if (flags & kControlBorder)
         styleBits |= WS_BORDER;
-    }
-    if (flags & kControlClientEdge) {
+    if (flags & kControlClientEdge)
         exStyle |= WS_EX_CLIENTEDGE;
-    }
     Str ownName;
     if (flags & kControlOwnClass) {
         ownName = RegisterWindowClass(className, instance, flags & 0xF);
@@ -287,30 +267,25 @@ void CreateControlWindow(Control* control, const wchar_t* className, DWORD style
         control->ownClass = 1;
     }
     control->tabStop = (styleBits & WS_TABSTOP) ? 1 : 0;
-    if (control->parent && !(flags & kControlNotMember)) {
+    if (control->parent && !(flags & kControlNotMember))
         control->parent->AddChild(control);
-    }
-    if (flags & kControlWindowless) {
+    if (flags & kControlWindowless)
         return;
-    }
     HWND window = CreateWindowExW(exStyle, className, nullptr,
                                   style | styleBits | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0,
                                   0, control->ParentHandle(), nullptr, instance, nullptr);
-    if (!window) {
+    if (!window)
         ThrowLastError();
-    }
     control->hwnd = window;
     gWindowRegistry.Insert(control);
     SetWindowLongW(window, GWL_ID, control->id);
-    if (flags & kControlOwnClass || control->previousProc) {
+    if (flags & kControlOwnClass || control->previousProc)
         return;
-    }
     WNDPROC native = reinterpret_cast<WNDPROC>(GetWindowLongW(window, GWL_WNDPROC));
     // A window that already runs our procedure has no native one to fall back to: keeping it as
     // the previous procedure would make the default processing call itself without end.
-    if (native == WindowProc) {
+    if (native == WindowProc)
         return;
-    }
     control->previousProc = native;
     SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG>(WindowProc));
 }
@@ -318,16 +293,14 @@ void CreateControlWindow(Control* control, const wchar_t* className, DWORD style
 int32_t SystemDpi()
 {
     static int32_t cached;
-    if (cached) {
+    if (cached)
         return cached;
-    }
     int32_t dpi = 96;
     if (HDC screen = ::GetDC(nullptr)) {
         dpi = GetDeviceCaps(screen, LOGPIXELSY);
         ReleaseDC(nullptr, screen);
-        if (dpi < 96) {
+        if (dpi < 96)
             dpi = 96;
-        }
     }
     cached = dpi;
     return cached;
@@ -343,15 +316,13 @@ int32_t MonitorDpi(HMONITOR monitor)
         getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(
             reinterpret_cast<void*>(FindSystemFunction(L"Shcore.dll", "GetDpiForMonitor")));
     }
-    if (!getDpiForMonitor) {
+    if (!getDpiForMonitor)
         return 0;
-    }
     const int kEffectiveDpi = 0;
     UINT dpiX = 0;
     UINT dpiY = 0;
-    if (getDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY) != S_OK) {
+    if (getDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY) != S_OK)
         return 0;
-    }
     return static_cast<int32_t>(dpiY);
 }
 
@@ -366,9 +337,8 @@ HICON LoadIconScaled(const wchar_t* name, int32_t width, int32_t height)
             reinterpret_cast<void*>(FindSystemFunction(L"Comctl32.dll", "LoadIconWithScaleDown")));
     }
     HICON icon = nullptr;
-    if (!loadIconWithScaleDown || loadIconWithScaleDown(nullptr, name, width, height, &icon) != S_OK) {
+    if (!loadIconWithScaleDown || loadIconWithScaleDown(nullptr, name, width, height, &icon) != S_OK)
         return nullptr;
-    }
     return icon;
 }
 

@@ -110,9 +110,8 @@ Str FirstChildTooltipText(const RecordArray<Entry>& entries, Control* Entry::*ch
 {
     for (int32_t i = 0; i < entries.Count(); i++) {
         Str text = (entries[i].*child)->TooltipTextAt(screenPoint);
-        if (!text.IsNull()) {
+        if (!text.IsNull())
             return text;
-        }
     }
     return Str();
 }
@@ -123,9 +122,8 @@ int32_t FirstChildIdAt(const RecordArray<Entry>& entries, Control* Entry::*child
 {
     for (int32_t i = 0; i < entries.Count(); i++) {
         int32_t id = (entries[i].*child)->IdAt(screenPoint);
-        if (id != 0) {
+        if (id != 0)
             return id;
-        }
     }
     return 0;
 }
@@ -167,9 +165,8 @@ template <typename T, typename... Args>
 T* Make(Args... args)
 {
     T* made = new (std::nothrow) T(args...);
-    if (!made) {
+    if (!made)
         throw MemoryError();
-    }
     return made;
 }
 

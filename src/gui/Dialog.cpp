@@ -64,9 +64,8 @@ void Dialog::RunModal(Control* defaultButton)
         modalOwner->BlockFor(this);
         modalActive = true;
     }
-    if (defaultButton) {
+    if (defaultButton)
         defaultButton->SetFocus();
-    }
     RunLoop();
     if (modalOwner && modalActive) {
         modalOwner->UnblockFor(this);

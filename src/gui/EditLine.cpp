@@ -4,9 +4,8 @@
 
 bool KeepsDialogKey(int32_t wantedKeys, UINT message, WPARAM key)
 {
-    if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR) {
+    if (message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR)
         return false;
-    }
     return (key == VK_RETURN && (wantedKeys & kWantEnter)) || (key == VK_TAB && (wantedKeys & kWantTab)) ||
            (key == VK_ESCAPE && (wantedKeys & kWantEscape));
 }
@@ -26,9 +25,8 @@ EditLine::EditLine(ControlGroup* parent) : Control(parent, kDefaultId, kControlC
     SelectFontInto(dc);
     const int32_t height = LineHeight(dc) + 2 * MulDiv(padY, dpi, 96);
     SIZE o = {10, 0};
-    if (!GetTextExtentPoint32W(dc.Hdc(), L"o", 1, &o)) {
+    if (!GetTextExtentPoint32W(dc.Hdc(), L"o", 1, &o))
         o.cx = 10;
-    }
     cachedMinWidth = 7 * o.cx;
     cachedHeight = height;
     return {cachedMinWidth, height, kNoSizeLimit, height};

@@ -15,9 +15,8 @@ EditText::EditText(ControlGroup* parent, const wchar_t* tooltipText)
     : Control(parent, kDefaultId, kControlClientEdge)
 {
     CreateControlWindow(this, L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0);
-    if (tooltipText && *tooltipText) {
+    if (tooltipText && *tooltipText)
         SetTooltip(tooltipText);
-    }
     FollowFormFont();
     Show();
 }

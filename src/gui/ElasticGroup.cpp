@@ -50,27 +50,24 @@ int32_t LinkPlacingOrder(RecordArray<ElasticGroup::Entry>& children, bool horizo
     int32_t head = -1;
     for (int32_t i = 0; i < children.Count(); i++) {
         ElasticGroup::Entry& e = children[i];
-        if (e.child->IsCollapsed()) {
+        if (e.child->IsCollapsed())
             continue;
-        }
         const bool room = HasRoom(e, horizontal);
         const int64_t ratio = room ? RoomRatio(e, horizontal) : 0;
         int32_t previous = -1;
         int32_t current = head;
         while (current != -1) {
             const ElasticGroup::Entry& c = children[current];
-            if (HasRoom(c, horizontal) && (!room || RoomRatio(c, horizontal) > ratio)) {
+            if (HasRoom(c, horizontal) && (!room || RoomRatio(c, horizontal) > ratio))
                 break;
-            }
             previous = current;
             current = c.nextInOrder;
         }
         e.nextInOrder = current;
-        if (previous == -1) {
+        if (previous == -1)
             head = i;
-        } else {
+        else
             children[previous].nextInOrder = i;
-        }
     }
     return head;
 }
@@ -86,9 +83,8 @@ int64_t MeasureAlong(RecordArray<ElasticGroup::Entry>& children, bool horizontal
     for (int32_t i = head; i != -1; i = children[i].nextInOrder) {
         minSum += MinAlong(children[i].limits, horizontal);
         weightSum += children[i].weight;
-        if (i != head) {
+        if (i != head)
             gaps += gap;
-        }
     }
 
     int64_t available = int64_t(length) - gaps;
@@ -112,12 +108,10 @@ int64_t MeasureAlong(RecordArray<ElasticGroup::Entry>& children, bool horizontal
 // How far the children move along a horizontal group to take their alignment in the spare room.
 int32_t AlignmentOffset(int32_t align, int64_t spare)
 {
-    if (align == kAlignEnd) {
+    if (align == kAlignEnd)
         return int32_t(spare);
-    }
-    if (align == kAlignCenter) {
+    if (align == kAlignCenter)
         return int32_t(spare / 2);
-    }
     return 0;
 }
 
@@ -130,12 +124,10 @@ void ArrangeAlong(RecordArray<ElasticGroup::Entry>& children, bool horizontal, c
     bool first = true;
     for (int32_t i = 0; i < children.Count(); i++) {
         Control* child = children[i].child;
-        if (child->IsCollapsed()) {
+        if (child->IsCollapsed())
             continue;
-        }
-        if (!first) {
+        if (!first)
             position += gap;
-        }
         first = false;
         const int32_t size = children[i].size;
         Rect placed = horizontal ? Rect{position, inner.top, position + size, inner.bottom}
@@ -162,16 +154,14 @@ ElasticGroup::~ElasticGroup()
 
 void ElasticGroup::Show()
 {
-    if (visible) {
+    if (visible)
         return;
-    }
     ControlGroup::Show();
     for (int32_t i = 0; i < children.Count(); i++) {
         Control* child = children[i].child;
         // A collapsed child stays hidden until its owner uncollapses and shows it.
-        if (!child->IsCollapsed()) {
+        if (!child->IsCollapsed())
             child->Show();
-        }
     }
 }
 
@@ -182,20 +172,17 @@ void ElasticGroup::ShowNoActivate()
 
 void ElasticGroup::Hide()
 {
-    if (!visible) {
+    if (!visible)
         return;
-    }
     ControlGroup::Hide();
-    for (int32_t i = 0; i < children.Count(); i++) {
+    for (int32_t i = 0; i < children.Count(); i++)
         children[i].child->Hide();
-    }
 }
 
 ::SizeLimits ElasticGroup::SizeLimits()
 {
-    if (IsCollapsed()) {
+    if (IsCollapsed())
         return kNoLimits;
-    }
     const bool h = horizontal != 0;
     for (int32_t i = 0; i < children.Count(); i++) {
         Control* child = children[i].child;
@@ -208,16 +195,14 @@ void ElasticGroup::Hide()
     int32_t counted = 0;
     for (int32_t i = 0; i < children.Count(); i++) {
         const Entry& e = children[i];
-        if (e.child->IsCollapsed()) {
+        if (e.child->IsCollapsed())
             continue;
-        }
         minAlong += MinAlong(e.limits, h);
         maxAlong += MaxAlong(e.limits, h);
         minAcross = std::max(minAcross, MinAcross(e.limits, h));
         // An unbounded weak stretcher does not make the whole group unbounded across.
-        if (!(MaxAcross(e.limits, h) >= kNoSizeLimit && e.child->HasWeakStretch())) {
+        if (!(MaxAcross(e.limits, h) >= kNoSizeLimit && e.child->HasWeakStretch()))
             maxAcross = std::max(maxAcross, MaxAcross(e.limits, h));
-        }
         if (counted > 0) {
             minAlong += gap;
             maxAlong += gap;
@@ -246,9 +231,8 @@ void ElasticGroup::SetBounds(const Rect& r)
     const Rect inner = {r.left + mx, r.top + my, r.right - mx, r.bottom - my};
     const int64_t spare = MeasureAlong(children, h, h ? inner.Width() : inner.Height(), gap);
     int32_t start = h ? inner.left : inner.top;
-    if (h && spare > 0) {
+    if (h && spare > 0)
         start += AlignmentOffset(align, spare);
-    }
     ArrangeAlong(children, h, inner, start, gap);
 }
 

@@ -16,17 +16,15 @@ void ComposeStyles(FormFlags flags, DWORD& style, DWORD& exStyle, uint8_t& dialo
     if (flags & kFormOverlapped) {
         style = WS_OVERLAPPEDWINDOW;
         exStyle = WS_EX_APPWINDOW;
-        if (flags & kFormToolWindow) {
+        if (flags & kFormToolWindow)
             exStyle |= WS_EX_TOOLWINDOW;
-        }
     } else {
         style = WS_POPUP;
         if (flags & (kFormDialog | kFormResizableDialog)) {
             style |= WS_CAPTION | WS_SYSMENU;
             exStyle |= WS_EX_DLGMODALFRAME;
-            if (flags & kFormResizableDialog) {
+            if (flags & kFormResizableDialog)
                 style |= WS_THICKFRAME;
-            }
             dialogKeys = 1;
         }
         if (flags & kFormToolWindow) {
@@ -38,18 +36,14 @@ void ComposeStyles(FormFlags flags, DWORD& style, DWORD& exStyle, uint8_t& dialo
             exStyle |= WS_EX_DLGMODALFRAME;
         }
     }
-    if (flags & kFormTopmost) {
+    if (flags & kFormTopmost)
         exStyle |= WS_EX_TOPMOST;
-    }
-    if (flags & kFormNoActivate) {
+    if (flags & kFormNoActivate)
         exStyle |= WS_EX_NOACTIVATE;
-    }
-    if (flags & kFormMinimizeBox) {
+    if (flags & kFormMinimizeBox)
         style |= WS_MINIMIZEBOX;
-    }
-    if (flags & kFormBorder) {
+    if (flags & kFormBorder)
         style |= WS_BORDER;
-    }
     style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 }
 
@@ -58,9 +52,8 @@ void ComposeStyles(FormFlags flags, DWORD& style, DWORD& exStyle, uint8_t& dialo
 void TrimSystemMenu(HWND window, bool minimizable)
 {
     HMENU menu = GetSystemMenu(window, FALSE);
-    if (!menu) {
+    if (!menu)
         return;
-    }
     DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
     DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
     if (!minimizable) {
@@ -68,9 +61,8 @@ void TrimSystemMenu(HWND window, bool minimizable)
         DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
     }
     UINT state = GetMenuState(menu, 1, MF_BYPOSITION);
-    if (state != static_cast<UINT>(-1) && (state & MF_SEPARATOR)) {
+    if (state != static_cast<UINT>(-1) && (state & MF_SEPARATOR))
         DeleteMenu(menu, 1, MF_BYPOSITION);
-    }
 }
 
 bool IsSizingCommand(WPARAM command, bool minimizable)
@@ -89,9 +81,8 @@ bool IsSizingCommand(WPARAM command, bool minimizable)
 
 int32_t ClampSize(int32_t size, int32_t minimum, int32_t maximum)
 {
-    if (size > maximum) {
+    if (size > maximum)
         size = maximum;
-    }
     return size < minimum ? minimum : size;
 }
 
@@ -129,32 +120,27 @@ Form::Form(FormFlags flags, const wchar_t* classSuffix, GuiBase* owner, int32_t 
     }
     hwnd = CreateWindowExW(exStyle, className.Text(), nullptr, style, place.left, place.top, width, height,
                            ownerWindow, nullptr, instance, nullptr);
-    if (!hwnd) {
+    if (!hwnd)
         ThrowLastError();
-    }
     // From here a failure unwinds through ~Control, which unhooks and destroys the window.
     gWindowRegistry.Insert(this);
     sizeable = (flags & (kFormOverlapped | kFormResizableDialog)) ? 1 : 0;
     minimizable = (flags & kFormMinimizeBox) ? 1 : 0;
-    if (!sizeable) {
+    if (!sizeable)
         TrimSystemMenu(hwnd, minimizable);
-    }
     if (!(flags & kFormNoTooltip)) {
         tooltipForm = new (std::nothrow) Tooltip(this);
-        if (!tooltipForm) {
+        if (!tooltipForm)
             throw MemoryError();
-        }
     }
 }
 
 Form::~Form()
 {
-    if (hwnd && gHoverWindow == hwnd) {
+    if (hwnd && gHoverWindow == hwnd)
         gHoverWindow = nullptr;
-    }
-    if (hwnd && gTooltipWindow == hwnd) {
+    if (hwnd && gTooltipWindow == hwnd)
         gTooltipWindow = nullptr;
-    }
     delete tooltipForm;
     delete content;
     DestroyWindowOf(*this, &previousProc);
@@ -169,9 +155,8 @@ void Form::SetBounds(const Rect& r)
     layoutDone = 0;
     GuiBase::SetBounds(r);
     // The move may already have laid the content out through WM_SIZE.
-    if (content && !layoutDone) {
+    if (content && !layoutDone)
         content->SetBounds(ClientRect());
-    }
 }
 
 ::SizeLimits Form::SizeLimits()
@@ -216,9 +201,8 @@ void Form::DefaultHandler(Message& m)
         }
         case WM_SYSCOMMAND:
             // Dropped even when sent as messages: the trimmed menu alone would not stop them.
-            if (!sizeable && IsSizingCommand(m.wParam, minimizable)) {
+            if (!sizeable && IsSizingCommand(m.wParam, minimizable))
                 return;
-            }
             break;
         case WM_DPICHANGED:
             OnDpiChanged(m);
@@ -237,13 +221,11 @@ void Form::MoveDialogFocus(WPARAM wParam, LPARAM lParam)
 {
     HWND target =
         LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
-    if (!target) {
+    if (!target)
         return;
-    }
     ::SetFocus(target);
-    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
         SendMessageW(target, EM_SETSEL, 0, -1);
-    }
 }
 
 namespace {
@@ -290,15 +272,13 @@ BOOL CALLBACK MarkDefault(HWND child, LPARAM lParam)
 // The system's dialog manager does the same for its dialogs, whose procedure a form does not have.
 void Form::ShowDefaultButton(HWND focus)
 {
-    if (!hwnd) {
+    if (!hwnd)
         return;
-    }
     // A form without a default (an alert of plain choices) has Enter press nothing: no button looks it.
     HWND chosen = nullptr;
     EnumChildWindows(hwnd, FindFormDefault, reinterpret_cast<LPARAM>(&chosen));
-    if (chosen && focus && IsChild(hwnd, focus) && IsPushButton(focus)) {
+    if (chosen && focus && IsChild(hwnd, focus) && IsPushButton(focus))
         chosen = focus;
-    }
     EnumChildWindows(hwnd, MarkDefault, reinterpret_cast<LPARAM>(chosen));
 }
 
@@ -320,9 +300,8 @@ void Form::OnDpiChanged(Message& m)
             SetBounds(Rect{left, top, left + width, top + height});
             content = kept;
         }
-        if (content) {
+        if (content)
             content->SetBounds(ClientRect());
-        }
     } catch (...) {
         content = kept;
     }
@@ -351,11 +330,9 @@ namespace {
 
 bool IsInside(Control* control, Form* form)
 {
-    for (Control* ancestor = control->parent; ancestor; ancestor = ancestor->parent) {
-        if (ancestor == form) {
+    for (Control* ancestor = control->parent; ancestor; ancestor = ancestor->parent)
+        if (ancestor == form)
             return true;
-        }
-    }
     return false;
 }
 
@@ -366,9 +343,8 @@ void Form::OnDeactivate(Message& m)
     if (HIWORD(m.wParam) == 0) {
         HWND focus = GetFocus();
         GuiBase* object = focus ? gWindowRegistry.Lookup(focus) : nullptr;
-        if (object && object->kind == kKindControl && IsInside(static_cast<Control*>(object), this)) {
+        if (object && object->kind == kKindControl && IsInside(static_cast<Control*>(object), this))
             lastFocus = static_cast<Control*>(object);
-        }
     }
     DefaultHandler(m);
 }
@@ -376,16 +352,14 @@ void Form::OnDeactivate(Message& m)
 void Form::OnActivate(Message& m)
 {
     DefaultHandler(m);
-    if (HIWORD(m.wParam) != 0) {
+    if (HIWORD(m.wParam) != 0)
         return;
-    }
     // A control destroyed meanwhile has left the registry and is not given the focus.
     if (lastFocus && lastFocus->hwnd && gWindowRegistry.Lookup(lastFocus->hwnd) == lastFocus &&
-        IsInside(lastFocus, this)) {
+        IsInside(lastFocus, this))
         lastFocus->SetFocus();
-    } else if (hwnd) {
+    else if (hwnd)
         ::SetFocus(hwnd);
-    }
 }
 
 void Form::OnClose(Message&)
@@ -395,21 +369,17 @@ void Form::OnClose(Message&)
 
 bool Form::PreTranslate(MSG* msg)
 {
-    if (accelerators && TranslateAcceleratorW(hwnd, accelerators, msg)) {
+    if (accelerators && TranslateAcceleratorW(hwnd, accelerators, msg))
         return true;
-    }
-    if (!dialogKeys) {
+    if (!dialogKeys)
         return false;
-    }
     HWND focus = GetFocus();
-    if (!IsDialogMessageW(hwnd, msg)) {
+    if (!IsDialogMessageW(hwnd, msg))
         return false;
-    }
     // Wine moves the focus for Tab itself in a window that is no dialog, and then takes the default
     // look from every button, as a dialog without a default would have it.
-    if (GetFocus() != focus) {
+    if (GetFocus() != focus)
         ShowDefaultButton(GetFocus());
-    }
     return true;
 }
 
@@ -425,17 +395,15 @@ int32_t Form::Id()
 
 GdiObj Form::NormalFont()
 {
-    if (normalFont.IsNull()) {
+    if (normalFont.IsNull())
         RebuildFonts(dpi);
-    }
     return normalFont;
 }
 
 GdiObj Form::BoldFont()
 {
-    if (boldFont.IsNull()) {
+    if (boldFont.IsNull())
         RebuildFonts(dpi);
-    }
     return boldFont;
 }
 
@@ -464,32 +432,28 @@ void Form::DetectDpi()
 
 int32_t Form::Dpi()
 {
-    if (dpi < 96) {
+    if (dpi < 96)
         DetectDpi();
-    }
     return dpi;
 }
 
 void Form::ObtainDC(DCRef& dc)
 {
-    if (!hwnd) {
+    if (!hwnd)
         throw InternalError();
-    }
     GetDC(dc);
 }
 
 void Form::RemoveChild(Control* child)
 {
-    if (content == child) {
+    if (content == child)
         content = nullptr;
-    }
 }
 
 void Form::AddChild(Control* child)
 {
-    if (content) {
+    if (content)
         throw InternalError();
-    }
     content = child;
 }
 
@@ -515,9 +479,8 @@ HMENU MenuBarOf(HWND window)
 bool Form::IsMenuItemChecked(UINT id)
 {
     HMENU menu = MenuBarOf(hwnd);
-    if (!menu) {
+    if (!menu)
         return false;
-    }
     UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
     // A missing item answers -1, every bit set.
     return state != static_cast<UINT>(-1) && (state & MF_CHECKED);
@@ -525,9 +488,8 @@ bool Form::IsMenuItemChecked(UINT id)
 
 void Form::SetMenuItemCheck(UINT id, bool on)
 {
-    if (HMENU menu = MenuBarOf(hwnd)) {
+    if (HMENU menu = MenuBarOf(hwnd))
         ::CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    }
 }
 
 void Form::CheckMenuItem(UINT id)
@@ -542,43 +504,37 @@ void Form::UncheckMenuItem(UINT id)
 
 void Form::EnableMenuItem(UINT id, bool on)
 {
-    if (HMENU menu = MenuBarOf(hwnd)) {
+    if (HMENU menu = MenuBarOf(hwnd))
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
-    }
 }
 
 void Form::DeleteMenuItem(UINT id)
 {
-    if (HMENU menu = MenuBarOf(hwnd)) {
+    if (HMENU menu = MenuBarOf(hwnd))
         DeleteMenu(menu, id, MF_BYCOMMAND);
-    }
 }
 
 void Form::LoadMenuBar(int32_t resourceId)
 {
-    if (!hwnd) {
+    if (!hwnd)
         return;
-    }
     HMENU menu = LoadMenuW(AppContext::Instance(), MAKEINTRESOURCEW(resourceId));
-    if (!menu) {
+    if (!menu)
         ThrowLastError();
-    }
     HMENU previous = GetMenu(hwnd);
     if (!SetMenu(hwnd, menu)) {
         DWORD code = GetLastError();
         DestroyMenu(menu);
         ThrowWinError(code);
     }
-    if (previous) {
+    if (previous)
         DestroyMenu(previous);
-    }
 }
 
 void Form::SetIcon(int32_t resourceId)
 {
-    if (!hwnd) {
+    if (!hwnd)
         return;
-    }
     HINSTANCE instance = AppContext::Instance();
     int32_t d = Dpi();
     int32_t s = SystemDpiOf();
@@ -588,25 +544,21 @@ void Form::SetIcon(int32_t resourceId)
                                              MulDiv(d, GetSystemMetrics(heightMetric), s), LR_SHARED));
     };
     HICON big = load(SM_CXICON, SM_CYICON);
-    if (!big) {
+    if (!big)
         big = LoadIconW(instance, MAKEINTRESOURCEW(resourceId));
-    }
-    if (!big) {
+    if (!big)
         ThrowLastError();
-    }
     SendMsg(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (HICON smallIcon = load(SM_CXSMICON, SM_CYSMICON)) {
+    if (HICON smallIcon = load(SM_CXSMICON, SM_CYSMICON))
         SendMsg(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
-    }
 }
 
 void Form::LoadAccelerators(int32_t resourceId)
 {
     // The member's name is the system's macro; the system call needs its scope.
     HACCEL table = ::LoadAcceleratorsW(AppContext::Instance(), MAKEINTRESOURCEW(resourceId));
-    if (!table) {
+    if (!table)
         ThrowLastError();
-    }
     accelerators = table;
 }
 
@@ -647,9 +599,8 @@ bool Form::IsActive()
 
 void Form::Activate()
 {
-    if (hwnd) {
+    if (hwnd)
         SetActiveWindow(hwnd);
-    }
 }
 
 bool Form::IsBlocked()
@@ -665,29 +616,25 @@ Form* Form::BlockingForm()
 void Form::BlockFor(Form* modal)
 {
     blocker = modal;
-    if (hwnd) {
+    if (hwnd)
         EnableWindow(hwnd, FALSE);
-    }
 }
 
 void Form::UnblockFor(Form* modal)
 {
-    if (blocker != modal) {
+    if (blocker != modal)
         return;
-    }
     blocker = nullptr;
-    if (hwnd) {
+    if (hwnd)
         EnableWindow(hwnd, TRUE);
-    }
 }
 
 void Form::SetDpi(int32_t d)
 {
-    if (d < 96) {
+    if (d < 96)
         DetectDpi();
-    } else {
+    else
         dpi = d;
-    }
 }
 
 int32_t Form::TextHeightOverride()
@@ -730,25 +677,22 @@ void Form::RebuildFonts(int32_t d)
     } else {
         BuildFormFonts(nullptr, dpi, SystemDpi(), normalFont, boldFont);
     }
-    for (int32_t i = 0; i < fontFollowers.Count(); i++) {
+    for (int32_t i = 0; i < fontFollowers.Count(); i++)
         AsControl(fontFollowers.At(i))->ApplyFormFont(normalFont, true);
-    }
 }
 
 void Form::ForgetControl(Control* control)
 {
     RemoveFontFollower(control);
-    if (lastFocus == control) {
+    if (lastFocus == control)
         lastFocus = nullptr;
-    }
     RemoveIdleHandler(control);
 }
 
 void Form::ForgetTooltip(Tooltip* tooltip)
 {
-    if (tooltipForm == tooltip) {
+    if (tooltipForm == tooltip)
         tooltipForm = nullptr;
-    }
 }
 
 void Form::PumpOnce()
@@ -758,20 +702,17 @@ void Form::PumpOnce()
         ProcessMessage(&msg);
         return;
     }
-    if (loopExit) {
+    if (loopExit)
         return;
-    }
-    if (!Idle()) {
+    if (!Idle())
         WaitMessage();
-    }
 }
 
 void Form::RunLoop()
 {
     loopExit = 0;
-    while (!loopExit) {
+    while (!loopExit)
         PumpOnce();
-    }
 }
 
 void Form::DrainMessages()
@@ -780,9 +721,8 @@ void Form::DrainMessages()
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ProcessMessage(&msg);
-        if (loopExit) {
+        if (loopExit)
             return;
-        }
     }
 }
 
@@ -790,9 +730,8 @@ void Form::EndLoop()
 {
     loopExit = 1;
     // Wakes a loop that sleeps in WaitMessage.
-    if (hwnd) {
+    if (hwnd)
         PostMessageW(hwnd, WM_NULL, 0, 0);
-    }
 }
 
 void Form::ProcessMessage(MSG* msg)
@@ -802,16 +741,14 @@ void Form::ProcessMessage(MSG* msg)
     HWND top = msg->hwnd;
     while (top && (GetWindowLongW(top, GWL_STYLE) & WS_CHILD)) {
         HWND up = GetParent(top);
-        if (!up) {
+        if (!up)
             break;
-        }
         top = up;
     }
     // Accelerators and dialog keys are those of the form that owns the message's window.
     if (GuiBase* topObject = top ? gWindowRegistry.Lookup(top) : nullptr) {
-        if (topObject->PreTranslate(msg)) {
+        if (topObject->PreTranslate(msg))
             return;
-        }
     }
     TranslateMessage(msg);
     DispatchMessageW(msg);
@@ -819,15 +756,12 @@ void Form::ProcessMessage(MSG* msg)
 
 bool Form::Idle()
 {
-    if (blocker) {
+    if (blocker)
         return false;
-    }
     bool more = false;
-    for (int32_t i = 0; i < idleHandlers.Count(); i++) {
-        if (AsControl(idleHandlers.At(i))->OnIdle()) {
+    for (int32_t i = 0; i < idleHandlers.Count(); i++)
+        if (AsControl(idleHandlers.At(i))->OnIdle())
             more = true;
-        }
-    }
     return more;
 }
 
@@ -838,33 +772,29 @@ void Form::EnableDialogKeys()
 
 void Form::AddIdleHandler(Control* control)
 {
-    if (idleHandlers.IndexOf(control) < 0) {
+    if (idleHandlers.IndexOf(control) < 0)
         idleHandlers.Append(control);
-    }
 }
 
 void Form::RemoveIdleHandler(Control* control)
 {
     int32_t index = idleHandlers.IndexOf(control);
-    if (index >= 0) {
+    if (index >= 0)
         idleHandlers.Remove(index);
-    }
 }
 
 void Form::AddFontFollower(Control* control)
 {
-    if (fontFollowers.IndexOf(control) < 0) {
+    if (fontFollowers.IndexOf(control) < 0)
         fontFollowers.Append(control);
-    }
     control->SendMsg(WM_SETFONT, reinterpret_cast<WPARAM>(normalFont.Handle()), 0);
 }
 
 void Form::RemoveFontFollower(Control* control)
 {
     int32_t index = fontFollowers.IndexOf(control);
-    if (index >= 0) {
+    if (index >= 0)
         fontFollowers.Remove(index);
-    }
 }
 
 bool Form::PreTranslateApp(MSG*)
@@ -895,9 +825,8 @@ Rect WorkAreaNear(const Rect& r)
     MONITORINFO info = {};
     info.cbSize = sizeof(info);
     HMONITOR monitor = MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST);
-    if (monitor && GetMonitorInfoW(monitor, &info)) {
+    if (monitor && GetMonitorInfoW(monitor, &info))
         return Rect::From(info.rcWork);
-    }
     RECT work = {0, 0, 0, 0};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     return Rect::From(work);
@@ -916,9 +845,8 @@ void ClampSpan(int32_t& low, int32_t& high, int32_t areaLow, int32_t areaHigh)
         high += areaLow - low;
         low = areaLow;
     }
-    if (high > areaHigh) {
+    if (high > areaHigh)
         high = areaHigh;
-    }
 }
 
 }  // namespace

@@ -14,14 +14,12 @@ namespace {
 Str ReadWindowText(HWND window)
 {
     int32_t length = GetWindowTextLengthW(window);
-    if (length < 0) {
+    if (length < 0)
         length = 0;
-    }
     Str text = Str::Allocate(length);
     int32_t got = GetWindowTextW(window, text.Buffer(), length + 1);
-    if (got < length) {
+    if (got < length)
         return Str::FromText(text.Text(), got < 0 ? 0 : got);
-    }
     return text;
 }
 
@@ -29,9 +27,8 @@ void ChangeStyle(HWND window, LONG add, LONG remove)
 {
     LONG style = GetWindowLongW(window, GWL_STYLE);
     LONG changed = (style | add) & ~remove;
-    if (changed != style) {
+    if (changed != style)
         SetWindowLongW(window, GWL_STYLE, changed);
-    }
 }
 
 bool RectContains(const Rect& r, Point p)
@@ -46,9 +43,8 @@ public:
     MenuOwner& operator=(const MenuOwner&) = delete;
     ~MenuOwner()
     {
-        if (menu) {
+        if (menu)
             DestroyMenu(menu);
-        }
     }
     HMENU menu;
 };
@@ -64,37 +60,32 @@ HWND GuiBase::Handle()
 
 Str GuiBase::GetText()
 {
-    if (!hwnd) {
+    if (!hwnd)
         throw InternalError();
-    }
     return ReadWindowText(hwnd);
 }
 
 void GuiBase::SetText(const wchar_t* text)
 {
-    if (!hwnd) {
+    if (!hwnd)
         throw InternalError();
-    }
     const wchar_t* wanted = text ? text : L"";
     int32_t length = static_cast<int32_t>(wcslen(wanted));
     // Setting an equal text would still repaint and notify: the caption would flicker.
     if (GetWindowTextLengthW(hwnd) == length) {
         Str current = ReadWindowText(hwnd);
-        if (current.Length() == length && wmemcmp(current.Text(), wanted, length) == 0) {
+        if (current.Length() == length && wmemcmp(current.Text(), wanted, length) == 0)
             return;
-        }
     }
     SetTextAlways(wanted);
 }
 
 void GuiBase::SetTextAlways(const wchar_t* text)
 {
-    if (!hwnd) {
+    if (!hwnd)
         throw InternalError();
-    }
-    if (!SetWindowTextW(hwnd, text ? text : L"")) {
+    if (!SetWindowTextW(hwnd, text ? text : L""))
         ThrowLastError();
-    }
 }
 
 bool GuiBase::IsVisible()
@@ -114,39 +105,32 @@ void GuiBase::ShowNoActivate()
 
 void GuiBase::ShowWith(int command)
 {
-    if (visible) {
+    if (visible)
         return;
-    }
     visible = 1;
-    if (!hwnd) {
+    if (!hwnd)
         return;
-    }
-    if (tabStop) {
+    if (tabStop)
         ChangeStyle(hwnd, WS_TABSTOP, 0);
-    }
     ShowWindow(hwnd, command);
 }
 
 void GuiBase::Hide()
 {
-    if (!visible) {
+    if (!visible)
         return;
-    }
     visible = 0;
-    if (!hwnd) {
+    if (!hwnd)
         return;
-    }
-    if (tabStop) {
+    if (tabStop)
         ChangeStyle(hwnd, 0, WS_TABSTOP);
-    }
     ShowWindow(hwnd, SW_HIDE);
 }
 
 void GuiBase::FillClientRect(RECT& r)
 {
-    if (!hwnd || !GetClientRect(hwnd, &r)) {
+    if (!hwnd || !GetClientRect(hwnd, &r))
         r = RECT{0, 0, 0, 0};
-    }
 }
 
 Rect GuiBase::ClientRect()
@@ -158,9 +142,8 @@ Rect GuiBase::ClientRect()
 
 void GuiBase::FillWindowRect(RECT& r)
 {
-    if (!hwnd || !GetWindowRect(hwnd, &r)) {
+    if (!hwnd || !GetWindowRect(hwnd, &r))
         r = RECT{0, 0, 0, 0};
-    }
 }
 
 Rect GuiBase::WindowRect()
@@ -186,18 +169,16 @@ void GuiBase::SetBounds(const Rect& r)
 Point GuiBase::ScreenToClient(Point p)
 {
     POINT converted = {p.x, p.y};
-    if (hwnd && ::ScreenToClient(hwnd, &converted)) {
+    if (hwnd && ::ScreenToClient(hwnd, &converted))
         return Point{converted.x, converted.y};
-    }
     return p;
 }
 
 Point GuiBase::ClientToScreen(Point p)
 {
     POINT converted = {p.x, p.y};
-    if (hwnd && ::ClientToScreen(hwnd, &converted)) {
+    if (hwnd && ::ClientToScreen(hwnd, &converted))
         return Point{converted.x, converted.y};
-    }
     return p;
 }
 
@@ -219,44 +200,38 @@ bool GuiBase::IsUnderCursor()
 
 void GuiBase::Invalidate()
 {
-    if (hwnd) {
+    if (hwnd)
         ::InvalidateRect(hwnd, nullptr, FALSE);
-    }
 }
 
 void GuiBase::InvalidateRect(const RECT* r)
 {
-    if (hwnd) {
+    if (hwnd)
         ::InvalidateRect(hwnd, r, FALSE);
-    }
 }
 
 void GuiBase::InvalidateRectErase(const RECT* r, bool erase)
 {
-    if (hwnd) {
+    if (hwnd)
         ::InvalidateRect(hwnd, r, erase);
-    }
 }
 
 void GuiBase::Validate()
 {
-    if (hwnd) {
+    if (hwnd)
         ::ValidateRect(hwnd, nullptr);
-    }
 }
 
 void GuiBase::ValidateRect(const RECT* r)
 {
-    if (hwnd) {
+    if (hwnd)
         ::ValidateRect(hwnd, r);
-    }
 }
 
 void GuiBase::Update()
 {
-    if (hwnd) {
+    if (hwnd)
         UpdateWindow(hwnd);
-    }
 }
 
 void GuiBase::BeginPaint(DCRef& dc)
@@ -276,72 +251,61 @@ bool GuiBase::HasCapture()
 
 void GuiBase::SetCapture()
 {
-    if (hwnd) {
+    if (hwnd)
         ::SetCapture(hwnd);
-    }
 }
 
 void GuiBase::ReleaseCapture()
 {
-    if (HasCapture()) {
+    if (HasCapture())
         ::ReleaseCapture();
-    }
 }
 
 void GuiBase::ShowPopupMenu(int32_t menuId, int32_t x, int32_t y)
 {
-    if (!hwnd) {
+    if (!hwnd)
         return;
-    }
     MenuOwner menu(LoadMenuW(AppContext::Instance(), MAKEINTRESOURCEW(menuId)));
-    if (!menu.menu) {
+    if (!menu.menu)
         return;
-    }
     TrackPopupMenu(GetSubMenu(menu.menu, 0), 0, x, y);
 }
 
 void GuiBase::TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y)
 {
-    if (!hwnd || !menu) {
+    if (!hwnd || !menu)
         return;
-    }
     Point at = ClientToScreen(Point{x, y});
     UINT trackFlags = TPM_RIGHTBUTTON;
-    if (flags & 1) {
+    if (flags & 1)
         trackFlags |= TPM_BOTTOMALIGN;
-    }
-    if (flags & 2) {
+    if (flags & 2)
         trackFlags |= TPM_RIGHTALIGN;
-    }
     ::TrackPopupMenu(menu, trackFlags, at.x, at.y, 0, hwnd, nullptr);
 }
 
 void GuiBase::CreateCaret(HBITMAP bitmap, int32_t width, int32_t height)
 {
-    if (hwnd) {
+    if (hwnd)
         ::CreateCaret(hwnd, bitmap, width, height);
-    }
 }
 
 void GuiBase::SetCaretPos(int32_t x, int32_t y)
 {
-    if (hwnd) {
+    if (hwnd)
         ::SetCaretPos(x, y);
-    }
 }
 
 void GuiBase::ShowCaret()
 {
-    if (hwnd) {
+    if (hwnd)
         ::ShowCaret(hwnd);
-    }
 }
 
 void GuiBase::HideCaret()
 {
-    if (hwnd) {
+    if (hwnd)
         ::HideCaret(hwnd);
-    }
 }
 
 UINT_PTR GuiBase::SetTimer(UINT_PTR id, uint32_t milliseconds)
@@ -351,9 +315,8 @@ UINT_PTR GuiBase::SetTimer(UINT_PTR id, uint32_t milliseconds)
 
 void GuiBase::KillTimer(UINT_PTR id)
 {
-    if (hwnd) {
+    if (hwnd)
         ::KillTimer(hwnd, id);
-    }
 }
 
 void GuiBase::Dispatch(Message& m)
@@ -432,9 +395,8 @@ void GuiBase::Dispatch(Message& m)
 void GuiBase::DefaultHandler(Message& m)
 {
     // A window never destroys itself on WM_CLOSE: what closing means is the handlers' business.
-    if (m.message == WM_CLOSE || !hwnd) {
+    if (m.message == WM_CLOSE || !hwnd)
         return;
-    }
     m.result = DefWindowProcW(m.window, m.message, m.wParam, m.lParam);
     if (m.message == WM_NCCALCSIZE && m.wParam) {
         // Empty source and destination rectangles: no old client pixels are copied on a resize,
@@ -540,19 +502,16 @@ uint32_t WindowRegistry::Bucket(HWND window) noexcept
 
 GuiBase* WindowRegistry::Lookup(HWND window) const noexcept
 {
-    for (GuiBase* object = heads[Bucket(window)]; object; object = object->next) {
-        if (object->hwnd == window) {
+    for (GuiBase* object = heads[Bucket(window)]; object; object = object->next)
+        if (object->hwnd == window)
             return object;
-        }
-    }
     return nullptr;
 }
 
 void WindowRegistry::Insert(GuiBase* object) noexcept
 {
-    if (Lookup(object->hwnd)) {
+    if (Lookup(object->hwnd))
         return;
-    }
     GuiBase*& head = heads[Bucket(object->hwnd)];
     object->next = head;
     head = object;
@@ -577,14 +536,12 @@ StrArray gClassNames;
 
 void RegisterClassOrThrow(WNDCLASSW& windowClass)
 {
-    if (RegisterClassW(&windowClass)) {
+    if (RegisterClassW(&windowClass))
         return;
-    }
     // Systems without drop shadows reject the style; the class is still wanted without it.
     windowClass.style &= ~CS_DROPSHADOW;
-    if (!RegisterClassW(&windowClass)) {
+    if (!RegisterClassW(&windowClass))
         ThrowLastError();
-    }
 }
 
 }  // namespace
@@ -596,30 +553,26 @@ Str RegisterWindowClass(const wchar_t* suffix, HINSTANCE instance, uint32_t clas
                            static_cast<int32_t>(wcslen(suffix)));
     for (int32_t i = 0; i < gClassNames.Count(); i++) {
         Str known = gClassNames.At(i);
-        if (known.Length() == name.Length() && wmemcmp(known.Text(), name.Text(), name.Length()) == 0) {
+        if (known.Length() == name.Length() && wmemcmp(known.Text(), name.Text(), name.Length()) == 0)
             return known;
-        }
     }
     gClassNames.Append(name);
 
     WNDCLASSW windowClass = {};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    if (classFlags & kClassDoubleClicks) {
+    if (classFlags & kClassDoubleClicks)
         windowClass.style |= CS_DBLCLKS;
-    }
-    if (classFlags & kClassDropShadow) {
+    if (classFlags & kClassDropShadow)
         windowClass.style |= CS_DROPSHADOW;
-    }
     windowClass.lpfnWndProc = WindowProc;
     windowClass.cbWndExtra = 30;
     windowClass.hInstance = instance;
-    if (classFlags & kClassArrowCursor) {
+    if (classFlags & kClassArrowCursor)
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    } else if (classFlags & kClassIBeamCursor) {
+    else if (classFlags & kClassIBeamCursor)
         windowClass.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-    } else if (!(classFlags & kClassNoCursor)) {
+    else if (!(classFlags & kClassNoCursor))
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    }
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = name.Text();
     try {
@@ -638,22 +591,19 @@ void ValidateAfterFailedPaint(HWND window, UINT message)
 {
     if (message == WM_PAINT) {
         PAINTSTRUCT paint;
-        if (::BeginPaint(window, &paint)) {
+        if (::BeginPaint(window, &paint))
             EndPaint(window, &paint);
-        }
     }
 }
 
 void ReportOnce(HWND window, const Error& error)
 {
-    if (gErrorReportActive) {
+    if (gErrorReportActive)
         return;
-    }
     // The handler may have deleted its object; only a registered object is asked.
     GuiBase* object = gWindowRegistry.Lookup(window);
-    if (!object) {
+    if (!object)
         return;
-    }
     gErrorReportActive = true;
     try {
         object->ReportError(error);
@@ -667,9 +617,8 @@ void ReportOnce(HWND window, const Error& error)
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     GuiBase* object = gWindowRegistry.Lookup(window);
-    if (!object) {
+    if (!object)
         return DefWindowProcW(window, message, wParam, lParam);
-    }
     Message m = {window, message, wParam, lParam, 0};
     try {
         object->Dispatch(m);
@@ -687,26 +636,21 @@ void EmulateMouseLeave(const MSG& msg)
 {
     if ((msg.message == WM_MOUSEMOVE && msg.hwnd) || msg.message == WM_NCMOUSEMOVE) {
         GuiBase* object = gWindowRegistry.Lookup(msg.hwnd);
-        if (!object || !object->TracksMouseLeave() || gHoverWindow == msg.hwnd) {
+        if (!object || !object->TracksMouseLeave() || gHoverWindow == msg.hwnd)
             return;
-        }
         HWND left = gHoverWindow;
         gHoverWindow = msg.hwnd;
-        if (left) {
+        if (left)
             SendMessageW(left, WM_MOUSELEAVE, 0, 0);
-        }
         return;
     }
-    if (msg.message != WM_TIMER || !gHoverWindow) {
+    if (msg.message != WM_TIMER || !gHoverWindow)
         return;
-    }
-    if (GetCapture() == gHoverWindow) {
+    if (GetCapture() == gHoverWindow)
         return;
-    }
     POINT cursor;
-    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == gHoverWindow) {
+    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == gHoverWindow)
         return;
-    }
     HWND left = gHoverWindow;
     gHoverWindow = nullptr;
     SendMessageW(left, WM_MOUSELEAVE, 0, 0);
@@ -715,15 +659,12 @@ void EmulateMouseLeave(const MSG& msg)
 void DestroyWindowOf(GuiBase& object, WNDPROC* previousProc) noexcept
 {
     HWND window = object.hwnd;
-    if (!window) {
+    if (!window)
         return;
-    }
-    if (gHoverWindow == window) {
+    if (gHoverWindow == window)
         gHoverWindow = nullptr;
-    }
-    if (gTooltipWindow == window) {
+    if (gTooltipWindow == window)
         gTooltipWindow = nullptr;
-    }
     if (previousProc && *previousProc) {
         SetWindowLongW(window, GWL_WNDPROC, reinterpret_cast<LONG>(*previousProc));
         *previousProc = nullptr;

@@ -15,14 +15,12 @@ Label::Label(ControlGroup* parent, const wchar_t* text) : Control(parent, kId, k
 // mnemonic.
 void Label::Show()
 {
-    if (visible) {
+    if (visible)
         return;
-    }
     if (HWND window = Handle()) {
         LONG style = GetWindowLongW(window, GWL_STYLE);
-        if (style & SS_NOPREFIX) {
+        if (style & SS_NOPREFIX)
             SetWindowLongW(window, GWL_STYLE, style & ~SS_NOPREFIX);
-        }
     }
     Control::Show();
 }
@@ -34,13 +32,11 @@ void Label::ShowNoActivate()
 
 void Label::Hide()
 {
-    if (!visible) {
+    if (!visible)
         return;
-    }
     Control::Hide();
-    if (HWND window = Handle()) {
+    if (HWND window = Handle())
         SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | SS_NOPREFIX);
-    }
 }
 
 void Label::SetBounds(const Rect& r)

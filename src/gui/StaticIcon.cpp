@@ -13,9 +13,8 @@ void StaticIcon::SetBounds(const Rect& r)
         placed.left = r.left + (r.Width() - iconWidth) / 2;
         placed.right = placed.left + iconWidth;
     }
-    if (r.Height() > iconHeight) {
+    if (r.Height() > iconHeight)
         placed.bottom = placed.top + iconHeight;
-    }
     Control::SetBounds(placed);
 }
 

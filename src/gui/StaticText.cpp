@@ -11,9 +11,8 @@ const wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 int32_t AverageCharsWidth(const DCRef& dc, int32_t n)
 {
     SIZE size = {520, 0};
-    if (!GetTextExtentPoint32W(dc.Hdc(), kAlphabet, 52, &size)) {
+    if (!GetTextExtentPoint32W(dc.Hdc(), kAlphabet, 52, &size))
         size.cx = 520;
-    }
     return (size.cx + 26) * n / 52;
 }
 
@@ -46,9 +45,8 @@ void StaticText::SetBounds(const Rect& r)
     } else {
         const int32_t wrap = wrapWidth > 0 ? wrapWidth : AverageCharsWidth(dc, -wrapWidth);
         RECT r = {0, 0, wrap, 1};
-        if (DrawTextW(dc.Hdc(), text.Text(), text.Length(), &r, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK)) {
+        if (DrawTextW(dc.Hdc(), text.Text(), text.Length(), &r, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK))
             size = {r.right, r.bottom};
-        }
     }
     const int32_t width = size.cx + 2 * Scale(padX);
     const int32_t height = size.cy + 2 * Scale(padY);

@@ -20,11 +20,9 @@ bool IsNear(Point a, Point b)
 int32_t CountLineFeeds(const Str& text)
 {
     int32_t count = 0;
-    for (int32_t i = 0; i < text.Length(); i++) {
-        if (text.Text()[i] == L'\n') {
+    for (int32_t i = 0; i < text.Length(); i++)
+        if (text.Text()[i] == L'\n')
             count++;
-        }
-    }
     return count;
 }
 
@@ -43,16 +41,14 @@ int32_t ScaleFor(int32_t dpi, int32_t size)
 Tooltip::Tooltip(Form* ownerForm) : Form(kTooltipFlags, L"Tooltip", ownerForm, kFormId)
 {
     this->ownerForm = ownerForm;
-    if (!timerId) {
+    if (!timerId)
         timerId = SetTimer(kTimerId, kTimerMilliseconds);
-    }
 }
 
 Tooltip::~Tooltip()
 {
-    if (ownerForm) {
+    if (ownerForm)
         ownerForm->ForgetTooltip(this);
-    }
     text.Release();
 }
 
@@ -96,9 +92,8 @@ void Tooltip::OnTimer(Message&)
             ticks = 0;
             return;
         }
-        if (IsVisible() && SameText(wanted, text)) {
+        if (IsVisible() && SameText(wanted, text))
             return;
-        }
         text = wanted;
         ShowTooltip();
     } catch (...) {
@@ -117,15 +112,13 @@ void Tooltip::OnClose(Message&)
 
 void Tooltip::HideTooltip()
 {
-    if (!IsVisible()) {
+    if (!IsVisible())
         return;
-    }
     Hide();
     dismissedAt = lastCursor;
     dismissedValid = 1;
-    if (gTooltipWindow == hwnd) {
+    if (gTooltipWindow == hwnd)
         gTooltipWindow = nullptr;
-    }
 }
 
 TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, const Rect& workArea,
@@ -174,13 +167,11 @@ void Tooltip::ShowTooltip()
     Rect bounds = placement.bounds;
     ClampRectInto(bounds, WorkAreaNear(bounds));
     SetBounds(bounds);
-    if (gTooltipWindow && gTooltipWindow != hwnd) {
+    if (gTooltipWindow && gTooltipWindow != hwnd)
         SendMessageW(gTooltipWindow, WM_CLOSE, 0, 0);
-    }
     gTooltipWindow = hwnd;
-    if (!IsVisible()) {
+    if (!IsVisible())
         ShowNoActivate();
-    }
     Update();
 }
 

@@ -161,10 +161,9 @@ StrArray UniteLists(const StrArray& first, const StrArray& second)
     result.Create();
     NameIndex listed;
     for (const StrArray* list : {&first, &second}) {
-        for (int32_t i = 0; i < list->Count(); i++) {
+        for (int32_t i = 0; i < list->Count(); i++)
             if (listed.Add(list->At(i), result.Count()))
                 result.Append(list->At(i));
-        }
     }
     return result;
 }

@@ -76,19 +76,17 @@ bool Covers(const Str& path, const Str& folder)
 
 bool CoversAny(const Str& folder, const StrArray& list)
 {
-    for (int32_t i = 0; i < list.Count(); i++) {
+    for (int32_t i = 0; i < list.Count(); i++)
         if (Covers(folder, ComparableFolder(list.At(i))))
             return true;
-    }
     return false;
 }
 
 bool LiesBelowAny(const Str& folder, const StrArray& list)
 {
-    for (int32_t i = 0; i < list.Count(); i++) {
+    for (int32_t i = 0; i < list.Count(); i++)
         if (Below(folder, ComparableFolder(list.At(i))))
             return true;
-    }
     return false;
 }
 
@@ -137,10 +135,9 @@ bool HasLink(const Str& path, bool onTheWay)
     if (!onTheWay)
         return false;
     int32_t root = RootLength(text, length);
-    for (int32_t i = root; i > 0 && i < length; i++) {
+    for (int32_t i = root; i > 0 && i < length; i++)
         if (text[i] == L'\\' && IsLink(ItemAttributes(Str::FromText(text, i))))
             return true;
-    }
     return false;
 }
 
@@ -304,10 +301,9 @@ bool LiesInProgramFiles(const Str& path)
     AddShellFolder(roots, CSIDL_PROGRAM_FILES);
     AddShellFolder(roots, CSIDL_PROGRAM_FILESX86);
     AddEnvironmentFolder(roots, L"ProgramW6432");
-    for (int32_t i = 0; i < roots.Count(); i++) {
+    for (int32_t i = 0; i < roots.Count(); i++)
         if (IsInsideFolder(path, roots.At(i)))
             return true;
-    }
     return false;
 }
 

@@ -102,10 +102,9 @@ bool DeleteValue(HKEY hive, const Str& keyPath, const wchar_t* name)
 
 bool IsListed(const StrArray& list, const Str& name)
 {
-    for (int32_t i = 0; i < list.Count(); i++) {
+    for (int32_t i = 0; i < list.Count(); i++)
         if (list.At(i).EqualsIgnoreCase(name.Text(), name.Length()))
             return true;
-    }
     return false;
 }
 
@@ -149,10 +148,9 @@ StrArray SplitExtensions(const Str& list)
     StrArray extensions;
     extensions.Create();
     NameIndex listed;
-    for (int32_t i = 0; i < items.Count(); i++) {
+    for (int32_t i = 0; i < items.Count(); i++)
         if (listed.Add(items.At(i), extensions.Count()))
             extensions.Append(items.At(i));
-    }
     return extensions;
 }
 
@@ -222,10 +220,9 @@ bool UnregisterFileTypes(HKEY hive, const Str& progId, const Str& folder, const 
         if (!OwnsProgId(hive, progId, folder))
             return true;
         bool removed = true;
-        for (int32_t i = 0; i < extensions.Count(); i++) {
+        for (int32_t i = 0; i < extensions.Count(); i++)
             if (IsRegistrableExtension(extensions.At(i)))
                 removed &= RemoveExtension(hive, extensions.At(i), progId, madeKeys);
-        }
         LONG deleted = RegDeleteTreeW(hive, ClassKey(progId).Text());
         removed &= deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);

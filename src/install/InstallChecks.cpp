@@ -48,10 +48,9 @@ const UiText* ReasonOf(ProgramNameFault fault)
         {ProgramNameFault::BadCharacter, kNameHoldsBadCharacter},
         {ProgramNameFault::TrailingDotOrBlank, kNameEndsWithDotOrBlank},
     };
-    for (const auto& row : kReasons) {
+    for (const auto& row : kReasons)
         if (row.fault == fault)
             return &row.reason;
-    }
     return nullptr;
 }
 
@@ -65,10 +64,9 @@ const UiText* ReasonOf(FolderFault fault)
         {FolderFault::Root, kFolderIsRoot},      {FolderFault::Protected, kFolderProtected},
         {FolderFault::Link, kFolderIsLink},
     };
-    for (const auto& row : kReasons) {
+    for (const auto& row : kReasons)
         if (row.fault == fault)
             return &row.reason;
-    }
     return nullptr;
 }
 

@@ -286,10 +286,9 @@ bool ListNamed(const Str& name, ProgramList& list)
 
 Str ListName(ProgramList list)
 {
-    for (const auto& known : kListNames) {
+    for (const auto& known : kListNames)
         if (known.list == list)
             return Str::FromText(known.name);
-    }
     throw InternalError();
 }
 
@@ -618,10 +617,9 @@ JournalRules RulesFor(const Str& folder, const Str& programName, bool perUser)
 
 bool Completed(const StrArray& records)
 {
-    for (int32_t i = 0; i < records.Count(); i++) {
+    for (int32_t i = 0; i < records.Count(); i++)
         if (records.At(i).Equals(kDoneKind))
             return true;
-    }
     return false;
 }
 

@@ -15,10 +15,9 @@ bool IsHexRun(const wchar_t* text, int32_t length, int32_t unit)
 {
     if (length % unit != 0)
         return false;
-    for (int32_t i = 0; i < length; i++) {
+    for (int32_t i = 0; i < length; i++)
         if (!IsHexDigit(text[i]))
             return false;
-    }
     return true;
 }
 
@@ -60,28 +59,25 @@ bool LiesInside(const Str& path, const Str& folder)
         return false;
     Str normal = NormalizePath(path.Text());
     Str base = WithTrailingSeparator(NormalizePath(folder.Text()));
-    for (int32_t i = base.Length(); i < normal.Length(); i++) {
+    for (int32_t i = base.Length(); i < normal.Length(); i++)
         if (normal.Text()[i] == L':')
             return false;
-    }
     return true;
 }
 
 bool IsOwnShortcut(const Str& path, const JournalRules& rules)
 {
-    for (int32_t i = 0; i < rules.shortcuts.Count(); i++) {
+    for (int32_t i = 0; i < rules.shortcuts.Count(); i++)
         if (IsSameFolder(path, rules.shortcuts.At(i)))
             return true;
-    }
     return false;
 }
 
 bool NamesList(const Str& name, const JournalRules& rules)
 {
-    for (int32_t i = 0; i < rules.lists.Count(); i++) {
+    for (int32_t i = 0; i < rules.lists.Count(); i++)
         if (name.Equals(rules.lists.At(i).Text()))
             return true;
-    }
     return false;
 }
 
@@ -106,10 +102,9 @@ bool IsFileTypeKey(const Str& keyPath, const JournalRules& rules)
     if (keyPath.Length() <= classes || _wcsnicmp(keyPath.Text(), kClassesKey, size_t(classes)) != 0)
         return false;
     Str progId = Str::Concat(Str::FromText(kClassesKey), rules.progId);
-    for (const wchar_t* below : kProgIdKeys) {
+    for (const wchar_t* below : kProgIdKeys)
         if (IsUnder(keyPath, progId, below))
             return true;
-    }
     const wchar_t* name = keyPath.Text() + classes;
     const wchar_t* end = wcschr(name, L'\\');
     size_t length = end ? size_t(end - name) : wcslen(name);
@@ -194,10 +189,9 @@ StrArray RecordFields(const Str& record)
 
 int32_t FirstRefusedRecord(const StrArray& records, const JournalRules& rules)
 {
-    for (int32_t i = 0; i < records.Count(); i++) {
+    for (int32_t i = 0; i < records.Count(); i++)
         if (!IsAllowed(RecordFields(records.At(i)), rules))
             return i;
-    }
     return -1;
 }
 

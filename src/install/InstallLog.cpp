@@ -55,11 +55,11 @@ const LogFaultText kLogFaultTexts[] = {
 [[noreturn]] void RefuseLog(const Str& path, LogFault fault)
 {
     const wchar_t* reason = L"";
-    for (const LogFaultText& entry : kLogFaultTexts) {
+    for (const LogFaultText& entry : kLogFaultTexts)
         if (entry.fault == fault)
             reason = entry.text.Text();
-    }
-    Str message = StrFormat(kLogRefused.Text(), FormatArg::Text(path), FormatArg::Text(reason, int32_t(wcslen(reason))));
+    Str message = StrFormat(kLogRefused.Text(), FormatArg::Text(path),
+                            FormatArg::Text(reason, int32_t(wcslen(reason))));
     throw ComposedError(message.Text());
 }
 
@@ -122,10 +122,9 @@ LogFault CheckLogPathForm(const Str& path)
     if ((longForm && !longFile) || StartsWith(text, L"\\\\.\\") || StartsWith(text, L"\\??\\"))
         return LogFault::Device;
     const wchar_t* name = text;
-    for (const wchar_t* at = text; *at; at++) {
+    for (const wchar_t* at = text; *at; at++)
         if (*at == L'\\' || *at == L'/' || *at == L':')
             name = at + 1;
-    }
     auto check =
         ArchiveFormat::CheckEntryName(reinterpret_cast<const char16_t*>(name), uint32_t(wcslen(name)));
     return check == ArchiveFormat::EntryNameCheck::DeviceName ? LogFault::Device : LogFault::None;

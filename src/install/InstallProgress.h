@@ -26,10 +26,9 @@ struct ButtonList {
     // The position of the button that gives choice; -1 when none does.
     constexpr int PositionOf(Choice choice) const
     {
-        for (int position = 0; choice != Choice::None && position < kMaxButtons; position++) {
+        for (int position = 0; choice != Choice::None && position < kMaxButtons; position++)
             if (choices[position] == choice)
                 return position;
-        }
         return -1;
     }
 };

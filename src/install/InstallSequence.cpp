@@ -77,10 +77,9 @@ const wchar_t* const kUninstallerNames[] = {L"_unsetup.exe", L"_unsetupu.exe"};
 
 bool IsUninstallerName(const Str& name)
 {
-    for (const wchar_t* uninstaller : kUninstallerNames) {
+    for (const wchar_t* uninstaller : kUninstallerNames)
         if (name.EqualsIgnoreCase(uninstaller))
             return true;
-    }
     return false;
 }
 
@@ -90,10 +89,9 @@ StrArray WithoutUninstallers(const StrArray& names)
 {
     StrArray kept;
     kept.Create();
-    for (int32_t i = 0; i < names.Count(); i++) {
+    for (int32_t i = 0; i < names.Count(); i++)
         if (!IsUninstallerName(names.At(i)))
             kept.Append(names.At(i));
-    }
     return kept;
 }
 
@@ -253,10 +251,9 @@ void PlanAdditions(InstallPlan& plan)
         registered.Add(plan.fileTypes.At(i), i);
     StrArray keptKeys;
     keptKeys.Create();
-    for (int32_t i = 0; i < earlier.madeTypeKeys.Count(); i++) {
+    for (int32_t i = 0; i < earlier.madeTypeKeys.Count(); i++)
         if (registered.Contains(ExtensionOfTypeKey(earlier.madeTypeKeys.At(i))))
             keptKeys.Append(earlier.madeTypeKeys.At(i));
-    }
     additions.madeTypeKeys = UniteLists(MissingTypeKeys(RegistrationHive(), plan.fileTypes), keptKeys);
 }
 
@@ -267,10 +264,10 @@ void ComposeUninstallText(InstallPlan& plan)
     int32_t madeParents = plan.createdFolders.Count() > 0 ? plan.createdFolders.Count() - 1 : 0;
     int32_t parents = madeParents > plan.earlierParentFolders ? madeParents : plan.earlierParentFolders;
     PlanAdditions(plan);
-    plan.uninstallText = BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories,
-                                            plan.deleteFiles, plan.askDeleteFiles, plan.deleteDirectories,
-                                            gInstall.exeFile, gInstall.programName, plan.entryList, parents,
-                                            gUiLanguage, plan.additions);
+    plan.uninstallText =
+        BuildUninstallData(gInstall.installDir, plan.listedFiles, plan.listedDirectories, plan.deleteFiles,
+                           plan.askDeleteFiles, plan.deleteDirectories, gInstall.exeFile,
+                           gInstall.programName, plan.entryList, parents, gUiLanguage, plan.additions);
 }
 
 bool IsComplete(const InstallPlan& plan)
@@ -473,10 +470,9 @@ Str InstalledVersion(const InstallPlan& plan)
 // An update refreshes the entry that names its data file, in any list; the entry is saved first.
 void RefreshEntry(InstallJournal& journal, const InstallPlan& plan)
 {
-    for (ProgramList list : kProgramLists) {
+    for (ProgramList list : kProgramLists)
         if (ListExists(list) && NamesThisFolder(list, plan))
             journal.SaveKey(list, plan.keyPath);
-    }
     RefreshRegistration(plan.keyPath, plan.dataFile, plan.version, InstalledKiB(plan));
 }
 

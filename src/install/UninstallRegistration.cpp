@@ -359,10 +359,9 @@ Str OtherEntryInFolder(const Str& folder, const Str& programName)
                 continue;
             const Str places[] = {ReadText(key.Get(), kInstallLocation), FolderOf(UninstallerOf(key.Get())),
                                   FolderOf(DataFileOf(key.Get()))};
-            for (const Str& place : places) {
+            for (const Str& place : places)
                 if (!place.IsEmpty() && IsSameFolder(place, folder))
                     return Str::FromText(name);
-            }
         }
     }
     return Str();

@@ -116,10 +116,9 @@ uint8_t* SolidPrefetch::Take(int32_t number, bool& intact) noexcept
         }
     }
     // Blocks behind this one will not be asked for in a copy that goes in archive order.
-    for (Slot*& slot : slots) {
+    for (Slot*& slot : slots)
         if (slot && (slot->number < number || slot->number > number + kAhead))
             Drop(slot);
-    }
     StartAfter(number);
     if (output)
         return output;

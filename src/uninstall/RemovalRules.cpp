@@ -9,10 +9,9 @@ namespace {
 
 int32_t LastSeparator(const wchar_t* text, int32_t length)
 {
-    for (int32_t i = length - 1; i >= 0; i--) {
+    for (int32_t i = length - 1; i >= 0; i--)
         if (IsPathSeparator(text[i]))
             return i;
-    }
     return -1;
 }
 
@@ -24,10 +23,9 @@ bool IsSafePatternPart(const wchar_t* part, int32_t length)
         return false;
     Str probe = Str::FromText(part, length);
     wchar_t* p = probe.Buffer();
-    for (int32_t i = 0; i < length; i++) {
+    for (int32_t i = 0; i < length; i++)
         if (p[i] == L'*')
             p[i] = L'x';
-    }
     return IsSafeName(probe.Text(), length);
 }
 

@@ -78,10 +78,9 @@ const FaultText kFaults[] = {
 
 Str FaultMessage(const DataCheck& check)
 {
-    for (const FaultText& entry : kFaults) {
+    for (const FaultText& entry : kFaults)
         if (entry.fault == check.fault)
             return StrFormat(entry.text.Text(), FormatArg::Text(check.subject));
-    }
     return Str();
 }
 

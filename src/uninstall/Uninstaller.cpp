@@ -203,10 +203,9 @@ private:
         int32_t length = relative.Length();
         if (length > 0 && IsPathSeparator(text[length - 1]))
             length--;
-        for (int32_t i = 0; i < length; i++) {
+        for (int32_t i = 0; i < length; i++)
             if (IsPathSeparator(text[i]) && IsLink(ItemAttributes(FullPath(Str::FromText(text, i)))))
                 return true;
-        }
         return false;
     }
 
@@ -425,10 +424,9 @@ private:
         for (const StrArray* items : lists) {
             for (int32_t i = 0; i < items->Count(); i++) {
                 for (Str parent = FolderOf(items->At(i)); !parent.IsEmpty();
-                     parent = FolderOf(Str::FromText(parent.Text(), parent.Length() - 1))) {
+                     parent = FolderOf(Str::FromText(parent.Text(), parent.Length() - 1)))
                     if (listed.Add(parent, folders.Count()))
                         folders.Append(parent);
-                }
             }
         }
         return folders;

@@ -17,10 +17,10 @@ bool NameExists(const Error& error)
 
 }  // namespace
 
-// Set on the handle that wrote the bytes: the file system keeps a time set this way when the handle is closed, and the move keeps it too, so the
-// destination needs no second open. Creation and access times stay as the system set them (zero
-// means "leave it"). A failure is ignored, as a time that could not be set always was: the bytes
-// are complete either way, and the close is still checked.
+// Set on the handle that wrote the bytes: the file system keeps a time set this way when the handle is
+// closed, and the move keeps it too, so the destination needs no second open. Creation and access times stay
+// as the system set them (zero means "leave it"). A failure is ignored, as a time that could not be set
+// always was: the bytes are complete either way, and the close is still checked.
 void StampWrittenFile(HANDLE file, const FILETIME& time)
 {
     FILE_BASIC_INFO info = {};

@@ -67,7 +67,8 @@ TEST(StartRegisteredProgram, RefusesAMissingEntryOrProgramFile)
     const wchar_t icon[] = L"C:\\NoSuch\\program.exe";
     RegSetValueExW(key, L"UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command),
                    sizeof command);
-    EXPECT_THROW(StartRegisteredProgram(ProgramList::CurrentUser, ProgramStart::Here), WinError) << "no DisplayIcon";
+    EXPECT_THROW(StartRegisteredProgram(ProgramList::CurrentUser, ProgramStart::Here), WinError)
+        << "no DisplayIcon";
     RegSetValueExW(key, L"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon), sizeof icon);
     // The desktop's shell would tell a missing file in a message of its own, to nobody who waits.
     CoInitialize(nullptr);

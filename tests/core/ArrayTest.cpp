@@ -21,9 +21,8 @@ std::vector<std::wstring> Texts(const StrArray& array)
 StrArray Letters(const wchar_t* letters)
 {
     StrArray array;
-    for (const wchar_t* p = letters; *p; p++) {
+    for (const wchar_t* p = letters; *p; p++)
         array.Append(p, 1);
-    }
     return array;
 }
 
@@ -34,9 +33,8 @@ TEST(GrowCapacity, AppendingTextsGrowsByQuarters)
     StrArray array;
     for (int i = 0; i < 254; i++) {
         array.Append(L"x");
-        if (seen.empty() || seen.back() != array.Capacity()) {
+        if (seen.empty() || seen.back() != array.Capacity())
             seen.push_back(array.Capacity());
-        }
     }
     EXPECT_EQ(expected, seen);
 }
@@ -85,9 +83,8 @@ TEST(StrArray, RejectsBadIndexes)
         [&] { three.Set(3, x); },
         [&] { three.Swap(0, 3); },
     };
-    for (size_t i = 0; i < calls.size(); i++) {
+    for (size_t i = 0; i < calls.size(); i++)
         EXPECT_THROW(calls[i](), IndexError) << "call " << i;
-    }
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), Texts(three));
     EXPECT_EQ(1, x.RefCount());
 
@@ -245,9 +242,8 @@ TEST(InlineArray, OpensGapsAndResizes)
         [&] { chars.OpenGap(3, 1); },       [&] { chars.Remove(1, 2); }, [&] { chars.At(2); },
         [&] { chars.Insert(-1, L"a", 1); },
     };
-    for (size_t i = 0; i < calls.size(); i++) {
+    for (size_t i = 0; i < calls.size(); i++)
         EXPECT_THROW(calls[i](), IndexError) << "call " << i;
-    }
 }
 
 TEST(InlineArray, GrowingLeavesOtherHoldersTheirBlock)
@@ -281,9 +277,8 @@ TEST(RecordArray, HoldsRecordsWithTexts)
         RecordArray<Pair> pairs;
         pairs.Append({1, name});
         // Appending a record of the array itself while the array has to grow.
-        for (int i = 0; i < 5; i++) {
+        for (int i = 0; i < 5; i++)
             pairs.Append(pairs[0]);
-        }
         EXPECT_EQ(6, pairs.Count());
         EXPECT_EQ(7, name.RefCount());
         for (int i = 0; i < 6; i++) {

@@ -71,9 +71,8 @@ TEST(ErrorMessage, SpeaksBothLanguages)
         // Every language other than Polish speaks English.
         EXPECT_EQ(c.english, MessageIn(kPolish + 1, error)) << c.code;
     }
-    for (int32_t code : {8, 14}) {
+    for (int32_t code : {8, 14})
         EXPECT_TRUE(ErrorMessage(Error(code, name)).IsNull());
-    }
 }
 
 // A key is never worded as a file, and every code has a sentence, the memory codes too.
@@ -149,11 +148,10 @@ TEST(Error, OutOfMemoryCodesBecomeMemoryError)
                 EXPECT_EQ(nullptr, e.Text());
             } catch (const WinError& e) {
                 EXPECT_EQ(c.thrownCode, e.Code());
-                if (c.thrownText) {
+                if (c.thrownText)
                     EXPECT_STREQ(c.thrownText, e.Text());
-                } else {
+                else
                     EXPECT_EQ(nullptr, e.Text());
-                }
             }
         }
     }

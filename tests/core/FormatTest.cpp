@@ -73,9 +73,8 @@ TEST(StrFormat, ReportsBrokenFormatsAndArguments)
         {[&] { StrFormatWrite(L"[][][][][][]", five, buffer, 15); }, L"StrFormat used too many arguments"},
         {[&] { StrFormatWrite(L"[]", undefined, buffer, 15); }, L"FormatArg::StrArg got undefined argument"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(c.text, CheckFailedText(c.call));
-    }
 }
 
 TEST(StrFormat, WritesNoArgumentPastItsRoom)

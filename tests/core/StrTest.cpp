@@ -107,9 +107,8 @@ TEST(Str, JoinTakesAtMostSixteenPieces)
     std::vector<const wchar_t*> pieces(16, L"ab");
     pieces.push_back(nullptr);
     std::wstring expected;
-    for (int i = 0; i < 16; i++) {
+    for (int i = 0; i < 16; i++)
         expected += L"ab";
-    }
     EXPECT_EQ(expected, Units(Str::Join(pieces.data())));
 
     pieces.insert(pieces.begin(), L"");
@@ -146,9 +145,8 @@ TEST(Str, FromIntWritesDecimal)
         const wchar_t* text;
     } cases[] = {
         {0, L"0"}, {7, L"7"}, {-42, L"-42"}, {2147483647, L"2147483647"}, {INT32_MIN, L"-2147483648"}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(c.text, Units(Str::FromInt(c.value))) << c.value;
-    }
 }
 
 TEST(Str, DecodesUtf8)

@@ -21,9 +21,8 @@ TEST(SystemLibrary, LoadsFromTheSystemFolderOnly)
     EXPECT_EQ(LoadSystemLibrary(L"tarnwell-planted.dll"), nullptr);
     HMODULE naive = LoadLibraryW(L"tarnwell-planted.dll");
     EXPECT_NE(naive, nullptr);
-    if (naive) {
+    if (naive)
         FreeLibrary(naive);
-    }
     DeleteFileW(planted);
 }
 

@@ -27,9 +27,8 @@ struct Sid {
     PSID sid = nullptr;
     explicit Sid(const wchar_t* text)
     {
-        if (text) {
+        if (text)
             EXPECT_TRUE(ConvertStringSidToSidW(text, &sid)) << text;
-        }
     }
     Sid(const Sid&) = delete;
     Sid& operator=(const Sid&) = delete;

@@ -51,9 +51,8 @@ inline std::wstring ClassOf(HWND window)
 inline std::wstring ReadClipboardText()
 {
     std::wstring text;
-    if (!OpenClipboard(nullptr)) {
+    if (!OpenClipboard(nullptr))
         return L"(clipboard not available)";
-    }
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const wchar_t* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
             text = chars;
@@ -66,9 +65,8 @@ inline std::wstring ReadClipboardText()
 
 inline BOOL CALLBACK CollectButton(HWND child, LPARAM list)
 {
-    if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0) {
+    if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0)
         reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-    }
     return TRUE;
 }
 
@@ -143,11 +141,10 @@ private:
     {
         auto* seen = reinterpret_cast<AlertSeen*>(p);
         if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0) {
-            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
                 seen->hasIcon = seen->hasIcon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
-            } else {
+            else
                 seen->message = WindowText(child);
-            }
         }
         return TRUE;
     }
@@ -163,9 +160,8 @@ private:
         seen.closeGreyed =
             (GetMenuState(GetSystemMenu(alert, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
         EnumChildWindows(alert, ObserveStatic, reinterpret_cast<LPARAM>(&seen));
-        for (HWND button : AlertButtons(alert)) {
+        for (HWND button : AlertButtons(alert))
             seen.buttons += (seen.buttons.empty() ? L"" : L"|") + WindowText(button);
-        }
         HWND focus = GetFocus();
         if (focus && GetParent(focus) == alert) {
             seen.focused = WindowText(focus);
@@ -260,9 +256,8 @@ private:
         }
         if (ticks > kTimeoutTicks) {
             timedOut = true;
-            if (HWND any = FindAlert(false)) {
+            if (HWND any = FindAlert(false))
                 PostMessageW(any, WM_COMMAND, kLastResortId, 0);
-            }
         }
     }
 
@@ -270,9 +265,8 @@ private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
         try {
-            if (gCurrent) {
+            if (gCurrent)
                 gCurrent->OnTick();
-            }
         } catch (...) {
             ADD_FAILURE() << "the alert driver failed";
         }

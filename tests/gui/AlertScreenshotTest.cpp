@@ -74,12 +74,10 @@ RECT ClientRectOf(HWND child, HWND alert)
 
 HWND ChildOfClass(HWND alert, bool icon)
 {
-    for (HWND child = GetWindow(alert, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    for (HWND child = GetWindow(alert, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 &&
-            ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) == icon) {
+            ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) == icon)
             return child;
-        }
-    }
     return nullptr;
 }
 
@@ -124,12 +122,10 @@ AlertPicture Look(HWND alert)
     p.wrapWidth = (alphabet.cx + 26) * 60 / 52;
     p.bandTop = p.client.bottom - (o.cy + MulDiv(30, p.dpi, 96));
     p.message = ClientRectOf(text, alert);
-    if (HWND icon = ChildOfClass(alert, true)) {
+    if (HWND icon = ChildOfClass(alert, true))
         p.icon = ClientRectOf(icon, alert);
-    }
-    for (HWND button : AlertButtons(alert)) {
+    for (HWND button : AlertButtons(alert))
         p.buttons.push_back(ClientRectOf(button, alert));
-    }
     return p;
 }
 
@@ -151,11 +147,11 @@ double ShareOf(const AlertPicture& p, const RECT& r, COLORREF colour)
     return all ? double(matching) / all : 0;
 }
 
+// clang-format off
 const wchar_t kLongMessage[] =
-    L"The file C:\\Program Files\\Example Application\\bin\\example.dll could not be written, because "
-    L"another "
-    L"program is using it or the disk is full. Close the other programs and free some space, then choose "
-    L"Retry; choose Cancel to stop the installation and remove what was copied so far.";
+    L"The file C:\\Program Files\\Example Application\\bin\\example.dll could not be written, because another program is using it or the disk is full. "
+    L"Close the other programs and free some space, then choose Retry; choose Cancel to stop the installation and remove what was copied so far.";
+// clang-format on
 
 struct KindCase {
     AlertIcon icon;

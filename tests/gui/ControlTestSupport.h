@@ -13,9 +13,8 @@ protected:
     {
         form.SetDpi(dpi);
         form.RebuildFonts(dpi);
-        if (!root) {
+        if (!root)
             root = new ElasticGroup(false, &form);
-        }
     }
     void SetUp() override { UseDpi(96); }
 

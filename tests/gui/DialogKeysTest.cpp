@@ -32,8 +32,8 @@ TEST(DialogKeys, ALabelsMnemonicFocusesTheControlAfterIt)
     PressAltMnemonic(form, L'd');
     EXPECT_EQ(GetFocus(), field->Handle());
     DWORD start = 1, end = 0;
-    SendMessageW(field->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(field->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 7u);
-
 }

@@ -62,9 +62,8 @@ public:
     // The field's own codes; the native EN_ notifications are not looked at.
     void OnCommand(Message& m) override
     {
-        if (HIWORD(m.wParam) >= kEditNotifyUp) {
+        if (HIWORD(m.wParam) >= kEditNotifyUp)
             codes.push_back(HIWORD(m.wParam));
-        }
     }
     std::vector<int32_t> codes;
 };
@@ -115,20 +114,18 @@ TEST_F(EditControlsTest, DialogCodesFollowTheWantedKeys)
     for (const DlgCodeCase& c : kDlgCodeCases) {
         SCOPED_TRACE(c.name);
         Control* field = c.multiLine ? static_cast<Control*>(box) : line;
-        if (c.multiLine) {
+        if (c.multiLine)
             box->wantedKeys = c.wantedKeys;
-        } else {
+        else
             line->wantedKeys = c.wantedKeys;
-        }
         MSG msg = {field->Handle(), c.message, c.key, 0, 0, {0, 0}};
         LRESULT answer = SendMessageW(field->Handle(), WM_GETDLGCODE, c.key, reinterpret_cast<LPARAM>(&msg));
         if (c.expected >= 0) {
             EXPECT_EQ(c.expected, answer);
         } else {
             EXPECT_NE(0, answer & DLGC_HASSETSEL);  // the edit control's own answer
-            if (!c.multiLine) {
+            if (!c.multiLine)
                 EXPECT_EQ(0, answer & DLGC_WANTALLKEYS);
-            }
         }
     }
 }

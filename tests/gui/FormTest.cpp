@@ -28,9 +28,8 @@ public:
     bool OnIdle() override
     {
         calls++;
-        if (calls == 3) {
+        if (calls == 3)
             TopForm()->PostMsg(kEndRequest, 0, 0);
-        }
         return calls < 3;
     }
 
@@ -43,9 +42,8 @@ TEST(MessageLoop, EndsOnEndLoopAndOnCloseWithoutDestroyingTheWindow)
 {
     TestForm form;
     form.onMessage = [&](Message& m) {
-        if (m.message == kEndRequest) {
+        if (m.message == kEndRequest)
             form.EndLoop();
-        }
     };
     form.PostMsg(kEndRequest, 0, 0);
     form.RunLoop();
@@ -79,9 +77,8 @@ TEST(MessageLoop, IdleHandlersRunWhileTheyAskAndNotWhileBlocked)
 {
     TestForm form;
     form.onMessage = [&](Message& m) {
-        if (m.message == kEndRequest) {
+        if (m.message == kEndRequest)
             form.EndLoop();
-        }
     };
     IdleControl idle(&form);
     form.AddIdleHandler(&idle);
@@ -111,9 +108,8 @@ TEST(Form, FixedSizeFormIgnoresSizingCommandsAndTrimsItsMenu)
         EXPECT_FALSE(IsIconic(fixed.hwnd));
     }
     HMENU menu = GetSystemMenu(fixed.hwnd, FALSE);
-    for (UINT command : {SC_RESTORE, SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE}) {
+    for (UINT command : {SC_RESTORE, SC_MAXIMIZE, SC_MINIMIZE, SC_SIZE})
         EXPECT_EQ(GetMenuState(menu, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
-    }
     EXPECT_NE(GetMenuState(menu, SC_MOVE, MF_BYCOMMAND), static_cast<UINT>(-1));
     EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
     EXPECT_FALSE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR);
@@ -133,9 +129,8 @@ TEST(Form, FixedSizeFormWithMinimizeBoxMinimizesAndRestores)
     fixed.Show();
     EXPECT_TRUE(GetWindowLongW(fixed.hwnd, GWL_STYLE) & WS_MINIMIZEBOX);
     HMENU menu = GetSystemMenu(fixed.hwnd, FALSE);
-    for (UINT command : {SC_MAXIMIZE, SC_SIZE}) {
+    for (UINT command : {SC_MAXIMIZE, SC_SIZE})
         EXPECT_EQ(GetMenuState(menu, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
-    }
     EXPECT_NE(GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
     fixed.SendMsg(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     EXPECT_FALSE(IsZoomed(fixed.hwnd));
@@ -161,10 +156,8 @@ TEST(Form, SizeLimitsAddTheFrameAlsoWhenMinimized)
     ASSERT_TRUE(form.IsMinimized());
     // Windows parks a minimized window at -32000; wine without a window manager leaves it where it
     // was, so the test parks it there as Windows would.
-    if (form.WindowRect().left > -30000) {
-        SetWindowPos(form.hwnd, nullptr, -32000, -32000, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    if (form.WindowRect().left > -30000)
+        SetWindowPos(form.hwnd, nullptr, -32000, -32000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_LE(form.WindowRect().left, -30000);
     RECT frame = {0, 0, 0, 0};
     AdjustWindowRectEx(&frame, GetWindowLongW(form.hwnd, GWL_STYLE), FALSE,
@@ -310,9 +303,8 @@ TEST(Form, BuildingAndClosingAFormLeaksNoGdiObjects)
         windows[2] = edit->hwnd;
         windows[3] = form.tooltipForm->hwnd;
     }
-    for (HGDIOBJ font : fonts) {
+    for (HGDIOBJ font : fonts)
         EXPECT_EQ(GetObjectType(font), 0u);
-    }
     for (HWND window : windows) {
         EXPECT_FALSE(IsWindow(window));
         EXPECT_EQ(gWindowRegistry.Lookup(window), nullptr);

@@ -129,9 +129,8 @@ TEST(DC, ClosingTheLastReferencePutsBackAndDeletesEverySelection)
     EXPECT_FALSE(IsDeleted(brush));
     EXPECT_TRUE(copy.IsOpen());
     copy.Release();
-    for (HGDIOBJ handle : handles) {
+    for (HGDIOBJ handle : handles)
         EXPECT_TRUE(IsDeleted(handle));
-    }
     EXPECT_TRUE(IsDeleted(brush));
 }
 
@@ -282,9 +281,8 @@ TEST(Colour, BlendTruncatesEachShareOnItsOwn)
         {RGB(1, 1, 1), RGB(1, 1, 1), 50, RGB(0, 0, 0)},
         {RGB(255, 255, 255), RGB(0, 0, 0), 25, RGB(191, 191, 191)},
     };
-    for (const BlendCase& c : cases) {
+    for (const BlendCase& c : cases)
         EXPECT_EQ(BlendColor(c.a | 0xFF000000u, c.b, c.percent), c.expected);
-    }
 }
 
 TEST(Colour, GradientRunsFromTheFirstColourToTheSecond)

@@ -19,12 +19,10 @@ const UINT kThrowOther = WM_APP + 2;
 // Handlers of the containment tests: an Error or anything else escaping a message handler.
 void ThrowOnRequest(Message& m)
 {
-    if (m.message == kThrowError) {
+    if (m.message == kThrowError)
         throw WinError(5);
-    }
-    if (m.message == kThrowOther) {
+    if (m.message == kThrowOther)
         throw 42;
-    }
 }
 
 }  // namespace
@@ -38,9 +36,8 @@ TEST(WindowRegistry, BucketSumsTheQuotientsAndWrapsAt32Bits)
         {0, 0},       {1, 1},        {50, 50},         {51, 1},          {2601, 1},        {132651, 1},
         {6765201, 1}, {0x10000, 36}, {0x7FFFFFFF, 39}, {0xFFFFFFFF, 30}, {0xFFFFFFF0, 14},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(WindowRegistry::Bucket(FakeHandle(c.handle)), c.bucket) << c.handle;
-    }
 }
 
 TEST(WindowRegistry, OneObjectPerHandleAndRemovalKeepsTheBucketNeighbour)
@@ -89,9 +86,8 @@ TEST(WindowProc, FailedPaintLeavesTheWindowValidated)
     for (bool throwsError : {true, false}) {
         TestWindow window(WS_POPUP | WS_VISIBLE);
         window.onPaint = [throwsError] {
-            if (throwsError) {
+            if (throwsError)
                 throw WinError(5);
-            }
             throw 7;
         };
         InvalidateRect(window.hwnd, nullptr, FALSE);

@@ -25,9 +25,8 @@ TestWindow::TestWindow(DWORD style, Rect place, bool tracksLeave)
     hwnd =
         CreateWindowExW(WS_EX_TOOLWINDOW, name.Text(), nullptr, style, place.left, place.top, place.Width(),
                         place.Height(), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!hwnd) {
+    if (!hwnd)
         ThrowLastError();
-    }
     gWindowRegistry.Insert(this);
 }
 
@@ -38,29 +37,25 @@ TestWindow::~TestWindow()
 
 void TestWindow::DefaultHandler(Message& m)
 {
-    if (m.message < kCounted) {
+    if (m.message < kCounted)
         counts[m.message]++;
-    }
-    if (onMessage) {
+    if (onMessage)
         onMessage(m);
-    }
     GuiBase::DefaultHandler(m);
 }
 
 void TestWindow::OnPaint(Message& m)
 {
-    if (onPaint) {
+    if (onPaint)
         onPaint();
-    }
     GuiBase::OnPaint(m);
 }
 
 bool TestWindow::ReportError(const Error& error)
 {
     reports++;
-    if (onReport) {
+    if (onReport)
         onReport(error);
-    }
     return true;
 }
 
@@ -92,9 +87,8 @@ TestGroup::TestGroup(ControlGroup* parent) : ControlGroup(parent, 0, kControlWin
 
 TestGroup::~TestGroup()
 {
-    while (children.Count() > 0) {
+    while (children.Count() > 0)
         delete static_cast<Control*>(children.At(children.Count() - 1));
-    }
 }
 
 void TestGroup::AddChild(Control* child)
@@ -105,9 +99,8 @@ void TestGroup::AddChild(Control* child)
 void TestGroup::RemoveChild(Control* child)
 {
     int32_t index = children.IndexOf(child);
-    if (index >= 0) {
+    if (index >= 0)
         children.Remove(index);
-    }
 }
 
 void TestGroup::SetBounds(const Rect& r)
@@ -118,8 +111,7 @@ void TestGroup::SetBounds(const Rect& r)
 
 void TestForm::DefaultHandler(Message& m)
 {
-    if (onMessage) {
+    if (onMessage)
         onMessage(m);
-    }
     Form::DefaultHandler(m);
 }

@@ -16,19 +16,16 @@ void** FindImportSlot(const char* library, const char* function)
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (IMAGE_IMPORT_DESCRIPTOR* d = At<IMAGE_IMPORT_DESCRIPTOR>(base, imports.VirtualAddress); d->Name;
          d++) {
-        if (_stricmp(At<char>(base, d->Name), library) != 0) {
+        if (_stricmp(At<char>(base, d->Name), library) != 0)
             continue;
-        }
         IMAGE_THUNK_DATA* names = At<IMAGE_THUNK_DATA>(base, d->OriginalFirstThunk);
         IMAGE_THUNK_DATA* addresses = At<IMAGE_THUNK_DATA>(base, d->FirstThunk);
         for (; names->u1.AddressOfData; names++, addresses++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
-            }
             IMAGE_IMPORT_BY_NAME* byName = At<IMAGE_IMPORT_BY_NAME>(base, names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<char*>(byName->Name), function) == 0) {
+            if (strcmp(reinterpret_cast<char*>(byName->Name), function) == 0)
                 return reinterpret_cast<void**>(&addresses->u1.Function);
-            }
         }
     }
     return nullptr;
@@ -47,9 +44,8 @@ ImportHook::ImportHook(const char* library, const char* function, void* replacem
 
 ImportHook::~ImportHook()
 {
-    if (slot) {
+    if (slot)
         Write(original);
-    }
 }
 
 void ImportHook::Write(void* value)

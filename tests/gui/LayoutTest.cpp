@@ -51,114 +51,62 @@ struct GroupCase {
 
 const Rect kUntouched = {-1, -1, -1, -1};
 
+// One case to a row: its name, then horizontal, dpi, align, spacing and margins with the bounds, then
+// one child to a line, each with the rectangle it must get.
+// clang-format off
 const GroupCase kGroupCases[] = {
     {"field and button share 300, the field takes the rest",
-     true,
-     96,
-     kAlignStart,
-     8,
-     0,
-     0,
-     {0, 0, 300, 30},
-     {{{70, 20, N, 20}, false, false, {0, 0, 212, 30}}, {Fixed(80, 23), false, false, {220, 0, 300, 30}}}},
+     true, 96, kAlignStart, 8, 0, 0, {0, 0, 300, 30},
+     {{{70, 20, N, 20}, false, false, {0, 0, 212, 30}},
+      {Fixed(80, 23), false, false, {220, 0, 300, 30}}}},
     {"a space pushes two buttons to the right",
-     true,
-     96,
-     kAlignStart,
-     8,
-     0,
-     0,
-     {0, 0, 300, 30},
+     true, 96, kAlignStart, 8, 0, 0, {0, 0, 300, 30},
      {{{0, 0, N, N}, true, false, {0, 0, 134, 30}},
       {Fixed(75, 23), false, false, {142, 0, 217, 30}},
       {Fixed(75, 23), false, false, {225, 0, 300, 30}}}},
     {"fixed children start at the left with align 0",
-     true,
-     96,
-     kAlignStart,
-     10,
-     0,
-     0,
-     {0, 0, 300, 30},
-     {{Fixed(80, 23), false, false, {0, 0, 80, 30}}, {Fixed(80, 23), false, false, {90, 0, 170, 30}}}},
+     true, 96, kAlignStart, 10, 0, 0, {0, 0, 300, 30},
+     {{Fixed(80, 23), false, false, {0, 0, 80, 30}},
+      {Fixed(80, 23), false, false, {90, 0, 170, 30}}}},
     {"fixed children are centred with align 1",
-     true,
-     96,
-     kAlignCenter,
-     10,
-     0,
-     0,
-     {0, 0, 300, 30},
-     {{Fixed(80, 23), false, false, {65, 0, 145, 30}}, {Fixed(80, 23), false, false, {155, 0, 235, 30}}}},
+     true, 96, kAlignCenter, 10, 0, 0, {0, 0, 300, 30},
+     {{Fixed(80, 23), false, false, {65, 0, 145, 30}},
+      {Fixed(80, 23), false, false, {155, 0, 235, 30}}}},
     {"fixed children sit at the right edge with align 2",
-     true,
-     96,
-     kAlignEnd,
-     10,
-     0,
-     0,
-     {0, 0, 300, 30},
-     {{Fixed(80, 23), false, false, {130, 0, 210, 30}}, {Fixed(80, 23), false, false, {220, 0, 300, 30}}}},
+     true, 96, kAlignEnd, 10, 0, 0, {0, 0, 300, 30},
+     {{Fixed(80, 23), false, false, {130, 0, 210, 30}},
+      {Fixed(80, 23), false, false, {220, 0, 300, 30}}}},
     {"a vertical group leaves the room below its last child, whatever align says",
-     false,
-     96,
-     kAlignEnd,
-     5,
-     0,
-     0,
-     {10, 10, 110, 210},
-     {{Fixed(50, 20), false, false, {10, 10, 110, 30}}, {Fixed(50, 30), false, false, {10, 35, 110, 65}}}},
+     false, 96, kAlignEnd, 5, 0, 0, {10, 10, 110, 210},
+     {{Fixed(50, 20), false, false, {10, 10, 110, 30}},
+      {Fixed(50, 30), false, false, {10, 35, 110, 65}}}},
     {"room flows past a child at its maximum to the next one",
-     true,
-     96,
-     kAlignStart,
-     0,
-     0,
-     0,
-     {0, 0, 300, 20},
-     {{{0, 20, N, 20}, false, false, {0, 0, 250, 20}}, {{0, 20, 50, 20}, false, false, {250, 0, 300, 20}}}},
+     true, 96, kAlignStart, 0, 0, 0, {0, 0, 300, 20},
+     {{{0, 20, N, 20}, false, false, {0, 0, 250, 20}},
+      {{0, 20, 50, 20}, false, false, {250, 0, 300, 20}}}},
     {"equal room per weight keeps child order, the rounding goes to the last",
      true, 96, kAlignStart, 0, 0, 0, {0, 0, 301, 20},
-     {{{0, 20, N, 20}, false, false, {0, 0, 150, 20}}, {{0, 20, N, 20}, false, false, {150, 0, 301, 20}}}},
+     {{{0, 20, N, 20}, false, false, {0, 0, 150, 20}},
+      {{0, 20, N, 20}, false, false, {150, 0, 301, 20}}}},
     {"a weak stretcher gets room only once the others are full",
-     true,
-     96,
-     kAlignStart,
-     0,
-     0,
-     0,
-     {0, 0, 300, 20},
-     {{{0, 20, N, 20}, true, false, {0, 0, 200, 20}}, {{50, 20, 100, 20}, false, false, {200, 0, 300, 20}}}},
+     true, 96, kAlignStart, 0, 0, 0, {0, 0, 300, 20},
+     {{{0, 20, N, 20}, true, false, {0, 0, 200, 20}},
+      {{50, 20, 100, 20}, false, false, {200, 0, 300, 20}}}},
     {"too narrow a group gives every child its minimum and overflows",
-     true,
-     96,
-     kAlignEnd,
-     0,
-     0,
-     0,
-     {0, 0, 100, 20},
-     {{{80, 20, N, 20}, false, false, {0, 0, 80, 20}}, {Fixed(60, 20), false, false, {80, 0, 140, 20}}}},
+     true, 96, kAlignEnd, 0, 0, 0, {0, 0, 100, 20},
+     {{{80, 20, N, 20}, false, false, {0, 0, 80, 20}},
+      {Fixed(60, 20), false, false, {80, 0, 140, 20}}}},
     {"a collapsed child takes no size and no gap and is not moved",
-     true,
-     96,
-     kAlignStart,
-     10,
-     0,
-     0,
-     {0, 0, 300, 20},
+     true, 96, kAlignStart, 10, 0, 0, {0, 0, 300, 20},
      {{Fixed(50, 20), false, false, {0, 0, 50, 20}},
       {Fixed(50, 20), false, true, kUntouched},
       {Fixed(50, 20), false, false, {60, 0, 110, 20}}}},
     {"at 144 dpi a spacing of 8 is 12 pixels and a margin of 12 is 18",
-     true,
-     144,
-     kAlignStart,
-     8,
-     12,
-     12,
-     {0, 0, 400, 100},
-     {{Fixed(50, 20), false, false, {18, 18, 68, 82}}, {Fixed(50, 20), false, false, {80, 18, 130, 82}}}},
+     true, 144, kAlignStart, 8, 12, 12, {0, 0, 400, 100},
+     {{Fixed(50, 20), false, false, {18, 18, 68, 82}},
+      {Fixed(50, 20), false, false, {80, 18, 130, 82}}}},
 };
+// clang-format on
 
 class LayoutTest : public ::testing::Test {
 protected:
@@ -180,9 +128,8 @@ TEST_F(LayoutTest, ElasticGroupPlacesItsChildren)
         std::vector<FixedControl*> children;
         for (const ChildSpec& s : c.children) {
             children.push_back(new FixedControl(group, s.limits, s.weak));
-            if (s.collapsed) {
+            if (s.collapsed)
                 children.back()->Collapse();
-            }
         }
         group->SizeLimits();
         group->SetBounds(c.bounds);
@@ -254,9 +201,8 @@ TEST_F(LayoutTest, ElasticGroupLimitsSumAlongAndMaximiseAcross)
         group->marginY = c.marginY;
         for (const ChildSpec& s : c.children) {
             auto* child = new FixedControl(group, s.limits, s.weak);
-            if (s.collapsed) {
+            if (s.collapsed)
                 child->Collapse();
-            }
         }
         ::SizeLimits got = group->SizeLimits();
         EXPECT_EQ(c.expected.minWidth, got.minWidth);

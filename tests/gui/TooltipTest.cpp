@@ -88,9 +88,8 @@ TEST(Tooltip, ShowsTextsWithoutMnemonicMarks)
         {L"Ends with &", L"Ends with "},
         {L"", L""},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_STREQ(c.shown, WithoutMnemonics(Str::FromText(c.text)).Text()) << c.text;
-    }
 }
 
 TEST(Tooltip, BelongsToItsFormAndGoesWithIt)

@@ -30,25 +30,24 @@ ProtectedFolderList Protected(std::initializer_list<const wchar_t*> folders,
     return list;
 }
 
+// The reasons as the refusal shows them, a sentence to a line.
+// clang-format off
 const wchar_t* ReasonOf(FolderFault fault)
 {
     switch (fault) {
         case FolderFault::Form:
-            return L"It is not a plain full path: a relative path, a device path, \"\\\\?\\\" or "
-                   L"\"\\\\.\\\", a "
-                   L"\".\" or \"..\" part, or a name that ends with a dot or a blank.";
+            return L"It is not a plain full path: a relative path, a device path, \"\\\\?\\\" or \"\\\\.\\\", a \".\" or \"..\" part, or a name that ends with a dot or a blank.";
         case FolderFault::Root:
             return L"It is the root of a drive or of a network share.";
         case FolderFault::Protected:
-            return L"It is the Windows folder or lies in it, it is a Program Files folder, a user's profile "
-                   L"or "
-                   L"one of its folders, or it holds one of them.";
+            return L"It is the Windows folder or lies in it, it is a Program Files folder, a user's profile or one of its folders, or it holds one of them.";
         case FolderFault::Link:
             return L"It is a symbolic link or a junction, or lies behind one.";
         default:
             return L"";
     }
 }
+// clang-format on
 
 }  // namespace
 

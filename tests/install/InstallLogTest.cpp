@@ -173,9 +173,8 @@ std::string LogWithoutTimes(const std::wstring& path)
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         std::string line = text.substr(start, end - start);
-        if (line.compare(0, 4, "    ") != 0) {
+        if (line.compare(0, 4, "    ") != 0)
             EXPECT_TRUE(StartsWithTime(line)) << line;
-        }
         result +=
             (line.compare(0, 4, "    ") == 0 ? line : line.substr(std::min<size_t>(20, line.size()))) + "\n";
         start = end == std::string::npos ? text.size() : end + 2;

@@ -178,12 +178,14 @@ TEST_F(InstallTest, UpdateModeCopiesFilesOnly)
         EXPECT_FALSE(Exists(LinkPath(folder))) << folder;
 }
 
+// clang-format off
 std::wstring InUseQuestion(const std::wstring& path)
 {
-    return L"The file \"" + path +
-           L"\"\nis currently in use, or you do not have write access to the directory.\n\nPlease close all "
-           L"programs and press the Retry button or cancel installation by pressing the Cancel button.";
+    return L"The file \"" + path + L"\"\n"
+           L"is currently in use, or you do not have write access to the directory.\n\n"
+           L"Please close all programs and press the Retry button or cancel installation by pressing the Cancel button.";
 }
+// clang-format on
 
 TEST_F(InstallTest, FileInUseIsRetriedOnceItIsClosed)
 {
@@ -391,9 +393,8 @@ TEST_F(InstallTest, DamagedAndRefusedEntriesRollBackWithoutAQuestion)
         ASSERT_EQ(outcome.alerts.size(), 1u) << list;
         const std::wstring& message = outcome.alerts[0].message;
         EXPECT_EQ(message.substr(0, wcslen(kFailed) + 2), std::wstring(kFailed) + L"\n\n") << list;
-        if (c.reason) {
+        if (c.reason)
             EXPECT_EQ(message.substr(wcslen(kFailed) + 2), c.reason) << list;
-        }
         ExpectNothingLeft();
         EXPECT_EQ(ReadFileBytes(outside), "the user's") << list;
     }
@@ -539,19 +540,20 @@ struct FaultCase {
     const wchar_t* cleaning;
 };
 
+// clang-format off
 const wchar_t kDiskFullEnglish[] =
-    L"There is no space on the destination disk.\n\nYou can try to delete some unused files and press the "
-    L"Retry button or cancel installation by pressing the Cancel button.";
+    L"There is no space on the destination disk.\n\n"
+    L"You can try to delete some unused files and press the Retry button or cancel installation by pressing the Cancel button.";
 const wchar_t kDiskFullPolish[] =
-    L"Brak miejsca na dysku docelowym.\n\nMożesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w "
-    L"celu ponowienia lub przerwać instalację naciskając Anuluj.";
+    L"Brak miejsca na dysku docelowym.\n\n"
+    L"Możesz spróbować skasować niepotrzebne pliki i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
 const wchar_t kInUseEnglish[] =
     L"The file \"{path}\"\nis currently in use, or you do not have write access to the directory.\n\n"
-    L"Please close all programs and press the Retry button or cancel installation by pressing the Cancel "
-    L"button.";
+    L"Please close all programs and press the Retry button or cancel installation by pressing the Cancel button.";
 const wchar_t kInUsePolish[] =
-    L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\nProszę zamknąć "
-    L"wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
+    L"Plik \"{path}\"\njest aktualnie używany, albo nie masz praw do zapisu w katalogu.\n\n"
+    L"Proszę zamknąć wszystkie programy i nacisnąć Ponów w celu ponowienia lub przerwać instalację naciskając Anuluj.";
+// clang-format on
 const wchar_t kFailedPolish[] = L"Nieudana instalacja programu.";
 const wchar_t kCancelledPolish[] =
     L"Instalacja została przerwana. Wszystko, co zdążyła zrobić, zostało cofnięte.";

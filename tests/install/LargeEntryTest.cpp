@@ -160,10 +160,11 @@ TEST_F(LargeEntryTest, FullDiskAsksAndCancelLeavesNothing)
     EXPECT_TRUE(aborted);
     ASSERT_EQ(progress.alerts.size(), 2u);
     for (const SeenAlert& alert : progress.alerts) {
-        EXPECT_EQ(
-            alert.message,
-            L"There is no space on the destination disk.\n\nYou can try to delete some unused files and "
-            L"press the Retry button or cancel installation by pressing the Cancel button.");
+        // clang-format off
+        EXPECT_EQ(alert.message,
+                  L"There is no space on the destination disk.\n\n"
+                  L"You can try to delete some unused files and press the Retry button or cancel installation by pressing the Cancel button.");
+        // clang-format on
         EXPECT_EQ(alert.title, L"Large Setup");
     }
     EXPECT_FALSE(partWritten) << "the part written was still there when the question came";

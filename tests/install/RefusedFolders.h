@@ -39,10 +39,9 @@ private:
     static uint32_t Query(const wchar_t* path)
     {
         DWORD attributes = GetFileAttributesW(path);
-        for (const std::wstring& link : Links()) {
+        for (const std::wstring& link : Links())
             if (attributes != INVALID_FILE_ATTRIBUTES && _wcsicmp(link.c_str(), path) == 0)
                 return attributes | FILE_ATTRIBUTE_REPARSE_POINT;
-        }
         return attributes;
     }
 };

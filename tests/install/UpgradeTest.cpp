@@ -96,10 +96,9 @@ protected:
     // Whether anything in the folder is a file moved aside by a replacement.
     bool HoldsAsideFiles() const
     {
-        for (const auto& file : State().files) {
+        for (const auto& file : State().files)
             if (file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, L"$old") == 0)
                 return true;
-        }
         return false;
     }
 };
@@ -217,17 +216,14 @@ struct SettingsCase {
 // "..\Evil" appears above the installation folder, and no key or shortcut either.
 TEST_F(UpgradeTest, AnUnusableScriptStopsEveryRunBeforeAnythingIsWritten)
 {
+    // clang-format off
     const SettingsCase cases[] = {
-        {L"..\\Evil", L"app.exe",
-         L"The program name \"..\\Evil\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a "
-         L"backslash or a slash."},
-        {L"Evil.", L"app.exe",
-         L"The program name \"Evil.\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it ends with a "
-         L"dot or "
-         L"a blank."},
-        {L"", L"app.exe", L"There is no program name in the \"INSTALL.SCRIPT\" file."},
-        {L"Evil", L"", L"There is no executable file name in the \"INSTALL.SCRIPT\" file."},
+        {L"..\\Evil", L"app.exe", L"The program name \"..\\Evil\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a backslash or a slash."},
+        {L"Evil.",    L"app.exe", L"The program name \"Evil.\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it ends with a dot or a blank."},
+        {L"",         L"app.exe", L"There is no program name in the \"INSTALL.SCRIPT\" file."},
+        {L"Evil",     L"",        L"There is no executable file name in the \"INSTALL.SCRIPT\" file."},
     };
+    // clang-format on
     for (bool update : {false, true}) {
         for (const SettingsCase& row : cases) {
             gInstall.programName = Str::FromText(row.name);

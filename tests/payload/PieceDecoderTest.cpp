@@ -52,9 +52,8 @@ Decoded InPieces(uint32_t method, const Bytes& stored, uint32_t size, size_t pie
     }
     if (status == PieceStatus::Going)
         status = decoder.Finish();
-    if (status == PieceStatus::Done) {
+    if (status == PieceStatus::Done)
         EXPECT_EQ(decoder.Crc(), CrcOf(stored));
-    }
     return {status == PieceStatus::Done, status == PieceStatus::Done ? sink.bytes : Bytes()};
 }
 
@@ -146,9 +145,8 @@ TEST(PieceDecoder, ReadsStreamWrappersAsTheWholeEntryDecoder)
     for (const Case& c : cases) {
         Decoded whole = Whole(1, c.stored, n);
         EXPECT_EQ(whole.ok, c.ok) << c.what;
-        if (c.ok) {
+        if (c.ok)
             EXPECT_TRUE(whole.bytes == BytesOf(text)) << c.what;
-        }
         for (size_t piece : {size_t(1), size_t(7), c.stored.size()}) {
             SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
             Decoded pieces = InPieces(1, c.stored, n, piece);

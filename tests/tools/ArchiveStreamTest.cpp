@@ -22,7 +22,8 @@ std::string FailureOf(const std::vector<SourceFile>& files, unsigned jobs, const
     settings.jobs = jobs;
     SpillFile out(scratch);
     try {
-        WriteArchive(files, settings, out, [](size_t, uint64_t) {});
+        WriteArchive(
+            files, settings, out, [](size_t, uint64_t) {});
     } catch (const PackError& error) {
         return error.what();
     }

@@ -52,8 +52,14 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const fs::path& Path() const { return path; }
-    fs::path operator/(const std::string& name) const { return path / fs::u8path(name); }
+    const fs::path& Path() const
+    {
+        return path;
+    }
+    fs::path operator/(const std::string& name) const
+    {
+        return path / fs::u8path(name);
+    }
 
 private:
     fs::path path;
@@ -189,7 +195,8 @@ inline void DecodeSolidBlock(const ArchiveFormat::EntryView& record, std::vector
     ArchiveFormat::SolidEntry solid;
     while (index.Next(solid)) {
         std::string bytes(solid.size, '\0');
-        EXPECT_TRUE(ArchiveFormat::ExtractSolidEntry(block.data(), solid, reinterpret_cast<uint8_t*>(bytes.data())));
+        EXPECT_TRUE(
+            ArchiveFormat::ExtractSolidEntry(block.data(), solid, reinterpret_cast<uint8_t*>(bytes.data())));
         entries.push_back({NameOf(solid.name, solid.nameLength), ArchiveFormat::kMethodSolid, solid.size, 0,
                            solid.crc, solid.modified, bytes, ""});
     }
@@ -227,8 +234,8 @@ inline std::vector<DecodedEntry> DecodeInstaller(const fs::path& path)
         }
         EXPECT_EQ(ArchiveFormat::DecodeResult::Ok, result) << Utf16ToUtf8(name);
         byOffset[view.offset] = entries.size();
-        entries.push_back(
-            {Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc, view.modified, bytes, sameAs});
+        entries.push_back({Utf16ToUtf8(name), view.method, view.size, view.storedSize, view.crc,
+                           view.modified, bytes, sameAs});
     }
     return entries;
 }

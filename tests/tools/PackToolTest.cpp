@@ -241,17 +241,14 @@ TEST_F(PackTool, ChoosesTheSmallestMethodUnlessOneIsForced)
             const DecodedEntry* entry = FindEntry(entries, e.entry);
             ASSERT_TRUE(entry);
             EXPECT_EQ(e.raw, entry->storedSize == entry->size);
-            if (!e.raw) {
+            if (!e.raw)
                 EXPECT_EQ(e.storedMethod, entry->method);
-            }
-            if (entry->size == 0) {
+            if (entry->size == 0)
                 EXPECT_EQ(0u, entry->crc);
-            }
         }
-        if (std::string(method) == "store") {
+        if (std::string(method) == "store")
             for (const DecodedEntry& entry : entries)
                 EXPECT_EQ(entry.size, entry.storedSize) << entry.name;
-        }
     }
 }
 
@@ -323,9 +320,8 @@ TEST_F(PackTool, LzmaCodesEachFileWholeWithTheSameBytesAtAnyJobCount)
         ASSERT_TRUE(entry);
         EXPECT_TRUE(entry->bytes == e.bytes);
         EXPECT_EQ(e.raw, entry->storedSize == entry->size);
-        if (!e.raw) {
+        if (!e.raw)
             EXPECT_EQ(e.storedMethod, entry->method);
-        }
     }
     EXPECT_LT(FindEntry(entries, "big.log")->storedSize, big.size() / 4);
     ToolRun verify = RunPacker({"--verify", output("j1.exe").u8string()});
@@ -915,9 +911,8 @@ TEST(ParseTime, TakesSecondsOrAUtcDateAndTime)
         SCOPED_TRACE(c.text);
         std::optional<uint64_t> time = ParseTime(c.text);
         ASSERT_EQ(c.seconds.has_value(), time.has_value());
-        if (c.seconds) {
+        if (c.seconds)
             EXPECT_EQ(uint64_t(*c.seconds + 11644473600) * 10000000, *time);
-        }
     }
 }
 

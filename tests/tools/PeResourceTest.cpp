@@ -70,10 +70,9 @@ uint32_t FlatChecksum(const std::vector<uint8_t>& file, size_t field)
 // The section of the image that holds the resource tree.
 const PeSection& ResourceSection(const PeImage& image)
 {
-    for (const PeSection& section : image.Sections()) {
+    for (const PeSection& section : image.Sections())
         if (section.virtualAddress == image.DirectoryRva(PeImage::kResourceDirectory))
             return section;
-    }
     throw std::runtime_error("no resource section");
 }
 

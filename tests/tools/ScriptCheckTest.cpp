@@ -150,10 +150,10 @@ TEST(CheckScript, FindsWithTheLineWhatTheInstallerWouldReadOtherwise)
         {std::string(kGood) + "version=2.0 \n", {"warning 4: the value of \"version\" ends with a blank"}},
         {std::string(kGood) + "version=2.0\nVERSION=2.0\n",
          {"warning 5: \"VERSION\" is given again (first on line 4, with the same value)"}},
+        // clang-format off
         {std::string(kGood) + "version=2.0\nversion=2.1\n",
-         {"error 5: \"version\" is given again (first on line 4): the last line wins, and the installer "
-          "never "
-          "reads \"2.0\""}},
+         {"error 5: \"version\" is given again (first on line 4): the last line wins, and the installer never reads \"2.0\""}},
+        // clang-format on
         {std::string(kGood) + "about-url=https://example.org/\nstrona-pomocy=https://example.pl/\n", {}},
         {"name=..\\x\nexe-file=App.exe\ncopy-files=*\n",
          {"error 1: the program name \"..\\x\" is no single file name"}},

@@ -71,10 +71,9 @@ std::vector<std::u16string> KeysReadByLiteral(const std::string& code)
 std::vector<std::string> KeysMissingFromTheTable(const std::string& code)
 {
     std::vector<std::string> missing;
-    for (const std::u16string& key : KeysReadByLiteral(code)) {
+    for (const std::u16string& key : KeysReadByLiteral(code))
         if (!FindScriptKey(key))
             missing.push_back(Utf16ToUtf8(key));
-    }
     return missing;
 }
 

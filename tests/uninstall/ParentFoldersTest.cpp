@@ -50,9 +50,8 @@ protected:
             ASSERT_EQ(std::wstring(shortName).find(L"a b"), std::wstring::npos) << "no short name";
             folder = std::wstring(shortName) + L"\\App";
         }
-        if (c.keeper == Keeper::InUse) {
+        if (c.keeper == Keeper::InUse)
             ASSERT_TRUE(SetCurrentDirectoryW(kept.c_str()));
-        }
         {
             InjectedLinks links(c.keeper == Keeper::Link ? std::vector<std::wstring>{kept}
                                                          : std::vector<std::wstring>{});
@@ -63,9 +62,8 @@ protected:
         for (size_t i = 0; i < parents.size(); i++)
             EXPECT_EQ(Exists(parents[i]), int32_t(i) >= c.removed) << parents[i].c_str();
         EXPECT_TRUE(Exists(base));
-        if (c.keeper == Keeper::File) {
+        if (c.keeper == Keeper::File)
             EXPECT_TRUE(Exists(kept + L"\\notes.txt"));
-        }
         RemoveTree(top);
     }
 

@@ -215,9 +215,8 @@ TEST(UninstallerName, OnlyTheUninstallerForAllUsersElevates)
         {L"C:\\_unsetup.exe\\other.exe", false},
         {L"C:\\Apps\\uninstall.exe", false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(ElevatesAsNamed(S(c.path)), c.elevates) << std::string(c.path.begin(), c.path.end());
-    }
     EXPECT_NE(shortName(L"_unsetupu.exe"), folder + L"\\_unsetupu.exe");
     RemoveTree(folder);
 }

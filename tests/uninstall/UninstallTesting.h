@@ -34,10 +34,9 @@ inline bool Exists(const std::wstring& path)
 // Writes a file, making the folders on its way.
 inline void PutFile(const std::wstring& path, const std::string& bytes = "data")
 {
-    for (size_t i = 3; i < path.size(); i++) {
+    for (size_t i = 3; i < path.size(); i++)
         if (path[i] == L'\\')
             CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-    }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     ::WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);

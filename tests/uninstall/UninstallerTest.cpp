@@ -240,9 +240,8 @@ TEST_P(UninstallerTest, AFileInUseIsRetriedOrSkippedAndReported)
         EXPECT_EQ(std::count(answers.log.begin(), answers.log.end(), L"locked " + In(L"app.exe")), 1);
         EXPECT_EQ(Exists(In(L"app.exe")), !retry);
         EXPECT_EQ(result.remaining.Count(), retry ? 0 : 1);
-        if (!retry) {
+        if (!retry)
             EXPECT_EQ(W(result.remaining.At(0)), In(L"app.exe"));
-        }
         EXPECT_EQ(result.ExitCode(), retry ? 0 : 1);
         EXPECT_FALSE(Exists(In(L"readme.txt"))) << "the rest goes on after the question";
     }

@@ -152,9 +152,8 @@ TEST_F(MainWindowTest, LicenceClosesByOkEnterEscapeAndTheCloseBox)
         EXPECT_EQ(c.result, result) << "action " << c.action;
         EXPECT_TRUE(ownerDisabled) << "the main window is disabled while the licence is shown";
         EXPECT_TRUE(IsWindowEnabled(form->Handle()));
-        if (c.action == kTabThenEnter) {
+        if (c.action == kTabThenEnter)
             EXPECT_EQ(okButton, focusAfterTab) << "Tab leaves the text box for OK";
-        }
     }
     EXPECT_EQ(L"C:\\Program Files\\P", std::wstring(gInstall.installDir.Text()));
 }

@@ -49,11 +49,15 @@ TEST_F(MainWindowTest, OffersTheShortcutChoicesOfTheScript)
         bool startMenuBox;
         bool desktopBox;
     };
+    // clang-format off
     const Case cases[] = {
-        {L"", false, L"", L"", false, false, false},   {L"yes", true, L"yes", L"", true, true, true},
-        {L"no", false, L"", L"", true, true, false},   {L"", false, L"tak", L"", true, false, true},
-        {L"", false, L"", L"yes", true, false, false},
+        {L"",    false, L"",    L"",    false, false, false},
+        {L"yes", true,  L"yes", L"",    true,  true,  true},
+        {L"no",  false, L"",    L"",    true,  true,  false},
+        {L"",    false, L"tak", L"",    true,  false, true},
+        {L"",    false, L"",    L"yes", true,  false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         gInstall.startMenuShortcut = Str::FromText(c.startMenu);
         gInstall.wantStartMenuShortcut = c.wantStartMenu;
@@ -175,10 +179,9 @@ TEST_F(MainWindowTest, TheDefaultLookFollowsTheFocus)
         auto form = BuildForm();
         auto defaults = [&] {
             std::vector<int> ids;
-            for (int id : {kIdBrowse, kIdInstall, kIdLicence, kIdExit}) {
+            for (int id : {kIdBrowse, kIdInstall, kIdLicence, kIdExit})
                 if ((GetWindowLongW(Item(*form, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                     ids.push_back(id);
-            }
             return ids;
         };
         const struct {
@@ -207,9 +210,8 @@ TEST(BrowseFolders, StartAtTheParentAndEndWithTheProgramName)
         const wchar_t* start;
     };
     for (const Start& c : {Start{L"C:\\Program Files\\P", L"C:\\Program Files\\"}, Start{L"D:\\", L"D:\\"},
-                           Start{L"P", L""}, Start{L"", L""}}) {
+                           Start{L"P", L""}, Start{L"", L""}})
         EXPECT_STREQ(c.start, BrowseStartFolder(Str::FromText(c.field)).Text()) << c.field;
-    }
     struct Chosen {
         const wchar_t* folder;
         const wchar_t* result;
@@ -271,22 +273,16 @@ TEST_F(MainWindowTest, RefusesAScriptWithoutProgramOrFileName)
         const wchar_t* exeFile;
         const wchar_t* message;
     };
+    // clang-format off
     const Case cases[] = {
-        {L"", L"p.exe", L"There is no program name in the \"INSTALL.SCRIPT\" file."},
-        {L"P", L"", L"There is no executable file name in the \"INSTALL.SCRIPT\" file."},
-        {L"..\\x", L"p.exe",
-         L"The program name \"..\\x\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a "
-         L"backslash or a slash."},
-        {L"..", L"p.exe",
-         L"The program name \"..\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it is \".\" or "
-         L"\"..\"."},
-        {L"NUL", L"p.exe",
-         L"The program name \"NUL\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it is the name of "
-         L"a "
-         L"device."},
-        {L"P:x", L"p.exe",
-         L"The program name \"P:x\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a colon."},
+        {L"",      L"p.exe", L"There is no program name in the \"INSTALL.SCRIPT\" file."},
+        {L"P",     L"",      L"There is no executable file name in the \"INSTALL.SCRIPT\" file."},
+        {L"..\\x", L"p.exe", L"The program name \"..\\x\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a backslash or a slash."},
+        {L"..",    L"p.exe", L"The program name \"..\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it is \".\" or \"..\"."},
+        {L"NUL",   L"p.exe", L"The program name \"NUL\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it is the name of a device."},
+        {L"P:x",   L"p.exe", L"The program name \"P:x\" in the \"INSTALL.SCRIPT\" file cannot be a file name: it holds a colon."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         gInstall.programName = Str::FromText(c.programName);
         gInstall.exeFile = Str::FromText(c.exeFile);
@@ -374,12 +370,12 @@ TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
         const wchar_t* name;
         bool fitsTheScreen;
     };
+    // clang-format off
     const Case cases[] = {
         {L"Menedżer Księgozbioru Łódzkiego Towarzystwa", true},
-        {L"Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki, Prasy i Dawnych Druków "
-         L"Ziemi Łódzkiej oraz Okolic",
-         false},
+        {L"Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki, Prasy i Dawnych Druków Ziemi Łódzkiej oraz Okolic", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         gInstall.programName = Str::FromText(c.name);
         auto form = BuildForm();

@@ -79,7 +79,8 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter) noexcept
     auto* search = reinterpret_cast<DialogSearch*>(parameter);
     wchar_t name[64];
     wchar_t title[256];
-    if (!GetClassNameW(window, name, 64) || lstrcmpW(name, L"Tarnwell Dialog") != 0 || !IsWindowVisible(window))
+    if (!GetClassNameW(window, name, 64) || lstrcmpW(name, L"Tarnwell Dialog") != 0 ||
+        !IsWindowVisible(window))
         return TRUE;
     if (search->title && (!GetWindowTextW(window, title, 256) || lstrcmpW(title, search->title) != 0))
         return TRUE;

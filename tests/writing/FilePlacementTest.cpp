@@ -69,7 +69,6 @@ TEST(FilePlacement, NewFileThatCannotBeMadeLeavesNothing)
     EXPECT_FALSE(Exists(folder / L"missing"));
 }
 
-
 // A file planted under the temporary name that earlier versions used (a link would be written
 // through) is neither written nor removed: the temporary name cannot be foreseen.
 TEST(FilePlacement, TextIsUtf8WithCrLfAndNothingElse)

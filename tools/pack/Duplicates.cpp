@@ -42,10 +42,9 @@ std::vector<size_t> FindDuplicates(const std::vector<SourceFile>& files)
 {
     std::vector<size_t> sameAs(files.size(), kDistinct);
     std::map<uint64_t, std::vector<size_t>> bySize;
-    for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i)
         if (files[i].size > ArchiveFormat::kReferenceSize)
             bySize[files[i].size].push_back(i);
-    }
     for (const auto& [size, group] : bySize) {
         if (group.size() < 2)
             continue;

@@ -195,10 +195,9 @@ std::string VersionJson(const std::vector<uint8_t>& file, const std::string& dis
     ResourceNode tree = ReadResourceTree(image, file.data(), displayName);
     const ResourceNode* version = FindResourceData(tree, kVersionType, kVersionId);
     std::vector<uint8_t> bytes;
-    if (version) {
+    if (version)
         for (const ByteChain::Piece& piece : version->content)
             bytes.insert(bytes.end(), piece.data, piece.data + piece.size);
-    }
     std::string json = "[";
     for (const VersionTable& table : ReadVersionTables(bytes.data(), bytes.size())) {
         json += std::string(json.size() > 1 ? "," : "") + "\n    {\"table\": " + Json(table.name) +

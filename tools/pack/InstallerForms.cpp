@@ -49,10 +49,9 @@ void CheckRoomForSectionHeader(const PeImage& image, const std::vector<uint8_t>&
     uint64_t tableEnd = image.SectionHeaderOffset(image.Sections().size());
     uint64_t needed = tableEnd + PeImage::kSectionHeaderSize;
     bool room = needed <= image.SizeOfHeaders() && needed <= stub.size();
-    for (const PeSection& section : image.Sections()) {
+    for (const PeSection& section : image.Sections())
         if (section.rawSize != 0 && needed > section.rawOffset)
             room = false;
-    }
     if (room)
         room = std::all_of(stub.begin() + tableEnd, stub.begin() + needed, [](uint8_t b) { return b == 0; });
     if (!room)

@@ -33,10 +33,9 @@ void Put16(std::vector<uint8_t>& out, uint16_t value)
 
 ResourceEntry* FindEntry(ResourceNode& node, uint32_t id)
 {
-    for (ResourceEntry& entry : node.entries) {
+    for (ResourceEntry& entry : node.entries)
         if (!entry.named && entry.id == id)
             return &entry;
-    }
     return nullptr;
 }
 
@@ -162,10 +161,9 @@ void ApplyInstallerResources(ResourceNode& tree, InstallerResources& resources)
                       entries.end());
     }
     std::set<uint32_t> used;
-    if ((icons = FindEntry(tree, kIconType)) != nullptr) {
+    if ((icons = FindEntry(tree, kIconType)) != nullptr)
         for (const ResourceEntry& e : icons->node.entries)
             used.insert(e.id);
-    }
     groupStorage.clear();
     Put16(groupStorage, 0);
     Put16(groupStorage, 1);

@@ -75,8 +75,9 @@ void CreateOutputFolder(const fs::path& output)
 
 bool Brings(const std::vector<SourceFile>& files, const std::u16string& name)
 {
-    return std::any_of(files.begin(), files.end(),
-                       [&](const SourceFile& file) { return EqualsIgnoreCase(file.name, name); });
+    return std::any_of(
+        files.begin(), files.end(),
+        [&](const SourceFile& file) { return EqualsIgnoreCase(file.name, name); });
 }
 
 // The installer writes one uninstaller record under the name that the installation needs, and the
@@ -175,10 +176,9 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     std::vector<std::string> addedUninstallers = AddUninstallers(files, uninstallerFolder);
     // After the uninstallers, which a folder "_UNSETUP.EXE" of the source would clash with.
     CheckSourceFiles(files);
-    if (options.latestTime) {
+    if (options.latestTime)
         for (SourceFile& file : files)
             file.modified = std::min(file.modified, *options.latestTime);
-    }
 
     std::vector<uint8_t> stub;
     fs::path stubPath = options.stub.empty() ? defaultStub : options.stub;
@@ -214,8 +214,8 @@ PackReport Pack(const Options& options, const fs::path& defaultStub, bool progre
     SpillFile archiveFile(options.output);
     uint64_t archiveSize = 0;
     try {
-        archiveSize = WriteArchive(files, settings, archiveFile,
-                                   [&](size_t done, uint64_t bytes) { line.Show(done, bytes); });
+        archiveSize = WriteArchive(
+            files, settings, archiveFile, [&](size_t done, uint64_t bytes) { line.Show(done, bytes); });
     } catch (...) {
         line.Clear();
         throw;

@@ -117,10 +117,9 @@ bool PeImage::RvaToOffset(uint32_t rva, uint32_t count, size_t& offset) const
 uint64_t PeImage::EndOfSectionData() const
 {
     uint64_t end = sizeOfHeaders;
-    for (const PeSection& section : sections) {
+    for (const PeSection& section : sections)
         if (section.rawSize != 0 && uint64_t(section.rawOffset) + section.rawSize > end)
             end = uint64_t(section.rawOffset) + section.rawSize;
-    }
     return end;
 }
 

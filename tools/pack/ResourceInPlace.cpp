@@ -40,10 +40,9 @@ struct Region {
 
 bool InAddressOrder(const std::vector<PeSection>& sections)
 {
-    for (size_t i = 1; i < sections.size(); ++i) {
+    for (size_t i = 1; i < sections.size(); ++i)
         if (sections[i].virtualAddress < uint64_t(sections[i - 1].virtualAddress) + Extent(sections[i - 1]))
             return false;
-    }
     return true;
 }
 
@@ -141,10 +140,9 @@ bool RawDataInFront(const PeImage& image, size_t index)
     uint32_t begin = sections[index].rawOffset;
     if (begin < image.SizeOfHeaders())
         return false;
-    for (size_t i = 0; i < index; ++i) {
+    for (size_t i = 0; i < index; ++i)
         if (sections[i].rawSize != 0 && uint64_t(sections[i].rawOffset) + sections[i].rawSize > begin)
             return false;
-    }
     return true;
 }
 

@@ -113,10 +113,9 @@ ResourceNode TreeReader::ReadDirectory(uint32_t offset, int depth)
 
 ResourceEntry* FindEntry(ResourceNode& node, uint32_t id)
 {
-    for (ResourceEntry& entry : node.entries) {
+    for (ResourceEntry& entry : node.entries)
         if (!entry.named && entry.id == id)
             return &entry;
-    }
     return nullptr;
 }
 
@@ -169,10 +168,9 @@ const ResourceNode* FindResourceData(const ResourceNode& root, uint32_t type, ui
         return nullptr;
     if (!idEntry->node.isDirectory)
         return &idEntry->node;
-    for (const ResourceEntry& language : idEntry->node.entries) {
+    for (const ResourceEntry& language : idEntry->node.entries)
         if (!language.node.isDirectory)
             return &language.node;
-    }
     return nullptr;
 }
 

@@ -25,8 +25,9 @@ bool IsBlank(char16_t c)
 
 bool HasName(const std::vector<std::u16string>& names, std::u16string_view wanted)
 {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::u16string& name) { return EqualsIgnoreCase(name, wanted); });
+    return std::any_of(
+        names.begin(), names.end(),
+        [&](const std::u16string& name) { return EqualsIgnoreCase(name, wanted); });
 }
 
 std::string Quoted(std::u16string_view text)
@@ -36,8 +37,9 @@ std::string Quoted(std::u16string_view text)
 
 bool IsOneOf(std::u16string_view value, std::initializer_list<std::u16string_view> choices)
 {
-    return std::any_of(choices.begin(), choices.end(),
-                       [&](std::u16string_view choice) { return EqualsIgnoreCase(value, choice); });
+    return std::any_of(
+        choices.begin(), choices.end(),
+        [&](std::u16string_view choice) { return EqualsIgnoreCase(value, choice); });
 }
 
 // Calls line(begin, end, number) for every line of the text, numbered as editors number them: a
@@ -52,10 +54,9 @@ void ForEachLine(const Text& text, Visit line)
         while (end < text.size() && !IsLineEnd(char16_t(text[end])))
             ++end;
         line(i, end, number);
-        for (i = end; i < text.size() && IsLineEnd(char16_t(text[i])); ++i) {
+        for (i = end; i < text.size() && IsLineEnd(char16_t(text[i])); ++i)
             if (text[i] == '\n' || i + 1 == text.size() || text[i + 1] != '\n')
                 ++number;
-        }
     }
 }
 
@@ -366,10 +367,9 @@ ScriptSettings ScriptSettings::Parse(std::string_view bytes)
 
 const std::u16string* ScriptSettings::Lookup(std::u16string_view key) const
 {
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
         if (EqualsIgnoreCase(line->key, key))
             return &line->value;
-    }
     return nullptr;
 }
 
@@ -446,12 +446,11 @@ std::vector<ScriptFinding> CheckScriptEncoding(std::string_view bytes)
                                 "the script is not UTF-8 from here on (ANSI or another code page?): "
                                 "the installer would show such letters as \"?\"; save it as UTF-8"});
         }
-        for (size_t at = line.find("\xEF\xBB\xBF"); at != line.npos; at = line.find("\xEF\xBB\xBF", at + 3)) {
+        for (size_t at = line.find("\xEF\xBB\xBF"); at != line.npos; at = line.find("\xEF\xBB\xBF", at + 3))
             if (begin + at != 0)
                 findings.push_back({ScriptFinding::Error, number,
                                     "a byte-order mark in the middle of the script (two files joined?): "
                                     "it becomes a part of the key or the value"});
-        }
     });
     return findings;
 }

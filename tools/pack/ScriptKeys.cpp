@@ -3,10 +3,9 @@
 
 const ScriptKey* FindScriptKey(std::u16string_view key)
 {
-    for (const ScriptKey& row : kScriptKeys) {
+    for (const ScriptKey& row : kScriptKeys)
         if (EqualsIgnoreCase(row.key, key) || (row.alternative && EqualsIgnoreCase(row.alternative, key)))
             return &row;
-    }
     return nullptr;
 }
 

@@ -73,10 +73,9 @@ void NameEntry(SourceFile& file, const fs::path& relative)
 bool IsWithin(const fs::path& folder, const fs::path& path)
 {
     auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
         if (p == path.end() || *f != *p)
             return false;
-    }
     return true;
 }
 

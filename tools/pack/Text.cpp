@@ -15,15 +15,14 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& code)
     }
     size_t length;
     char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
+    if (lead >= 0xC2 && lead <= 0xDF)
         length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
+    else if (lead >= 0xE0 && lead <= 0xEF)
         length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
+    else if (lead >= 0xF0 && lead <= 0xF4)
         length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
+    else
         return 0;
-    }
     if (i + length > text.size())
         return 0;
     for (size_t k = 1; k < length; ++k) {
@@ -85,11 +84,10 @@ std::string Utf16ToUtf8(std::u16string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t code = text[i];
         if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+            text[i + 1] <= 0xDFFF)
             code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
+        else if (code >= 0xD800 && code <= 0xDFFF)
             code = kReplacement;
-        }
         if (code < 0x80) {
             out.push_back(char(code));
         } else if (code < 0x800) {
@@ -138,10 +136,9 @@ bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t i = 0; i < a.size(); ++i)
         if (ToUpperUnit(a[i]) != ToUpperUnit(b[i]))
             return false;
-    }
     return true;
 }
 

@@ -34,10 +34,9 @@ char16_t AsciiUpper(char16_t c)
 
 bool StartsWithIgnoreCase(const char16_t* text, const char* prefix)
 {
-    for (; *prefix; ++text, ++prefix) {
+    for (; *prefix; ++text, ++prefix)
         if (AsciiUpper(*text) != char16_t(*prefix))
             return false;
-    }
     return true;
 }
 
@@ -53,10 +52,9 @@ bool IsDeviceName(const char16_t* component, uint32_t length)
         --base;
     if (base == 3) {
         static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
-        for (const char* device : kDevices) {
+        for (const char* device : kDevices)
             if (StartsWithIgnoreCase(component, device))
                 return true;
-        }
         return false;
     }
     if (base != 4 || !(StartsWithIgnoreCase(component, "COM") || StartsWithIgnoreCase(component, "LPT")))
@@ -88,10 +86,9 @@ EntryNameCheck CheckEntryName(const char16_t* name, uint32_t length) noexcept
         return EntryNameCheck::Empty;
     if (IsSeparator(name[0]))
         return EntryNameCheck::Absolute;
-    for (uint32_t i = 0; i < length; ++i) {
+    for (uint32_t i = 0; i < length; ++i)
         if (IsForbiddenCharacter(name[i]))
             return EntryNameCheck::BadCharacter;
-    }
     uint32_t start = 0;
     for (uint32_t i = 0; i <= length; ++i) {
         if (i < length && !IsSeparator(name[i]))

@@ -33,8 +33,8 @@ int wmain(int argc, wchar_t** argv)
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (held.handle == INVALID_HANDLE_VALUE)
         return 1;
-    HandleOwner ready(CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    HandleOwner ready(
+        CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (ready.handle == INVALID_HANDLE_VALUE)
         return 1;
     for (int waited = 0; waited < 300000 && !Exists(argv[3]); waited += 50)

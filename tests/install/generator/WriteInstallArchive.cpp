@@ -48,10 +48,9 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 1;
     std::vector<uint8_t> archive;
-    for (const testpayload::Entry& entry : testpayload::kEntries) {
+    for (const testpayload::Entry& entry : testpayload::kEntries)
         if (!AppendEntry(archive, entry))
             return 1;
-    }
     ArchiveFormat::AppendEndRecord(archive);
     FILE* file = fopen(argv[1], "wb");
     if (!file)

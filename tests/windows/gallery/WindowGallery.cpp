@@ -86,10 +86,9 @@ void AnnounceWhenPainted()
         EnumThreadWindows(GetCurrentThreadId(), FindLicence, reinterpret_cast<LPARAM>(&licence));
     if (!IsWindowVisible(main) || (gShowing.licence && !licence))
         return;
-    for (HWND window : {main, licence}) {
+    for (HWND window : {main, licence})
         if (window)
             RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
     // Wine sends painted pixels to the X server when the thread waits for messages: a wait of no
     // time sends them before the file tells that they are there.
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
@@ -136,10 +135,10 @@ void Fill(bool polish, bool admin, bool longName)
         gInstall.programName = Str::FromText(
             L"Mened\u017cer Ksi\u0119gozbioru \u0141\u00f3dzkiego Towarzystwa Mi\u0142o\u015bnik\u00f3w "
             L"Ksi\u0105\u017cki, Prasy i Dawnych Druk\u00f3w");
+        // clang-format off
         gInstall.copyright = Str::FromText(
-            L"Copyright \u00a9 2024 \u0141\u00f3dzkie Towarzystwo Mi\u0142o\u015bnik\u00f3w "
-            L"Ksi\u0105\u017cki "
-            L"i Us\u0142ug Informatycznych, Oddzia\u0142 Zamiejscowy w Zgierzu");
+            L"Copyright \u00a9 2024 \u0141\u00f3dzkie Towarzystwo Mi\u0142o\u015bnik\u00f3w Ksi\u0105\u017cki i Us\u0142ug Informatycznych, Oddzia\u0142 Zamiejscowy w Zgierzu");
+        // clang-format on
     }
     gInstall.licenceEntry = Str::FromText(L"licence.txt");
     gInstall.startMenuShortcut = Str::FromText(L"tak");
