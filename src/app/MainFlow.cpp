@@ -145,7 +145,8 @@ void StartProgramAtEnd(const CommandLineOptions& options, bool wanted)
     if (start == ProgramStart::FromCopysEntry)
         context.exitCode = kExitInstalled;
     // The parent waited for a copy that installed for all users, whatever this run's own choice.
-    ProgramList list = EntryList(start != ProgramStart::FromCopysEntry && gInstall.perUser, gInstall.program64Bit);
+    ProgramList list =
+        EntryList(start != ProgramStart::FromCopysEntry && gInstall.perUser, gInstall.program64Bit);
     try {
         Str file = StartRegisteredProgram(list, start);
         if (file.IsEmpty())

@@ -5,17 +5,15 @@
 
 GdiObj::GdiObj(const GdiObj& other) noexcept : holder(other.holder)
 {
-    if (holder && holder->refCount != -1) {
+    if (holder && holder->refCount != -1)
         holder->refCount++;
-    }
 }
 
 GdiObj& GdiObj::operator=(const GdiObj& other) noexcept
 {
     Holder* taken = other.holder;
-    if (taken && taken->refCount != -1) {
+    if (taken && taken->refCount != -1)
         taken->refCount++;
-    }
     Release();
     holder = taken;
     return *this;
@@ -40,13 +38,11 @@ void GdiObj::Release() noexcept
 {
     Holder* old = holder;
     holder = nullptr;
-    if (!old || old->refCount == -1) {
+    if (!old || old->refCount == -1)
         return;
-    }
     if (--old->refCount == 0) {
-        if (old->handle) {
+        if (old->handle)
             DeleteObject(old->handle);
-        }
         delete old;
     }
 }
@@ -54,9 +50,8 @@ void GdiObj::Release() noexcept
 GdiObj::Holder* GdiObj::NewHolder()
 {
     Holder* fresh = new (std::nothrow) Holder{1, nullptr};
-    if (!fresh) {
+    if (!fresh)
         throw MemoryError();
-    }
     return fresh;
 }
 
@@ -73,55 +68,61 @@ void MakeSolidBrush(GdiObj& target, COLORREF colour)
 
 void MakeNullPen(GdiObj& target)
 {
-    GdiObj::Create(target, [] { return CreatePen(PS_NULL, 0, 0); });
+    GdiObj::Create(
+        target, [] { return CreatePen(PS_NULL, 0, 0); });
 }
 
 void MakeCompatibleBitmap(GdiObj& target, const DCRef& dc, int32_t width, int32_t height)
 {
     HDC hdc = dc.Hdc();
-    if (!hdc) {
+    if (!hdc)
         throw InternalError();
-    }
     GdiObj::Create(target, [&] { return CreateCompatibleBitmap(hdc, width, height); });
 }
 
 void MakePatternBrush(GdiObj& target, const GdiObj& bitmap)
 {
-    GdiObj::Create(target, [&] { return CreatePatternBrush(bitmap.Bitmap()); });
+    GdiObj::Create(
+        target, [&] { return CreatePatternBrush(bitmap.Bitmap()); });
 }
 
 void LoadResourceBitmap(GdiObj& target, HINSTANCE module, int32_t id)
 {
-    GdiObj::Create(target, [&] { return LoadBitmapW(module, MAKEINTRESOURCEW(id)); });
+    GdiObj::Create(
+        target, [&] { return LoadBitmapW(module, MAKEINTRESOURCEW(id)); });
 }
 
 void MakeBoldFont(GdiObj& target, const wchar_t* face, int32_t height)
 {
-    GdiObj::Create(target, [&] {
-        return CreateFontW(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, face);
-    });
+    GdiObj::Create(
+        target,
+        [&] {
+            return CreateFontW(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0,
+                               face);
+        });
 }
 
 void MakeFont(GdiObj& target, const LOGFONTW* logFont)
 {
-    GdiObj::Create(target, [&] {
-        return logFont ? CreateFontIndirectW(logFont) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    });
+    GdiObj::Create(
+        target,
+        [&] {
+            return logFont ? CreateFontIndirectW(logFont)
+                           : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        });
 }
 
 DCRef::DCRef(const DCRef& other) noexcept : dc(other.dc)
 {
-    if (dc && dc->refCount != -1) {
+    if (dc && dc->refCount != -1)
         dc->refCount++;
-    }
 }
 
 DCRef& DCRef::operator=(const DCRef& other) noexcept
 {
     DC* taken = other.dc;
-    if (taken && taken->refCount != -1) {
+    if (taken && taken->refCount != -1)
         taken->refCount++;
-    }
     Release();
     dc = taken;
     return *this;
@@ -142,9 +143,8 @@ namespace {
 void PutBack(DC* dc, HGDIOBJ& old, GdiObj& object) noexcept
 {
     if (old) {
-        if (dc->hdc) {
+        if (dc->hdc)
             SelectObject(dc->hdc, old);
-        }
         old = nullptr;
     }
     object.Release();
@@ -163,9 +163,8 @@ void Close(DC* dc) noexcept
     PutBack(dc, dc->oldBrush, dc->brush);
     PutBack(dc, dc->oldPen, dc->pen);
     PutBack(dc, dc->oldBitmap, dc->bitmap);
-    if (!dc->hdc) {
+    if (!dc->hdc)
         return;
-    }
     switch (dc->type) {
         case kWindowDC:
             ReleaseDC(dc->hwnd, dc->hdc);
@@ -190,9 +189,8 @@ DC* OpenRecord(const DCRef& dc) noexcept
 void SelectShared(const GdiObj& object, DC* dc, HGDIOBJ& old, GdiObj& member)
 {
     PutBack(dc, old, member);
-    if (object.IsNull()) {
+    if (object.IsNull())
         return;
-    }
     member = object;
     old = SelectObject(dc->hdc, object.Handle());
 }
@@ -216,9 +214,8 @@ void DCRef::Release() noexcept
 {
     DC* old = dc;
     dc = nullptr;
-    if (!old || old->refCount == -1) {
+    if (!old || old->refCount == -1)
         return;
-    }
     if (--old->refCount == 0) {
         Close(old);
         delete old;
@@ -229,9 +226,8 @@ void DCRef::AllocateRecord()
 {
     Release();
     DC* fresh = new (std::nothrow) DC();
-    if (!fresh) {
+    if (!fresh)
         throw MemoryError();
-    }
     fresh->refCount = 1;
     fresh->lineHeight = -1;
     dc = fresh;
@@ -260,12 +256,10 @@ void OpenMemoryDC(const DCRef& other, DCRef& dc)
 void SelectFont(const GdiObj& font, const DCRef& dc)
 {
     DC* record = OpenRecord(dc);
-    if (!record) {
+    if (!record)
         return;
-    }
-    if (record->font.Handle() && record->font.Handle() == font.Handle()) {
+    if (record->font.Handle() && record->font.Handle() == font.Handle())
         return;
-    }
     SelectShared(font, record, record->oldFont, record->font);
     record->lineHeight = -1;
 }
@@ -273,36 +267,31 @@ void SelectFont(const GdiObj& font, const DCRef& dc)
 HGDIOBJ SelectFontHandle(HFONT font, const DCRef& dc)
 {
     DC* record = OpenRecord(dc);
-    if (!record) {
+    if (!record)
         return nullptr;
-    }
     PutBackFont(record);
-    if (!font) {
+    if (!font)
         return nullptr;
-    }
     record->oldFont = SelectObject(record->hdc, font);
     return record->oldFont;
 }
 
 void SelectBrush(const GdiObj& brush, const DCRef& dc)
 {
-    if (DC* record = OpenRecord(dc)) {
+    if (DC* record = OpenRecord(dc))
         SelectShared(brush, record, record->oldBrush, record->brush);
-    }
 }
 
 void SelectPen(const GdiObj& pen, const DCRef& dc)
 {
-    if (DC* record = OpenRecord(dc)) {
+    if (DC* record = OpenRecord(dc))
         SelectShared(pen, record, record->oldPen, record->pen);
-    }
 }
 
 void SelectBitmap(const GdiObj& bitmap, const DCRef& dc)
 {
-    if (DC* record = OpenRecord(dc)) {
+    if (DC* record = OpenRecord(dc))
         SelectShared(bitmap, record, record->oldBitmap, record->bitmap);
-    }
 }
 
 void SelectBlackBrush(const DCRef& dc)
@@ -321,43 +310,37 @@ void SelectNullPen(const DCRef& dc)
 
 void RestoreFont(const DCRef& dc) noexcept
 {
-    if (DC* record = dc.Get()) {
+    if (DC* record = dc.Get())
         PutBackFont(record);
-    }
 }
 
 void RestoreBrush(const DCRef& dc) noexcept
 {
-    if (DC* record = dc.Get()) {
+    if (DC* record = dc.Get())
         PutBack(record, record->oldBrush, record->brush);
-    }
 }
 
 void RestorePen(const DCRef& dc) noexcept
 {
-    if (DC* record = dc.Get()) {
+    if (DC* record = dc.Get())
         PutBack(record, record->oldPen, record->pen);
-    }
 }
 
 void RestoreBitmap(const DCRef& dc) noexcept
 {
-    if (DC* record = dc.Get()) {
+    if (DC* record = dc.Get())
         PutBack(record, record->oldBitmap, record->bitmap);
-    }
 }
 
 int32_t LineHeight(const DCRef& dc)
 {
     DC* record = dc.Get();
-    if (!record) {
+    if (!record)
         return 20;
-    }
     if (record->lineHeight == -1) {
         SIZE size = {20, 20};
-        if (record->hdc) {
+        if (record->hdc)
             GetTextExtentPoint32W(record->hdc, L"Wy", 2, &size);
-        }
         record->lineHeight = size.cy;
     }
     return record->lineHeight;
@@ -366,34 +349,29 @@ int32_t LineHeight(const DCRef& dc)
 int32_t LineLength(const wchar_t* text, int32_t length, int32_t& next)
 {
     int32_t n = 0;
-    while (n < length && text[n] != L'\r' && text[n] != L'\n') {
+    while (n < length && text[n] != L'\r' && text[n] != L'\n')
         n++;
-    }
     next = n;
-    if (n < length) {
+    if (n < length)
         next = (text[n] == L'\r' && n + 1 < length && text[n + 1] == L'\n') ? n + 2 : n + 1;
-    }
     return n;
 }
 
 SIZE MeasureLines(const wchar_t* text, int32_t length, const DCRef& dc)
 {
     SIZE extent = {0, 0};
-    if (!text || length <= 0) {
+    if (!text || length <= 0)
         return extent;
-    }
     HDC hdc = dc.Hdc();
     int32_t lines = 0;
     for (int32_t position = 0; position < length; lines++) {
         int32_t next = 0;
         int32_t n = LineLength(text + position, length - position, next);
         SIZE line = {10 * n, 20};
-        if (hdc) {
+        if (hdc)
             GetTextExtentPoint32W(hdc, text + position, n, &line);
-        }
-        if (line.cx > extent.cx) {
+        if (line.cx > extent.cx)
             extent.cx = line.cx;
-        }
         position += next;
     }
     extent.cy = lines * (dc.Get() ? LineHeight(dc) : 20);
@@ -406,9 +384,8 @@ SIZE CalculateText(const wchar_t* text, int32_t length, const DCRef& dc, RECT bo
                    SIZE fallback)
 {
     HDC hdc = dc.Hdc();
-    if (!hdc || DrawTextW(hdc, text, length, &bounds, format | DT_CALCRECT) == 0) {
+    if (!hdc || DrawTextW(hdc, text, length, &bounds, format | DT_CALCRECT) == 0)
         return fallback;
-    }
     return SIZE{bounds.right, bounds.bottom};
 }
 
@@ -436,14 +413,12 @@ Str TextFace(const DCRef& dc)
 {
     HDC hdc = dc.Hdc();
     int length = hdc ? GetTextFaceW(hdc, 0, nullptr) : 0;
-    if (length <= 1) {
+    if (length <= 1)
         return Str();
-    }
     Str face = Str::Allocate(length - 1);
     int copied = GetTextFaceW(hdc, length, face.Buffer());
-    if (copied <= 0) {
+    if (copied <= 0)
         return Str();
-    }
     if (copied < length) {
         // The face changed between the two calls; keep what arrived.
         return Str::FromText(face.Text(), copied - 1);
@@ -485,9 +460,8 @@ void FillGradient(const DCRef& dc, const Rect& r, COLORREF first, COLORREF secon
 {
     HDC hdc = dc.Hdc();
     GradientFillProc gradientFill = hdc ? GradientFillFunction() : nullptr;
-    if (!gradientFill) {
+    if (!gradientFill)
         return;
-    }
     TRIVERTEX vertices[2] = {Vertex(r.left, r.top, first), Vertex(r.right, r.bottom, second)};
     GRADIENT_RECT mesh = {0, 1};
     gradientFill(hdc, vertices, 2, &mesh, 1,

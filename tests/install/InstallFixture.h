@@ -91,10 +91,9 @@ inline const int kLinkFolders[] = {CSIDL_PROGRAMS,        CSIDL_DESKTOPDIRECTORY
 
 inline const testpayload::Entry& TestEntry(const std::wstring& name)
 {
-    for (const testpayload::Entry& entry : testpayload::kEntries) {
+    for (const testpayload::Entry& entry : testpayload::kEntries)
         if (name == entry.name)
             return entry;
-    }
     throw std::string("no such test entry");
 }
 
