@@ -85,18 +85,7 @@ case_program64_upgrade() {
     pack "$work/v2" "$work/setup64.exe"
     start_installer "$work/setup64.exe" /S
     expect_exit_unseen 0
-    expect_installed "$work/v2" "$kHelloDir" "${kDroppedReadmeEntries[@]}"
-    expect_installed "$build/examples/hello" "$kHelloDir" readme.txt
-    expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
-    expect_data_file "$kHelloDir\\Hello.uns" \
-        "path=$kHelloDir" \
-        'auto-delete-files=readme.txt|data\greeting.txt|data\colours.ini|licence.txt|hello.exe' \
-        'auto-delete-directories=data\' \
-        "delete-files=hello.log" \
-        "exe-file=hello.exe" \
-        "name=Hello" \
-        "language=en" \
-        "registry-view=64"
+    expect_readme_files "$work/v2" "registry-view=64"
     expect_hello_key_in_view 64
     expect_entry_version "HKLM64${kNativeUninstallKey#HKLM}\\Hello" 2.0
     [ ! -e "$(unix_path "$kNativeProgramFiles\\Hello")" ] || fail "the upgrade made a second folder"

@@ -35,11 +35,11 @@ hello_without_readme() {
     find "$folder" -type f -exec touch -d "2034-05-06 07:08:09.1234567" {} +
 }
 
-# What Hello VERSION from FOLDER (hello_without_readme) leaves over 1.0 in kHelloDir: its own files,
-# 1.0's readme.txt as it was and still listed in the data file, for the uninstaller to remove, the
-# entry showing the new version, and the shortcuts.
-expect_readme_kept() {
-    local folder=$1 version=$2
+# The files that Hello from FOLDER (hello_without_readme) leaves over 1.0 in kHelloDir, with 1.0's
+# readme.txt, and the data file, which ends in the LINES given after FOLDER.
+expect_readme_files() {
+    local folder=$1
+    shift
     expect_installed "$folder" "$kHelloDir" "${kDroppedReadmeEntries[@]}"
     expect_installed "$build/examples/hello" "$kHelloDir" readme.txt
     expect_only "$kHelloDir" "${kEnglishEntries[@]}" _unsetup.exe Hello.uns
@@ -50,7 +50,16 @@ expect_readme_kept() {
         "delete-files=hello.log" \
         "exe-file=hello.exe" \
         "name=Hello" \
-        "language=en"
+        "language=en" \
+        "$@"
+}
+
+# What Hello VERSION from FOLDER (hello_without_readme) leaves over 1.0 in kHelloDir: its own files,
+# 1.0's readme.txt as it was and still listed in the data file, for the uninstaller to remove, the
+# entry showing the new version, and the shortcuts.
+expect_readme_kept() {
+    local folder=$1 version=$2
+    expect_readme_files "$folder"
     expect_entry_version "$kHelloKey" "$version"
     expect_shortcut "$kStartMenu" Hello "$kHelloDir\\hello.exe"
     expect_shortcut "$kDesktop" Hello "$kHelloDir\\hello.exe"
