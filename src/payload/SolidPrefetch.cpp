@@ -1,5 +1,7 @@
 #include "payload/SolidPrefetch.h"
 #include <stdlib.h>
+#include <new>
+#include "core/Handles.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/format/LzmaEntry.h"
 
@@ -59,7 +61,7 @@ struct SolidPrefetch::Slot {
     int32_t number;
     uint8_t* output;
     bool intact;
-    HANDLE thread;
+    HandleOwner thread{};
 };
 
 namespace {
@@ -74,10 +76,9 @@ DWORD WINAPI DecodeSlot(void* parameter)
 // Waits for the slot's thread; the slot keeps what it decoded.
 void Join(SolidPrefetch::Slot* slot)
 {
-    if (slot->thread) {
-        WaitForSingleObject(slot->thread, INFINITE);
-        CloseHandle(slot->thread);
-        slot->thread = nullptr;
+    if (slot->thread.IsValid()) {
+        WaitForSingleObject(slot->thread.Get(), INFINITE);
+        slot->thread.Close();
     }
 }
 
@@ -87,7 +88,7 @@ void Drop(SolidPrefetch::Slot*& slot)
         return;
     Join(slot);
     free(slot->output);
-    free(slot);
+    delete slot;
     slot = nullptr;
 }
 
@@ -141,19 +142,18 @@ void SolidPrefetch::StartAfter(int32_t number) noexcept
                 empty = &slot;
         if (started || !empty)
             continue;
-        Slot* slot = static_cast<Slot*>(calloc(1, sizeof(Slot)));
         uint32_t size = specs[next].header.decodedSize;
-        uint8_t* output = slot ? static_cast<uint8_t*>(malloc(size ? size : 1)) : nullptr;
-        if (!output) {
-            free(slot);
+        uint8_t* output = static_cast<uint8_t*>(malloc(size ? size : 1));
+        Slot* slot = output ? new (std::nothrow) Slot{source, specs[next], next, output, false} : nullptr;
+        if (!slot) {
+            free(output);
             return;
         }
-        *slot = {source, specs[next], next, output, false, nullptr};
-        slot->thread =
+        *slot->thread.Receive() =
             CreateThread(nullptr, kThreadStack, DecodeSlot, slot, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (!slot->thread) {
+        if (!slot->thread.IsValid()) {
             free(output);
-            free(slot);
+            delete slot;
             return;
         }
         *empty = slot;
