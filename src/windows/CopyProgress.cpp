@@ -12,9 +12,13 @@ namespace {
 constexpr ULONGLONG kPumpInterval = 15;
 // The file name changes no faster than it can be read; each change repaints its line.
 constexpr ULONGLONG kDetailInterval = 100;
-// A move of the bar costs about 10 ms under wine, a copy of many entries would spend more time on
-// the bar than on its files: it moves at most this often (milliseconds), and at the end.
+// The bar moves at most this often (milliseconds), and at the end. A move costs next to nothing on
+// most screens, yet several milliseconds where the theme is drawn slowly (wine's, a remote session's):
+// there the bar moves less often, so that moving it takes at most a kBarCostShare-th of the copy's
+// time, yet never lags the copy by more than kBarLongestInterval.
 constexpr ULONGLONG kBarInterval = 30;
+constexpr ULONGLONG kBarCostShare = 25;
+constexpr ULONGLONG kBarLongestInterval = 250;
 // Below the detail line, and the bar's height, in 96-dpi units.
 constexpr int32_t kBarGap = 12;
 constexpr int32_t kBarHeight = 16;
@@ -36,9 +40,9 @@ bool CopyProgress::Report(const wchar_t* entryName, uint64_t done, uint64_t tota
         entryText = entryName;
         entry = Str::FromText(entryName);
     }
-    if (bar && (first || done == total || now - lastBar >= kBarInterval)) {
+    if (bar && (first || done == total || now - lastBar >= barInterval)) {
         lastBar = now;
-        bar->SetProgress(done, total);
+        MoveBar(done, total);
     }
     if (shown && (first || now - lastDetail >= kDetailInterval)) {
         lastDetail = now;
@@ -55,6 +59,7 @@ void CopyProgress::Begin()
 {
     running = true;
     stopRequested = false;
+    barInterval = kBarInterval;
     // A window that is never shown (an update) needs neither the bar nor the file's name; making the
     // bar would load the common controls and their theme for nothing.
     shown = form.IsVisible();
@@ -72,6 +77,21 @@ void CopyProgress::Begin()
     bar->SetProgress(0, 0);
     Place();
     bar->Show();
+}
+
+void CopyProgress::MoveBar(uint64_t done, uint64_t total)
+{
+    LARGE_INTEGER before, after, frequency;
+    QueryPerformanceCounter(&before);
+    bar->SetProgress(done, total);
+    QueryPerformanceCounter(&after);
+    QueryPerformanceFrequency(&frequency);
+    const ULONGLONG cost = ULONGLONG(after.QuadPart - before.QuadPart) * 1000 / ULONGLONG(frequency.QuadPart);
+    barInterval = cost * kBarCostShare;
+    if (barInterval < kBarInterval)
+        barInterval = kBarInterval;
+    if (barInterval > kBarLongestInterval)
+        barInterval = kBarLongestInterval;
 }
 
 void CopyProgress::End() noexcept

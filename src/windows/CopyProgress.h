@@ -34,6 +34,8 @@ public:
 
 private:
     void Begin();
+    // Moves the bar and times the move: a slow one spaces out the next.
+    void MoveBar(uint64_t done, uint64_t total);
 
     MainForm& form;
     ProgressBar* bar = nullptr;
@@ -43,6 +45,7 @@ private:
     ULONGLONG lastPump = 0;
     ULONGLONG lastDetail = 0;
     ULONGLONG lastBar = 0;
+    ULONGLONG barInterval = 0;
     // The entry of the last report; the pointer tells a new entry from a piece of the same one.
     const wchar_t* entryText = nullptr;
     Str entry;

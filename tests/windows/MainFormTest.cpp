@@ -643,6 +643,10 @@ TEST_F(MainWindowTest, CopyShowsItsProgressAndStopsOnlyWhenAsked)
     EXPECT_FALSE(pilot.TimedOut()) << "a command other than the question ran during the copy";
     EXPECT_EQ(questions, 2);
     EXPECT_EQ(form->loopExit, 0) << "Yes during the copy ended the window's loop itself";
+    // Where moving the bar is slow it moves less often, but never lags the copy by more than a
+    // quarter of a second.
+    Sleep(300);
+    form->Copying(L"data\\large.bin", 2, 4);
     EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), SendMessageW(bar, PBM_GETRANGE, FALSE, 0) / 2);
 
     form->CopyEnded();
