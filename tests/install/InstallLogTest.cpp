@@ -127,7 +127,7 @@ TEST(CheckLogPathForm, PassesFilesOnDrivesAndSharesOnly)
         {L"\\??\\C:\\x.log", LogFault::Device},
     };
     for (const auto& row : cases)
-        EXPECT_EQ(CheckLogPathForm(Str::FromText(row.path)), row.fault) << Text(Str::FromText(row.path));
+        EXPECT_EQ(CheckLogPathForm(Str::FromText(row.path)), row.fault) << TextOf(Str::FromText(row.path));
 }
 
 TEST(ButtonLabel, NamesTheChosenButton)
@@ -146,7 +146,7 @@ TEST(ButtonLabel, NamesTheChosenButton)
         {L"A|B|-C", 2, L"C"},
     };
     for (const Case& row : cases)
-        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+        EXPECT_EQ(TextOf(ButtonLabel(row.buttons, row.position)), row.label)
             << row.buttons << " " << row.position;
 }
 

@@ -38,7 +38,7 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
     EXPECT_EQ(outcome.alerts[0].message, kCompleted);
     EXPECT_EQ(outcome.alerts[0].status, L"Copying files       SUCCESS");
     EXPECT_EQ(outcome.alerts[0].detail, L"Creating shortcuts  SUCCESS");
-    EXPECT_EQ(Text(gInstall.title), L"Tarnwell Engine Test Setup");
+    EXPECT_EQ(TextOf(gInstall.title), L"Tarnwell Engine Test Setup");
 
     for (const wchar_t* name :
          {L"app.exe", L"bin\\a.dll", L"bin\\sub\\b.dll", L"docs\\readme.txt", L"_unsetupu.exe"})

@@ -6,6 +6,7 @@
 #include <vector>
 #include "core/Error.h"
 #include "core/Language.h"
+#include "core/TestTexts.h"
 #include "gui/AlertDialog.h"
 #include "gui/ElasticGroup.h"
 #include "gui/Mnemonics.h"
@@ -497,28 +498,21 @@ TEST_F(MainWindowTest, KeepsBrowseApartAndOffersAMinimizeBox)
 
 namespace {
 
+// The texts of the child windows, one a line, each line ended.
 std::vector<std::wstring> Labels(const std::wstring& lines)
 {
-    std::vector<std::wstring> labels;
-    size_t start = 0;
-    for (size_t end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1)
-        labels.push_back(lines.substr(start, end - start));
+    std::vector<std::wstring> labels = SplitText(lines, L'\n');
+    labels.pop_back();
     return labels;
 }
 
+// The labels of a button list without the marks of the default and the way out.
 std::vector<std::wstring> ButtonListLabels(const wchar_t* buttonList)
 {
-    std::vector<std::wstring> labels;
-    std::wstring text = buttonList;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(L'|', start);
-        std::wstring item = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        labels.push_back(item.substr(item.find_first_not_of(L"+-")));
-        if (end == std::wstring::npos)
-            return labels;
-        start = end + 1;
-    }
+    std::vector<std::wstring> labels = SplitText(buttonList, L'|');
+    for (std::wstring& label : labels)
+        label.erase(0, label.find_first_not_of(L"+-"));
+    return labels;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "core/AppContext.h"
 #include "core/Language.h"
+#include "core/TestTexts.h"
 #include "settings/InstallContext.h"
 
 namespace test {
@@ -138,14 +139,8 @@ std::wstring LicenceLine(int i)
 Bytes WindowsTestArchive()
 {
     std::string licence = "\xEF\xBB\xBF";
-    for (int i = 1; i <= 30; i++) {
-        std::wstring line = LicenceLine(i);
-        int size =
-            WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), nullptr, 0, nullptr, nullptr);
-        std::string utf8(size, '\0');
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), &utf8[0], size, nullptr, nullptr);
-        licence += utf8 + "\r\n";
-    }
+    for (int i = 1; i <= 30; i++)
+        licence += Utf8Of(LicenceLine(i)) + "\r\n";
     return ArchiveBuilder().Raw(L"licence.txt", licence).End().bytes;
 }
 
