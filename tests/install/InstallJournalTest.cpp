@@ -218,13 +218,15 @@ TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
     }
     // The program's own shortcut and key in the folders and the hive of its kind are its run's.
     ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "the killed run's link"));
-    ASSERT_TRUE(WriteFileBytes(Journal(), own + "new\t" + Utf8Of(LinkPath(CSIDL_PROGRAMS)) +
-                                              "\r\nkey\tHKCU\t" + Utf8Of(kProgramKey) +
-                                              "\t-\r\nregkey\tHKCU\tSoftware\\Classes\\.abc\r\n"
-                                              "value\tHKCU\tSoftware\\Classes\\TarnwellEngineTest.File\\"
-                                              "shell\\open\\command\t-\r\n"
-                                              "path\tHKCU\t" +
-                                              folder + "\\bin\told\r\n"));
+    // clang-format off
+    const std::string records = own +
+        "new\t" + Utf8Of(LinkPath(CSIDL_PROGRAMS)) + "\r\n"
+        "key\tHKCU\t" + Utf8Of(kProgramKey) + "\t-\r\n"
+        "regkey\tHKCU\tSoftware\\Classes\\.abc\r\n"
+        "value\tHKCU\tSoftware\\Classes\\TarnwellEngineTest.File\\shell\\open\\command\t-\r\n"
+        "path\tHKCU\t" + folder + "\\bin\told\r\n";
+    // clang-format on
+    ASSERT_TRUE(WriteFileBytes(Journal(), records));
     EXPECT_EQ(RecoverMessage(installDir), L"");
     EXPECT_FALSE(Exists(In(L"app.exe")));
     EXPECT_FALSE(Exists(LinkPath(CSIDL_PROGRAMS)));

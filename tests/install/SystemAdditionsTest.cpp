@@ -195,8 +195,8 @@ TEST_F(SystemAdditionsTest, InstallAppendsToPathRegistersTheTypesAndRecordsBothF
              TextValue(REG_EXPAND_SZ, L"%USERPROFILE%\\tools;C:\\x"));
     GiveAbdToAnotherProgram();
     Script(
-        L"copy-files=app.exe|bin\\*\nadd-to-path=bin\nfile-types=.abc|.ABD\nfile-type-description=Test "
-        L"document");
+        L"copy-files=app.exe|bin\\*\nadd-to-path=bin\nfile-types=.abc|.ABD\n"
+        L"file-type-description=Test document");
     ASSERT_TRUE(Run().completed);
 
     const std::wstring bin = In(L"bin");

@@ -181,8 +181,8 @@ TEST_F(UpgradeTest, AnOlderVersionReplacesANewerOneOnlyWhenTheUserSaysSo)
         ASSERT_EQ(!outcome.alerts.empty() && !outcome.alerts[0].buttons.empty(), row.asked) << label;
         if (row.asked) {
             EXPECT_EQ(outcome.alerts[0].message, L"Version " + std::wstring(row.installed) +
-                                                     L" of Tarnwell Engine Test is installed, which is newer "
-                                                     L"than this installer's version " +
+                                                     L" of Tarnwell Engine Test is installed, "
+                                                     L"which is newer than this installer's version " +
                                                      row.installer +
                                                      L".\n\nInstall the older version over it?")
                 << label;

@@ -113,8 +113,8 @@ TEST(UninstallData, ReadDecodesUtf8AfterAByteOrderMark)
     std::wstring folder = ScratchFolder(L"data-file");
     std::wstring file = folder + L"\\Zażółć.uns";
     PutFile(file,
-            "\xEF\xBB\xBFpath=C:\\Programy\\Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\nname="
-            "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87");
+            "\xEF\xBB\xBFpath=C:\\Programy\\Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"
+            "name=Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87");
     UninstallData data = UninstallData::Read(StrOf(file));
     EXPECT_EQ(TextOf(data.path), L"C:\\Programy\\Zażółć");
     EXPECT_EQ(TextOf(data.name), L"Zażółć");
