@@ -56,3 +56,11 @@ inline std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t sep
     pieces.push_back(text.substr(start));
     return pieces;
 }
+
+// A window's whole text, however long.
+inline std::wstring WindowText(HWND window)
+{
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, &text[0], int(text.size()))));
+    return text;
+}

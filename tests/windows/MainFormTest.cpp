@@ -6,7 +6,6 @@
 #include <vector>
 #include "core/Error.h"
 #include "core/Language.h"
-#include "core/TestTexts.h"
 #include "gui/AlertDialog.h"
 #include "gui/ElasticGroup.h"
 #include "gui/Mnemonics.h"
@@ -94,7 +93,7 @@ TEST_F(MainWindowTest, LeavesAGapOrOffersTheAllUsersButton)
             EXPECT_EQ(gap, licenceTop - installBottom);
             continue;
         }
-        EXPECT_EQ(L"Installer for &all users", test::WindowText(Item(*form, kIdAllUsers)));
+        EXPECT_EQ(L"Installer for &all users", WindowText(Item(*form, kIdAllUsers)));
         Rect allUsers = ScreenRectOf(Item(*form, kIdAllUsers));
         EXPECT_EQ(MulDiv(12, d, 96) * 2 + MulDiv(12, d, 96), allUsers.top - installBottom);
     }
@@ -116,7 +115,7 @@ TEST_F(MainWindowTest, TitleComesFromTheScriptOrTheProgramName)
         gUiLanguage = c.language;
         gInstall.title = Str::FromText(c.title);
         auto form = BuildForm();
-        EXPECT_EQ(c.caption, test::WindowText(form->Handle()));
+        EXPECT_EQ(c.caption, WindowText(form->Handle()));
     }
 }
 
@@ -327,7 +326,7 @@ TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
                                          !IsWindowVisible(Item(*form, kIdInstall)) &&
                                          !IsWindowVisible(Item(*form, kIdLicence));
                         if (IsWindowVisible(Item(*form, kIdExit)))
-                            exitLabel = test::WindowText(Item(*form, kIdExit));
+                            exitLabel = WindowText(Item(*form, kIdExit));
                         test::PostKey(alert, VK_RETURN);
                         return true;
                     }});
@@ -390,7 +389,7 @@ TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
             EXPECT_EQ(form->HeaderWidth() + frame, window.Width()) << c.name;
         else
             EXPECT_EQ(std::min(work.Width(), MulDiv(800, form->Dpi(), 96)), window.Width()) << c.name;
-        EXPECT_EQ(std::wstring(c.name) + L" Setup", test::WindowText(form->Handle()));
+        EXPECT_EQ(std::wstring(c.name) + L" Setup", WindowText(form->Handle()));
     }
 }
 
@@ -480,7 +479,7 @@ TEST_F(MainWindowTest, BrowseStartsAtTheFolderOfTheField)
                             }
                             return false;
                         }});
-        EXPECT_EQ(c.result, test::WindowText(Item(*form, kIdDirectoryEdit))) << c.field;
+        EXPECT_EQ(c.result, WindowText(Item(*form, kIdDirectoryEdit))) << c.field;
     }
 }
 

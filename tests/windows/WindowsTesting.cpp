@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include "core/AppContext.h"
 #include "core/Language.h"
-#include "core/TestTexts.h"
 #include "settings/InstallContext.h"
 
 namespace test {
@@ -97,13 +96,6 @@ HWND FindDialog(const wchar_t* title)
     DialogSearch search = {title, nullptr};
     EnumThreadWindows(GetCurrentThreadId(), MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[4096];
-    int length = GetWindowTextW(window, text, 4096);
-    return std::wstring(text, length > 0 ? length : 0);
 }
 
 std::wstring ChildTexts(HWND window)
