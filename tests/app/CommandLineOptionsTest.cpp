@@ -2,15 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "install/InstallationLock.h"
-
-namespace {
-
-std::wstring Text(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
-}
-
-}  // namespace
+#include "core/TestTexts.h"
 
 TEST(ParseCommandLine, ReadsTheSwitchesAsDeploymentToolsWriteThem)
 {
@@ -64,9 +56,9 @@ TEST(ParseCommandLine, ReadsTheSwitchesAsDeploymentToolsWriteThem)
         EXPECT_EQ(options.silent, row.silent);
         EXPECT_EQ(options.help, row.help);
         EXPECT_EQ(options.scope, row.scope);
-        EXPECT_EQ(Text(options.folder), row.folder);
-        EXPECT_EQ(Text(options.logFile), row.logFile);
-        EXPECT_EQ(Text(options.badArgument), row.bad);
+        EXPECT_EQ(TextOf(options.folder), row.folder);
+        EXPECT_EQ(TextOf(options.logFile), row.logFile);
+        EXPECT_EQ(TextOf(options.badArgument), row.bad);
         EXPECT_EQ(options.elevatedCopy, row.elevatedCopy);
     }
 }
@@ -109,15 +101,15 @@ TEST(ParseCommandLine, ReadsTheUpdateFormAmongTheOtherSwitches)
     for (const Case& row : cases) {
         SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());
         CommandLineOptions options = ParseCommandLine(row.line);
-        EXPECT_EQ(Text(options.badArgument), L"");
+        EXPECT_EQ(TextOf(options.badArgument), L"");
         EXPECT_EQ(options.update, row.updateFolder != nullptr);
-        EXPECT_EQ(Text(options.updateFolder), row.updateFolder ? row.updateFolder : L"");
+        EXPECT_EQ(TextOf(options.updateFolder), row.updateFolder ? row.updateFolder : L"");
         EXPECT_EQ(options.silent, row.silent);
-        EXPECT_EQ(Text(options.logFile), row.logFile);
+        EXPECT_EQ(TextOf(options.logFile), row.logFile);
         EXPECT_EQ(options.allowDowngrade, row.allowDowngrade);
         EXPECT_EQ(options.run, row.run);
         EXPECT_EQ(options.scope, InstallScope::Script);
-        EXPECT_EQ(Text(options.folder), L"");
+        EXPECT_EQ(TextOf(options.folder), L"");
     }
 }
 
@@ -150,7 +142,7 @@ TEST(ParseCommandLine, RefusesTheUpdateFormsThatNameNoSureFolder)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(testing::Message() << std::string(row.line, row.line + wcslen(row.line)).c_str());
-        EXPECT_EQ(Text(ParseCommandLine(row.line).badArgument), row.bad);
+        EXPECT_EQ(TextOf(ParseCommandLine(row.line).badArgument), row.bad);
     }
 }
 
@@ -161,7 +153,7 @@ TEST(ParseCommandLine, ReadsTheSharedFolderSwitchInAnyCaseAndPlace)
           L"setup.exe /AllowSharedFolder --UPDATE C:\\X"}) {
         SCOPED_TRACE(testing::Message() << std::string(line, line + wcslen(line)).c_str());
         CommandLineOptions options = ParseCommandLine(line);
-        EXPECT_EQ(Text(options.badArgument), L"");
+        EXPECT_EQ(TextOf(options.badArgument), L"");
         EXPECT_TRUE(options.allowSharedFolder);
         EXPECT_FALSE(options.allowDowngrade);
     }
@@ -173,13 +165,13 @@ TEST(ParseCommandLine, ReadsTheSharedFolderSwitchInAnyCaseAndPlace)
 TEST(ParseCommandLine, KeepsTheSwitchesForAnElevatedCopy)
 {
     CommandLineOptions options = ParseCommandLine(L"\"C:\\setup.exe\" /S /D=C:\\Some Folder");
-    EXPECT_EQ(Text(options.switches), L"/S /D=C:\\Some Folder");
+    EXPECT_EQ(TextOf(options.switches), L"/S /D=C:\\Some Folder");
 
     const wchar_t* update = L"/S --UPDATE \"C:\\Apps\\X\\\\\" \"/LOG=C:\\a b.log\" /ALLOWDOWNGRADE";
     options = ParseCommandLine((std::wstring(L"setup.exe --ELEVATED ") + update).c_str());
     EXPECT_TRUE(options.elevatedCopy);
-    EXPECT_EQ(Text(options.switches), update);
-    EXPECT_EQ(Text(options.updateFolder), L"C:\\Apps\\X");
+    EXPECT_EQ(TextOf(options.switches), update);
+    EXPECT_EQ(TextOf(options.updateFolder), L"C:\\Apps\\X");
 }
 
 TEST(InstallationLock, OneInstallerOfAProgramAtATime)
@@ -191,7 +183,7 @@ TEST(InstallationLock, OneInstallerOfAProgramAtATime)
     EXPECT_FALSE(second.Take(Str::FromText(L"tarnwell lock TEST"), true));
     InstallationLock other;
     EXPECT_TRUE(other.Take(Str::FromText(L"Tarnwell Lock Test 2"), true));
-    EXPECT_EQ(Text(InstallationLockName(Str::FromText(L"A\\b"))), L"Tarnwell Setup A_B");
+    EXPECT_EQ(TextOf(InstallationLockName(Str::FromText(L"A\\b"))), L"Tarnwell Setup A_B");
 }
 
 // Let go by its holder, when it ends or before it starts its elevated copy, the lock is the next

@@ -4,18 +4,9 @@
 #include <thread>
 #include <vector>
 #include "core/Error.h"
+#include "core/TestTexts.h"
 
 namespace {
-
-std::vector<std::wstring> Texts(const StrArray& array)
-{
-    std::vector<std::wstring> texts;
-    for (int32_t i = 0; i < array.Count(); i++) {
-        Str s = array.At(i);
-        texts.emplace_back(s.Text(), s.Length());
-    }
-    return texts;
-}
 
 // The code that a call raises, 0 when it raises nothing.
 template <typename Call>
@@ -47,7 +38,7 @@ TEST(SplitCommandLine, DropsTheProgramAndKeepsTheArgumentsInOrder)
     for (const Case& c : cases) {
         StrArray arguments = SplitCommandLine(c.line);
         EXPECT_EQ(1, arguments.RefCount()) << "an empty list is still a list of its own";
-        EXPECT_EQ(c.arguments, Texts(arguments)) << "line " << c.line;
+        EXPECT_EQ(c.arguments, TextsOf(arguments)) << "line " << c.line;
     }
 }
 
@@ -74,7 +65,7 @@ TEST(AppContext, IsCurrentOnlyBetweenBuildAndTeardown)
         AppContext::Build(context, module);
         seen.currentIsBuilt = &AppContext::Current() == &context;
         seen.instance = AppContext::Instance();
-        seen.arguments = Texts(AppContext::Arguments());
+        seen.arguments = TextsOf(AppContext::Arguments());
         seen.moduleName = ModuleFileName().Text();
         AppContext::Teardown(context);
         seen.afterTeardown = CodeOf([] { AppContext::Current(); });
@@ -89,7 +80,7 @@ TEST(AppContext, IsCurrentOnlyBetweenBuildAndTeardown)
     EXPECT_EQ(-3, seen.beforeBuild);
     EXPECT_TRUE(seen.currentIsBuilt);
     EXPECT_EQ(module, seen.instance);
-    EXPECT_EQ(Texts(SplitCommandLine(GetCommandLineW())), seen.arguments);
+    EXPECT_EQ(TextsOf(SplitCommandLine(GetCommandLineW())), seen.arguments);
     EXPECT_EQ(-3, seen.afterTeardown);
     EXPECT_EQ(-3, seen.argumentsAfterTeardown);
     EXPECT_EQ(-3, seen.instanceAfterTeardown);

@@ -5,18 +5,9 @@
 #include <string>
 #include <vector>
 #include "core/Error.h"
+#include "core/TestTexts.h"
 
 namespace {
-
-std::vector<std::wstring> Texts(const StrArray& array)
-{
-    std::vector<std::wstring> texts;
-    for (int32_t i = 0; i < array.Count(); i++) {
-        Str s = array.At(i);
-        texts.emplace_back(s.Text(), size_t(s.Length()));
-    }
-    return texts;
-}
 
 StrArray Letters(const wchar_t* letters)
 {
@@ -85,12 +76,12 @@ TEST(StrArray, RejectsBadIndexes)
     };
     for (size_t i = 0; i < calls.size(); i++)
         EXPECT_THROW(calls[i](), IndexError) << "call " << i;
-    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), Texts(three));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), TextsOf(three));
     EXPECT_EQ(1, x.RefCount());
 
     three.Insert(3, &x, 1);
     null.Insert(0, &x, 1);
-    EXPECT_EQ(L"x", Texts(three).back());
+    EXPECT_EQ(L"x", TextsOf(three).back());
     EXPECT_EQ(1, null.Count());
 }
 
@@ -105,7 +96,7 @@ TEST(StrArray, CountsReferencesToItsTexts)
         EXPECT_EQ(3, text.RefCount());
         array.Remove(0);
         EXPECT_EQ(2, text.RefCount());
-        EXPECT_EQ((std::vector<std::wstring>{L"shared", L"other"}), Texts(array));
+        EXPECT_EQ((std::vector<std::wstring>{L"shared", L"other"}), TextsOf(array));
 
         StrArray copy = array;
         EXPECT_EQ(2, array.RefCount());
@@ -118,7 +109,7 @@ TEST(StrArray, CountsReferencesToItsTexts)
         copy.Set(1, text);
         EXPECT_EQ(2, text.RefCount());
         copy.Swap(0, 1);
-        EXPECT_EQ((std::vector<std::wstring>{L"shared", L"new"}), Texts(copy));
+        EXPECT_EQ((std::vector<std::wstring>{L"shared", L"new"}), TextsOf(copy));
         EXPECT_EQ(2, text.RefCount());
     }
     EXPECT_EQ(1, text.RefCount());
@@ -158,7 +149,7 @@ TEST(StrArray, InsertsItsOwnElements)
         Str first = array.At(c.from);
         int32_t before = first.RefCount();
         array.Insert(c.at, array.Data() + c.from, c.n);
-        EXPECT_EQ(c.result, Texts(array)) << c.letters << " at " << c.at << " from " << c.from;
+        EXPECT_EQ(c.result, TextsOf(array)) << c.letters << " at " << c.at << " from " << c.from;
         EXPECT_EQ(before + 1, first.RefCount());
     }
 }

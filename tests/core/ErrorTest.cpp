@@ -4,6 +4,7 @@
 #include <string>
 #include "core/ErrorMessage.h"
 #include "core/Language.h"
+#include "core/TestTexts.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::wstring MessageIn(int32_t language, const Error& error)
     Str message = ErrorMessage(error);
     gUiLanguage = saved;
     EXPECT_FALSE(message.IsNull()) << error.Code();
-    return std::wstring(message.Text(), size_t(message.Length()));
+    return TextOf(message);
 }
 
 TEST(ErrorMessage, SpeaksBothLanguages)

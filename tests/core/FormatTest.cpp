@@ -4,13 +4,9 @@
 #include <functional>
 #include <string>
 #include "core/Error.h"
+#include "core/TestTexts.h"
 
 namespace {
-
-std::wstring Units(const Str& s)
-{
-    return std::wstring(s.Text(), size_t(s.Length()));
-}
 
 // The CheckFailed text a call raises, or "" when it raises none.
 template <typename Call>
@@ -48,7 +44,7 @@ TEST(StrFormat, FillsPlaceholdersInOrder)
     };
     for (const auto& c : cases) {
         Str s = StrFormat(c.format, c.a1, c.a2, c.a3, c.a4, c.a5);
-        EXPECT_EQ(c.result, Units(s)) << c.format;
+        EXPECT_EQ(c.result, TextOf(s)) << c.format;
         EXPECT_EQ(0, s.Text()[s.Length()]);
     }
 }

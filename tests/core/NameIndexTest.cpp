@@ -2,13 +2,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "core/TextBuilder.h"
+#include "core/TestTexts.h"
 
 namespace {
-
-Str S(const std::wstring& text)
-{
-    return Str::FromText(text.c_str(), int32_t(text.size()));
-}
 
 int32_t Find(const NameIndex& index, const std::wstring& text)
 {
@@ -23,12 +19,12 @@ TEST(NameIndex, FindsNamesAsTheListComparisonDoes)
 {
     NameIndex index;
     EXPECT_EQ(Find(index, L"anything"), -1);
-    EXPECT_TRUE(index.Add(S(L"Bin\\App.EXE"), 10));
-    EXPECT_TRUE(index.Add(S(L"\u0104\u0141\u00D3.txt"), 11));
-    EXPECT_TRUE(index.Add(S(L"\U0001F600.txt"), 12));
-    EXPECT_TRUE(index.Add(S(L""), 13));
-    EXPECT_FALSE(index.Add(S(L"bin\\app.exe"), 20));
-    EXPECT_FALSE(index.Add(S(L"\u0105\u0142\u00F3.TXT"), 21));
+    EXPECT_TRUE(index.Add(StrOf(L"Bin\\App.EXE"), 10));
+    EXPECT_TRUE(index.Add(StrOf(L"\u0104\u0141\u00D3.txt"), 11));
+    EXPECT_TRUE(index.Add(StrOf(L"\U0001F600.txt"), 12));
+    EXPECT_TRUE(index.Add(StrOf(L""), 13));
+    EXPECT_FALSE(index.Add(StrOf(L"bin\\app.exe"), 20));
+    EXPECT_FALSE(index.Add(StrOf(L"\u0105\u0142\u00F3.TXT"), 21));
     struct Case {
         const wchar_t* text;
         int32_t value;
@@ -41,7 +37,7 @@ TEST(NameIndex, FindsNamesAsTheListComparisonDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
         EXPECT_EQ(Find(index, c.text), c.value);
-        Str probe = S(c.text);
+        Str probe = StrOf(c.text);
         StrArray list;
         list.Create();
         for (const wchar_t* stored : {L"Bin\\App.EXE", L"\u0104\u0141\u00D3.txt", L"\U0001F600.txt", L""})
@@ -55,9 +51,9 @@ TEST(NameIndex, KeepsEveryNameAsItGrows)
 {
     NameIndex index;
     for (int32_t i = 0; i < 20000; i++)
-        ASSERT_TRUE(index.Add(S(L"dir\\file" + std::to_wstring(i)), i));
+        ASSERT_TRUE(index.Add(StrOf(L"dir\\file" + std::to_wstring(i)), i));
     for (int32_t i = 0; i < 20000; i += 3)
-        ASSERT_FALSE(index.Add(S(L"DIR\\FILE" + std::to_wstring(i)), -5));
+        ASSERT_FALSE(index.Add(StrOf(L"DIR\\FILE" + std::to_wstring(i)), -5));
     for (int32_t i = 0; i < 20000; i++)
         ASSERT_EQ(Find(index, L"Dir\\File" + std::to_wstring(i)), i);
     EXPECT_EQ(Find(index, L"dir\\file20000"), -1);
@@ -74,11 +70,11 @@ TEST(TextBuilder, GivesThePiecesInOrder)
         builder.Append(piece.c_str());
         expected += piece;
     }
-    builder.Append(S(L"\u0105"));
+    builder.Append(StrOf(L"\u0105"));
     builder.Append(L"xyz", 0);
     builder.Append(nullptr);
     expected += L"\u0105";
     Str text = builder.ToStr();
-    EXPECT_EQ(std::wstring(text.Text(), size_t(text.Length())), expected);
+    EXPECT_EQ(TextOf(text), expected);
     EXPECT_EQ(builder.Length(), int32_t(expected.size()));
 }

@@ -4,13 +4,9 @@
 #include <string>
 #include <vector>
 #include "core/Error.h"
+#include "core/TestTexts.h"
 
 namespace {
-
-std::wstring Units(const Str& s)
-{
-    return std::wstring(s.Text(), size_t(s.Length()));
-}
 
 TEST(Str, NullAndZeroLengthBothReadAsEmpty)
 {
@@ -86,20 +82,20 @@ TEST(Str, BuildsFromItsOwnCharacters)
     Str s = Str::FromText(L"ab");
     Str shared = s;
     s.Append(s);
-    EXPECT_EQ(L"abab", Units(s));
-    EXPECT_EQ(L"ab", Units(shared));
+    EXPECT_EQ(L"abab", TextOf(s));
+    EXPECT_EQ(L"ab", TextOf(shared));
     s.Append(s.Text() + 1, 2);
-    EXPECT_EQ(L"ababba", Units(s));
+    EXPECT_EQ(L"ababba", TextOf(s));
     EXPECT_EQ(1, s.RefCount());
     EXPECT_EQ(1, shared.RefCount());
 }
 
 TEST(Str, ConcatenatesAndCopiesParts)
 {
-    EXPECT_EQ(L"abcd", Units(Str::FromText(L"abcdef", 4)));
-    EXPECT_EQ(L"xyz", Units(Str::Concat(L"x", 1, L"yz", -1)));
-    EXPECT_EQ(L"1-2", Units(Str::Concat(L"1", 1, L"-", 1, L"2", 1)));
-    EXPECT_EQ(L"ab", Units(Str::Concat(Str(), Str::FromText(L"ab"))));
+    EXPECT_EQ(L"abcd", TextOf(Str::FromText(L"abcdef", 4)));
+    EXPECT_EQ(L"xyz", TextOf(Str::Concat(L"x", 1, L"yz", -1)));
+    EXPECT_EQ(L"1-2", TextOf(Str::Concat(L"1", 1, L"-", 1, L"2", 1)));
+    EXPECT_EQ(L"ab", TextOf(Str::Concat(Str(), Str::FromText(L"ab"))));
 }
 
 TEST(Str, JoinTakesAtMostSixteenPieces)
@@ -109,7 +105,7 @@ TEST(Str, JoinTakesAtMostSixteenPieces)
     std::wstring expected;
     for (int i = 0; i < 16; i++)
         expected += L"ab";
-    EXPECT_EQ(expected, Units(Str::Join(pieces.data())));
+    EXPECT_EQ(expected, TextOf(Str::Join(pieces.data())));
 
     pieces.insert(pieces.begin(), L"");
     try {
@@ -146,7 +142,7 @@ TEST(Str, FromIntWritesDecimal)
     } cases[] = {
         {0, L"0"}, {7, L"7"}, {-42, L"-42"}, {2147483647, L"2147483647"}, {INT32_MIN, L"-2147483648"}};
     for (const auto& c : cases)
-        EXPECT_EQ(c.text, Units(Str::FromInt(c.value))) << c.value;
+        EXPECT_EQ(c.text, TextOf(Str::FromInt(c.value))) << c.value;
 }
 
 TEST(Str, DecodesUtf8)
@@ -197,7 +193,7 @@ TEST(Str, DecodesUtf8)
     };
     for (const auto& c : cases) {
         Str s = Str::FromUtf8(c.bytes.data(), int32_t(c.bytes.size()));
-        EXPECT_EQ(c.units, Units(s)) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(c.units, TextOf(s)) << testing::PrintToString(c.bytes);
         EXPECT_FALSE(s.IsNull());
         EXPECT_EQ(0, s.Text()[s.Length()]);
     }

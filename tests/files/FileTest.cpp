@@ -3,6 +3,7 @@
 #include <functional>
 #include "core/Error.h"
 #include "files/TestFiles.h"
+#include "core/TestTexts.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ Error Raised(const std::function<void()>& call)
     return Error();
 }
 
-Str StrOf(const ScratchFile& file)
-{
-    return Str::FromText(file.Text());
-}
-
 }  // namespace
 
 TEST(FileRead, ShortFileThroughALargeBufferGivesWhatItHasThenNothing)
@@ -29,7 +25,7 @@ TEST(FileRead, ShortFileThroughALargeBufferGivesWhatItHasThenNothing)
     ScratchFile scratch(L"four.bin");
     ASSERT_TRUE(WriteAllBytes(scratch.path, {1, 2, 3, 4}));
     File file;
-    file.Open(StrOf(scratch), kFileModeRead, -4);
+    file.Open(StrOf(scratch.path), kFileModeRead, -4);
     uint8_t bytes[10] = {};
     EXPECT_EQ(4, file.Read(10, bytes));
     EXPECT_EQ(std::vector<uint8_t>({1, 2, 3, 4}), std::vector<uint8_t>(bytes, bytes + 4));
@@ -44,7 +40,7 @@ TEST(FileRead, PiecesOfAnyBufferSizeReassembleTheFile)
     for (int32_t bufferSize : {0, 7, -4}) {
         SCOPED_TRACE(bufferSize);
         File file;
-        file.Open(StrOf(scratch), kFileModeRead, bufferSize);
+        file.Open(StrOf(scratch.path), kFileModeRead, bufferSize);
         EXPECT_EQ(10000, file.Size());
         std::vector<uint8_t> got(10000);
         EXPECT_EQ(3, file.Read(3, got.data()));
@@ -62,7 +58,7 @@ TEST(FileWrite, PiecesOfAnyBufferSizeReachTheDiskOnClose)
     for (int32_t bufferSize : {0, 5, -1}) {
         SCOPED_TRACE(bufferSize);
         File file;
-        file.Open(StrOf(scratch), kFileModeCreate, bufferSize);
+        file.Open(StrOf(scratch.path), kFileModeCreate, bufferSize);
         size_t at = 0;
         for (size_t piece : {3, 4, 1500, 0, 2}) {
             file.Write(static_cast<int32_t>(piece), content.data() + at);
@@ -81,22 +77,22 @@ TEST(FileWrite, PendingOutputIsFlushedByCloseAndReopenButDroppedByRelease)
 
     ScratchFile released(L"released.bin");
     File file;
-    file.Open(StrOf(released), kFileModeCreate, -4);
+    file.Open(StrOf(released.path), kFileModeCreate, -4);
     file.Write(3, bytes);
     file.Release();
     EXPECT_TRUE(ReadAllBytes(released.path).empty());
 
     ScratchFile reopened(L"reopened.bin");
     ScratchFile next(L"next.bin");
-    file.Open(StrOf(reopened), kFileModeCreate, -4);
+    file.Open(StrOf(reopened.path), kFileModeCreate, -4);
     file.Write(3, bytes);
-    file.Open(StrOf(next), kFileModeCreate, 0);
+    file.Open(StrOf(next.path), kFileModeCreate, 0);
     EXPECT_EQ(written, ReadAllBytes(reopened.path));
     EXPECT_TRUE(Str::FromText(next.Text()).Equals(file.Name().Text()));
 
     // Copies share one buffer: what one wrote, another closes.
     ScratchFile shared(L"shared.bin");
-    file.Open(StrOf(shared), kFileModeCreate, -4);
+    file.Open(StrOf(shared.path), kFileModeCreate, -4);
     File copy = file;
     file.Write(3, bytes);
     file.Release();
@@ -108,13 +104,13 @@ TEST(FileErrors, FailedOpenNamesTheFileAndLeavesTheFileEmpty)
 {
     ScratchFile missing(L"missing.bin");
     File file;
-    Error error = Raised([&] { file.Open(StrOf(missing), kFileModeRead, -4); });
+    Error error = Raised([&] { file.Open(StrOf(missing.path), kFileModeRead, -4); });
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, error.Code());
     EXPECT_STREQ(missing.Text(), error.Text());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(file.Name().IsNull());
 
-    error = Raised([&] { file.Open(StrOf(missing), 1, 0); });
+    error = Raised([&] { file.Open(StrOf(missing.path), 1, 0); });
     EXPECT_EQ(-3, error.Code());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(missing.Text()));
 }
@@ -124,7 +120,7 @@ TEST(FileErrors, CallsOnAnEmptyOrClosedFileRaiseInternalError)
     ScratchFile scratch(L"closed.bin");
     File empty;
     File closed;
-    closed.Open(StrOf(scratch), kFileModeCreate, -4);
+    closed.Open(StrOf(scratch.path), kFileModeCreate, -4);
     closed.Close();
     closed.Close();
     empty.Close();
@@ -142,7 +138,7 @@ TEST(FileErrors, AfterAFailureTheSystemIsNotCalledAgain)
     ScratchFile scratch(L"readonly.bin");
     ASSERT_TRUE(WriteAllBytes(scratch.path, {1, 2, 3}));
     File file;
-    file.Open(StrOf(scratch), kFileModeRead, 0);
+    file.Open(StrOf(scratch.path), kFileModeRead, 0);
     uint8_t byte = 0;
     Error error = Raised([&] { file.Write(1, &byte); });
     EXPECT_EQ(ERROR_ACCESS_DENIED, error.Code());
@@ -171,7 +167,7 @@ TEST(FileOpen, ReadingBesideAHolderWithDeleteAccessSucceedsOnTheRetry)
         EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
     }
     File file;
-    file.Open(StrOf(scratch), kFileModeRead, -4);
+    file.Open(StrOf(scratch.path), kFileModeRead, -4);
     uint8_t bytes[2] = {};
     EXPECT_EQ(2, file.Read(2, bytes));
     EXPECT_EQ(6, bytes[1]);
@@ -186,7 +182,7 @@ TEST(FileOpen, ReadingBesideAWriterReportsTheSharingViolation)
                                   OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(INVALID_HANDLE_VALUE, writer.handle);
     File file;
-    Error error = Raised([&] { file.Open(StrOf(scratch), kFileModeRead, -4); });
+    Error error = Raised([&] { file.Open(StrOf(scratch.path), kFileModeRead, -4); });
     EXPECT_EQ(ERROR_SHARING_VIOLATION, error.Code());
     EXPECT_STREQ(scratch.Text(), error.Text());
     EXPECT_FALSE(file.IsOpen());
@@ -236,7 +232,7 @@ TEST(FileText, CreateTextWritesUtf8WithCrLfAndNoByteOrderMark)
 {
     ScratchFile scratch(L"created.txt");
     ASSERT_TRUE(WriteAllBytes(scratch.path, CountingBytes(50)));
-    File file = File::CreateText(StrOf(scratch));
+    File file = File::CreateText(StrOf(scratch.path));
     file.WriteText(Str::FromText(L"a\nb"));
     file.Close();
     EXPECT_EQ(std::vector<uint8_t>({0x61, 0x0D, 0x0A, 0x62}), ReadAllBytes(scratch.path));

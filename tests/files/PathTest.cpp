@@ -2,13 +2,9 @@
 #include "files/Path.h"
 #include <gtest/gtest.h>
 #include <string>
+#include "core/TestTexts.h"
 
 namespace {
-
-std::wstring Text(const Str& s)
-{
-    return std::wstring(s.Text(), s.Length());
-}
 
 struct PathCase {
     const wchar_t* path;
@@ -41,7 +37,7 @@ TEST(NormalizePath, FoldsDotsAndDoubledSeparatorsWithinTheRoot)
         {L"", L""},
     };
     for (const PathCase& c : cases)
-        EXPECT_EQ(c.expected, Text(NormalizePath(c.path))) << "path " << c.path;
+        EXPECT_EQ(c.expected, TextOf(NormalizePath(c.path))) << "path " << c.path;
 }
 
 TEST(ParentFolder, ClimbsOneLevelAndEndsWithABackslash)
@@ -51,7 +47,7 @@ TEST(ParentFolder, ClimbsOneLevelAndEndsWithABackslash)
         {L"C:\\", L"C:\\..\\"}, {L"a\\b\\", L"a\\"},         {L"a\\", L"\\"},
     };
     for (const PathCase& c : cases)
-        EXPECT_EQ(c.expected, Text(ParentFolder(Str::FromText(c.path)))) << "path " << c.path;
+        EXPECT_EQ(c.expected, TextOf(ParentFolder(Str::FromText(c.path)))) << "path " << c.path;
 }
 
 TEST(FolderOf, KeepsUpToTheLastSeparatorOrColon)
@@ -63,7 +59,7 @@ TEST(FolderOf, KeepsUpToTheLastSeparatorOrColon)
         {L"C:\\A\\B", L"C:\\A\\"},
     };
     for (const PathCase& c : cases)
-        EXPECT_EQ(c.expected, Text(FolderOf(Str::FromText(c.path)))) << "path " << c.path;
+        EXPECT_EQ(c.expected, TextOf(FolderOf(Str::FromText(c.path)))) << "path " << c.path;
 
     Str none = FolderOf(Str::FromText(L"file.txt"));
     EXPECT_FALSE(none.IsNull());
@@ -81,8 +77,8 @@ TEST(WithTrailingSeparator, AddsABackslashOnlyWhenNeitherSeparatorEnds)
         Str path = Str::FromText(ends);
         EXPECT_EQ(path.RawBlock(), WithTrailingSeparator(path).RawBlock()) << "path " << ends;
     }
-    EXPECT_EQ(L"C:\\A\\", Text(WithTrailingSeparator(Str::FromText(L"C:\\A"))));
-    EXPECT_EQ(L"\\", Text(WithTrailingSeparator(Str())));
+    EXPECT_EQ(L"C:\\A\\", TextOf(WithTrailingSeparator(Str::FromText(L"C:\\A"))));
+    EXPECT_EQ(L"\\", TextOf(WithTrailingSeparator(Str())));
 }
 
 TEST(EndsWithIgnoreCase, ComparesTheTailIgnoringCase)

@@ -241,8 +241,8 @@ TEST(AlertDialog, WrapsItsMessageAtTheWidthThatItsTitleGaveIt)
     const wchar_t* message =
         L"The installation failed because the disk was full, and everything that it wrote was undone.";
     const wchar_t* longTitle =
-        L"Odinstalowanie programu Menedżer Księgozbioru Łódzkiego Towarzystwa "
-        L"Miłośników Książki, Prasy i Dawnych Druków oraz Rękopisów Staropolskich";
+        L"Odinstalowanie programu Menedżer Księgozbioru Łódzkiego Towarzystwa Miłośników Książki, "
+        L"Prasy i Dawnych Druków oraz Rękopisów Staropolskich";
     int oneLine = MessageHeight(L"Done.", L"Short");
     ASSERT_GT(oneLine, 0);
     EXPECT_GT(MessageHeight(message, L"Short"), oneLine);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "core/TestTexts.h"
 
 // Drives an alert through its own message loop, as a user would: a thread timer that, once the
 // alert is on screen, records what it shows and then gives it one input per tick. Keys are
@@ -33,13 +34,6 @@ struct AlertSeen {
     RECT windowRect = {};
     std::wstring clipboard;
 };
-
-inline std::wstring WindowText(HWND window)
-{
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
 
 inline std::wstring ClassOf(HWND window)
 {

@@ -80,11 +80,11 @@ TEST_F(StaticControlsTest, StaticIconIsCentredAcrossAndStaysAtTheTop)
 
 TEST_F(StaticControlsTest, StaticTextWrapsAtSixtyAverageCharacters)
 {
-    auto* text =
-        new StaticText(root,
-                       L"The installation folder could not be created because the disk is full or "
-                       L"write protected. Free some space on the disk or choose another folder, then "
-                       L"try once more; the files copied so far will be removed again.");
+    const wchar_t* message =
+        L"The installation folder could not be created because the disk is full or write protected. "
+        L"Free some space on the disk or choose another folder, then try once more; "
+        L"the files copied so far will be removed again.";
+    auto* text = new StaticText(root, message);
     text->wrapWidth = -60;
     const int32_t wrap =
         (TextExtent(*text, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").cx + 26) * 60 / 52;

@@ -5,23 +5,7 @@
 #include "core/Language.h"
 #include "install/InstallProgress.h"
 #include "install/InstallTexts.h"
-
-namespace {
-
-std::vector<std::wstring> Items(const wchar_t* buttonList)
-{
-    std::vector<std::wstring> items;
-    std::wstring text = buttonList;
-    for (size_t start = 0;;) {
-        size_t end = text.find(L'|', start);
-        items.push_back(text.substr(start, end == std::wstring::npos ? end : end - start));
-        if (end == std::wstring::npos)
-            return items;
-        start = end + 1;
-    }
-}
-
-}  // namespace
+#include "core/TestTexts.h"
 
 // The engine reads a question's choice, the alert shows texts: in both languages each button has its
 // choice, Enter gives the default that the question means, and Escape or the close box the answer
@@ -42,7 +26,7 @@ TEST(ButtonList, EveryButtonHasItsChoiceInBothLanguages)
     for (const auto& c : cases) {
         for (const wchar_t* texts : {c.buttonList.texts.polish, c.buttonList.texts.english}) {
             SCOPED_TRACE(testing::Message() << c.name << " " << testing::PrintToString(std::wstring(texts)));
-            std::vector<std::wstring> items = Items(texts);
+            std::vector<std::wstring> items = SplitText(texts, L'|');
             ASSERT_LE(items.size(), size_t(ButtonList::kMaxButtons));
             int byDefault = -1;
             int wayOut = -1;

@@ -4,34 +4,11 @@
 #include <string>
 #include <vector>
 #include "install/CopyLists.h"
+#include "core/TestTexts.h"
 
 namespace {
 
 using Names = std::vector<std::wstring>;
-
-StrArray ArrayOf(const Names& names)
-{
-    StrArray array;
-    array.Create();
-    for (const std::wstring& name : names)
-        array.Append(name.c_str(), int32_t(name.size()));
-    return array;
-}
-
-Names NamesOf(const StrArray& array)
-{
-    Names names;
-    for (int32_t i = 0; i < array.Count(); i++) {
-        Str name = array.At(i);
-        names.emplace_back(name.Text(), size_t(name.Length()));
-    }
-    return names;
-}
-
-Str S(const wchar_t* text)
-{
-    return Str::FromText(text);
-}
 
 // In archive order, as ListNames gives them.
 const Names kArchive = {L"install.script", L"licence.txt", L"_unsetup.exe",    L"_unsetupu.exe",
@@ -59,9 +36,9 @@ TEST(BuildCopyList, SelectsEntriesInOrderOfFirstAppearance)
         {L"README.TXT|*.txt|a.exe", {L"README.TXT", L"licence.txt", L"notes.TXT", L"docs\\x.txt", L"a.exe"}},
         {L" a.exe", {L" a.exe"}},
     };
-    StrArray archive = ArrayOf(kArchive);
+    StrArray archive = StrArrayOf(kArchive);
     for (const CopyCase& c : cases)
-        EXPECT_EQ(NamesOf(BuildCopyList(archive, S(c.copyFiles))), c.expected) << c.copyFiles;
+        EXPECT_EQ(TextsOf(BuildCopyList(archive, StrOf(c.copyFiles))), c.expected) << c.copyFiles;
 }
 
 struct MatchCase {
@@ -99,12 +76,12 @@ TEST(MatchPattern, FollowsStarsAndIgnoresCase)
         {L"\u0141\u00d3D\u0179.txt", L"lodz*", false},
     };
     for (const MatchCase& c : cases)
-        EXPECT_EQ(MatchPattern(S(c.name), S(c.pattern)), c.matches) << c.name << L" ~ " << c.pattern;
+        EXPECT_EQ(MatchPattern(StrOf(c.name), StrOf(c.pattern)), c.matches) << c.name << L" ~ " << c.pattern;
 }
 
 TEST(FilterNames, KeepsTheOrderOfTheNames)
 {
-    EXPECT_EQ(NamesOf(FilterNames(ArrayOf({L"b.txt", L"a.doc", L"a.txt"}), S(L"*.txt"))),
+    EXPECT_EQ(TextsOf(FilterNames(StrArrayOf({L"b.txt", L"a.doc", L"a.txt"}), StrOf(L"*.txt"))),
               (Names{L"b.txt", L"a.txt"}));
 }
 
@@ -126,17 +103,17 @@ TEST(BuildDirectoryList, ListsEveryFolderOnceParentsFirst)
         {{L"..\\escape\\x", L"c:\\x\\y", L"\\\\server\\share\\x", L"ok\\x"}, {L"ok\\"}},
     };
     for (const DirectoryCase& c : cases)
-        EXPECT_EQ(NamesOf(BuildDirectoryList(ArrayOf(c.names))), c.expected) << c.names.front();
+        EXPECT_EQ(TextsOf(BuildDirectoryList(StrArrayOf(c.names))), c.expected) << c.names.front();
 }
 
 TEST(PrefixAll, JoinsWithOneSeparator)
 {
     const Names names = {L"a.exe", L"bin\\"};
-    EXPECT_EQ(NamesOf(PrefixAll(S(L"C:\\Apps\\X"), ArrayOf(names))),
+    EXPECT_EQ(TextsOf(PrefixAll(StrOf(L"C:\\Apps\\X"), StrArrayOf(names))),
               (Names{L"C:\\Apps\\X\\a.exe", L"C:\\Apps\\X\\bin\\"}));
-    EXPECT_EQ(NamesOf(PrefixAll(S(L"C:\\Apps\\X\\"), ArrayOf(names))),
+    EXPECT_EQ(TextsOf(PrefixAll(StrOf(L"C:\\Apps\\X\\"), StrArrayOf(names))),
               (Names{L"C:\\Apps\\X\\a.exe", L"C:\\Apps\\X\\bin\\"}));
-    EXPECT_EQ(NamesOf(PrefixAll(S(L"C:/Apps/X/"), ArrayOf(names))),
+    EXPECT_EQ(TextsOf(PrefixAll(StrOf(L"C:/Apps/X/"), StrArrayOf(names))),
               (Names{L"C:/Apps/X/a.exe", L"C:/Apps/X/bin\\"}));
 }
 
@@ -159,14 +136,14 @@ TEST(UniteLists, KeepsFirstThenAddsWhatItLacks)
         {{}, {}, {}},
     };
     for (const UniteCase& c : cases)
-        EXPECT_EQ(NamesOf(UniteLists(ArrayOf(c.first), ArrayOf(c.second))), c.expected);
+        EXPECT_EQ(TextsOf(UniteLists(StrArrayOf(c.first), StrArrayOf(c.second))), c.expected);
 }
 
 TEST(SortShortestFirst, KeepsTheOrderOfEqualLengths)
 {
-    StrArray folders = ArrayOf({L"bin\\sub\\", L"old\\", L"bin\\", L"doc\\", L"a\\b\\c\\"});
+    StrArray folders = StrArrayOf({L"bin\\sub\\", L"old\\", L"bin\\", L"doc\\", L"a\\b\\c\\"});
     SortShortestFirst(folders);
-    EXPECT_EQ(NamesOf(folders), (Names{L"old\\", L"bin\\", L"doc\\", L"a\\b\\c\\", L"bin\\sub\\"}));
+    EXPECT_EQ(TextsOf(folders), (Names{L"old\\", L"bin\\", L"doc\\", L"a\\b\\c\\", L"bin\\sub\\"}));
 }
 
 }  // namespace

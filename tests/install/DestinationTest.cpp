@@ -347,8 +347,8 @@ TEST_F(DestinationTest, AnExistingFolderThatOthersMayChangeIsInstalledIntoOnlyWh
             ASSERT_FALSE(outcome.alerts.empty());
             EXPECT_EQ(outcome.alerts[0].message,
                       L"Users other than administrators can change the folder\n" + row.folder +
-                          L"\nAny of them could replace the program's files, which "
-                          L"administrators and other users run.\n\nContinue anyway?");
+                          L"\nAny of them could replace the program's files, "
+                          L"which administrators and other users run.\n\nContinue anyway?");
             EXPECT_EQ(outcome.alerts[0].buttons, L"C&ontinue|+-&Cancel");
             EXPECT_EQ(outcome.alerts[0].icon, AlertIcon::Warning);
         }

@@ -41,9 +41,10 @@ TEST(CompareVersions, ComparesDottedNumbersAsNumbers)
     for (const VersionCase& row : cases) {
         int order = 7;
         EXPECT_EQ(CompareVersions(Str::FromText(row.a), Str::FromText(row.b), order), row.comparable)
-            << Text(Str::FromText(row.a)) << " " << Text(Str::FromText(row.b));
+            << TextOf(Str::FromText(row.a)) << " " << TextOf(Str::FromText(row.b));
         if (row.comparable)
-            EXPECT_EQ(order, row.order) << Text(Str::FromText(row.a)) << " " << Text(Str::FromText(row.b));
+            EXPECT_EQ(order, row.order)
+                << TextOf(Str::FromText(row.a)) << " " << TextOf(Str::FromText(row.b));
     }
 }
 
@@ -67,9 +68,9 @@ TEST(ByteCountText, RoundsUpToATenthOfTheLargestFittingUnit)
     };
     for (const auto& row : cases) {
         gUiLanguage = kEnglish;
-        EXPECT_EQ(Text(ByteCountText(row.bytes)), row.english) << row.bytes;
+        EXPECT_EQ(TextOf(ByteCountText(row.bytes)), row.english) << row.bytes;
         gUiLanguage = kPolish;
-        EXPECT_EQ(Text(ByteCountText(row.bytes)), row.polish) << row.bytes;
+        EXPECT_EQ(TextOf(ByteCountText(row.bytes)), row.polish) << row.bytes;
     }
 }
 

@@ -81,7 +81,7 @@ private:
 // The journal of folder, in the place of its kind of installation.
 inline std::wstring JournalOf(const std::wstring& folder, bool perUser = true)
 {
-    return Text(JournalPathFor(Str::FromText(folder.c_str()), perUser));
+    return TextOf(JournalPathFor(Str::FromText(folder.c_str()), perUser));
 }
 
 // Where the shortcuts go, and the Start Menu folders themselves, where earlier versions put them.

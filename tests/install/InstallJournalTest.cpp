@@ -13,11 +13,6 @@ using namespace installtest;
 
 namespace {
 
-Str S(const std::wstring& text)
-{
-    return Str::FromText(text.c_str());
-}
-
 uint64_t FileSize(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -30,10 +25,10 @@ uint64_t FileSize(const std::wstring& path)
 std::wstring RecoverMessage(const std::wstring& folder)
 {
     try {
-        InstallJournal::Recover(S(folder), S(kProgram), true);
+        InstallJournal::Recover(StrOf(folder), StrOf(kProgram), true);
     } catch (const Error& error) {
         EXPECT_EQ(error.Code(), ComposedError(L"").Code());
-        return Text(ErrorMessage(error));
+        return TextOf(ErrorMessage(error));
     }
     return std::wstring();
 }
@@ -62,21 +57,21 @@ TEST_F(InstallJournalTest, ANameThatCannotBeRecordedIsRefusedBeforeItsStep)
 {
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"kept.txt"), "the earlier file"));
-    InstallJournal journal(S(installDir), true);
+    InstallJournal journal(StrOf(installDir), true);
     const std::wstring unwritable[] = {In(L"half\xD800.txt"), In(L"low\xDC00.txt"), In(L"tab\tkept.txt"),
                                        In(L"line\r\nnew\tC:\\outside.txt")};
     for (const std::wstring& path : unwritable) {
         int32_t code = 0;
         try {
-            journal.ClearForNewFile(S(path));
+            journal.ClearForNewFile(StrOf(path));
         } catch (const Error& error) {
             code = error.Code();
         }
         EXPECT_EQ(code, ERROR_INVALID_NAME) << testing::PrintToString(path);
     }
     // A whole pair is a character like any other.
-    journal.ClearForNewFile(S(In(L"pair\xD83D\xDE00.txt")));
-    journal.ClearForNewFile(S(In(L"kept.txt")));
+    journal.ClearForNewFile(StrOf(In(L"pair\xD83D\xDE00.txt")));
+    journal.ClearForNewFile(StrOf(In(L"kept.txt")));
     ASSERT_TRUE(WriteFileBytes(In(L"kept.txt"), "the new file"));
     ASSERT_TRUE(journal.RollBack());
     EXPECT_EQ(ReadFileBytes(In(L"kept.txt")), "the earlier file");
@@ -90,8 +85,8 @@ TEST_F(InstallJournalTest, AnUnfinishedJournalIsNamedWithItsFile)
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     {
-        InstallJournal killed(S(installDir), true);
-        killed.ClearForNewFile(S(In(L"app.exe")));
+        InstallJournal killed(StrOf(installDir), true);
+        killed.ClearForNewFile(StrOf(In(L"app.exe")));
         ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the killed run's"));
     }
     HANDLE held = CreateFileW(In(L"app.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -115,19 +110,20 @@ TEST_F(InstallJournalTest, TheRunningProgramsOwnFileIsLeftForARunFromElsewhere)
     ASSERT_TRUE(WriteFileBytes(In(L"_unsetupu.exe"), "the earlier uninstaller"));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     {
-        InstallJournal killed(S(installDir), true);
+        InstallJournal killed(StrOf(installDir), true);
         for (const wchar_t* name : {L"_unsetupu.exe", L"app.exe"}) {
-            killed.ClearForNewFile(S(In(name)));
+            killed.ClearForNewFile(StrOf(In(name)));
             ASSERT_TRUE(WriteFileBytes(In(name), "the killed run's"));
         }
     }
-    EXPECT_FALSE(InstallJournal::Recover(S(installDir), S(kProgram), true, S(In(L"_UNSETUPU.EXE"))));
+    EXPECT_FALSE(
+        InstallJournal::Recover(StrOf(installDir), StrOf(kProgram), true, StrOf(In(L"_UNSETUPU.EXE"))));
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the earlier program");
     EXPECT_EQ(ReadFileBytes(In(L"_unsetupu.exe")), "the killed run's");
     EXPECT_TRUE(Exists(Journal()));
 
-    EXPECT_TRUE(
-        InstallJournal::Recover(S(installDir), S(kProgram), true, S(L"C:\\elsewhere\\_unsetupu.exe")));
+    EXPECT_TRUE(InstallJournal::Recover(StrOf(installDir), StrOf(kProgram), true,
+                                        StrOf(L"C:\\elsewhere\\_unsetupu.exe")));
     EXPECT_EQ(ReadFileBytes(In(L"_unsetupu.exe")), "the earlier uninstaller");
     EXPECT_EQ(test::Listing(installDir), (std::vector<std::wstring>{L"_unsetupu.exe", L"app.exe"}));
 }
@@ -145,18 +141,18 @@ TEST_F(InstallJournalTest, AFileKeptInPlaceIsWholeAtEveryMoment)
     InstallationState before = State();
     // The killed run, up to the moment.
     auto runUntil = [&](Killed moment) {
-        InstallJournal killed(S(installDir), true);
-        Str written = killed.ClearBeside(S(uninstaller));
-        EXPECT_NE(Text(written), uninstaller);
+        InstallJournal killed(StrOf(installDir), true);
+        Str written = killed.ClearBeside(StrOf(uninstaller));
+        EXPECT_NE(TextOf(written), uninstaller);
         EXPECT_EQ(ReadFileBytes(uninstaller), "the earlier uninstaller");
         if (moment == Killed::BeforeTheWrite)
             return;
-        ASSERT_TRUE(WriteFileBytes(Text(written), "the new uninst"));
+        ASSERT_TRUE(WriteFileBytes(TextOf(written), "the new uninst"));
         EXPECT_EQ(ReadFileBytes(uninstaller), "the earlier uninstaller");
         if (moment == Killed::DuringTheWrite)
             return;
-        ASSERT_TRUE(WriteFileBytes(Text(written), "the new uninstaller"));
-        killed.PutInPlace(written, S(uninstaller));
+        ASSERT_TRUE(WriteFileBytes(TextOf(written), "the new uninstaller"));
+        killed.PutInPlace(written, StrOf(uninstaller));
         EXPECT_EQ(ReadFileBytes(uninstaller), "the new uninstaller");
     };
     for (Killed moment : {Killed::BeforeTheWrite, Killed::DuringTheWrite, Killed::AfterTheMove}) {
@@ -166,18 +162,13 @@ TEST_F(InstallJournalTest, AFileKeptInPlaceIsWholeAtEveryMoment)
         ExpectState(before);
     }
     // A run that goes on keeps the new file and nothing else.
-    InstallJournal journal(S(installDir), true);
-    Str written = journal.ClearBeside(S(uninstaller));
-    ASSERT_TRUE(WriteFileBytes(Text(written), "the new uninstaller"));
-    journal.PutInPlace(written, S(uninstaller));
+    InstallJournal journal(StrOf(installDir), true);
+    Str written = journal.ClearBeside(StrOf(uninstaller));
+    ASSERT_TRUE(WriteFileBytes(TextOf(written), "the new uninstaller"));
+    journal.PutInPlace(written, StrOf(uninstaller));
     journal.Commit();
     EXPECT_EQ(ReadFileBytes(uninstaller), "the new uninstaller");
     EXPECT_EQ(test::Listing(installDir), std::vector<std::wstring>{L"_unsetupu.exe"});
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
 }
 
 // A journal that no run of this program in this folder could have written, planted where a run
@@ -188,25 +179,25 @@ TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
     const std::wstring outside = root + L"\\outside.txt";
     ASSERT_TRUE(WriteFileBytes(outside, "someone else's"));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
-    const std::string folder = Narrow(installDir);
-    const std::string uninstall = Narrow(kUninstallKey);
+    const std::string folder = Utf8Of(installDir);
+    const std::string uninstall = Utf8Of(kUninstallKey);
     const std::string own = "new\t" + folder + "\\app.exe\r\n";
     const std::string planted[] = {
-        "new\t" + Narrow(outside),
+        "new\t" + Utf8Of(outside),
         "new\t" + folder + "\\..\\outside.txt",
         "new\t" + folder + "\\app.exe:stream",
-        "kept\t" + folder + "\\app.exe\t" + Narrow(outside),
+        "kept\t" + folder + "\\app.exe\t" + Utf8Of(outside),
         "kept\t" + folder + "\\app.exe\t" + folder + "\\app.exe.0123456789ABCDEF$old",
         "key\tHKCU\tSoftware\\Microsoft\\Windows\\CurrentVersion\\Run\t-",
         "key\tHKCU\t" + uninstall + "\\Another Program\t-",
-        "key\tHKLM\t" + Narrow(kProgramKey) + "\t-",
-        "key\tHKLM64\t" + Narrow(kProgramKey) + "\t-",
-        "key\thkcu\t" + Narrow(kProgramKey) + "\t-",
-        "key\tHKCU\t" + Narrow(kProgramKey) + "\t+01000000,41,zz",
-        "new\t" + Narrow(SpecialFolder(CSIDL_PROGRAMS)) + "\\Another Program.lnk",
-        "new\t" + Narrow(LinkPath(CSIDL_COMMON_PROGRAMS)),
-        "folder\t" + Narrow(root) + "\\Other",
-        "path\tHKCU\t" + Narrow(root) + "\tnew",
+        "key\tHKLM\t" + Utf8Of(kProgramKey) + "\t-",
+        "key\tHKLM64\t" + Utf8Of(kProgramKey) + "\t-",
+        "key\thkcu\t" + Utf8Of(kProgramKey) + "\t-",
+        "key\tHKCU\t" + Utf8Of(kProgramKey) + "\t+01000000,41,zz",
+        "new\t" + Utf8Of(SpecialFolder(CSIDL_PROGRAMS)) + "\\Another Program.lnk",
+        "new\t" + Utf8Of(LinkPath(CSIDL_COMMON_PROGRAMS)),
+        "folder\t" + Utf8Of(root) + "\\Other",
+        "path\tHKCU\t" + Utf8Of(root) + "\tnew",
         "path\tHKLM\t" + folder + "\\bin\tnew",
         "path\tHKCU\t" + folder + "\\bin\tmaybe",
         "regkey\tHKCU\tSoftware\\Classes\\.exe",
@@ -227,13 +218,15 @@ TEST_F(InstallJournalTest, APlantedJournalIsRefusedWhole)
     }
     // The program's own shortcut and key in the folders and the hive of its kind are its run's.
     ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "the killed run's link"));
-    ASSERT_TRUE(WriteFileBytes(Journal(), own + "new\t" + Narrow(LinkPath(CSIDL_PROGRAMS)) +
-                                              "\r\nkey\tHKCU\t" + Narrow(kProgramKey) +
-                                              "\t-\r\nregkey\tHKCU\tSoftware\\Classes\\.abc\r\n"
-                                              "value\tHKCU\tSoftware\\Classes\\TarnwellEngineTest.File\\"
-                                              "shell\\open\\command\t-\r\n"
-                                              "path\tHKCU\t" +
-                                              folder + "\\bin\told\r\n"));
+    // clang-format off
+    const std::string records = own +
+        "new\t" + Utf8Of(LinkPath(CSIDL_PROGRAMS)) + "\r\n"
+        "key\tHKCU\t" + Utf8Of(kProgramKey) + "\t-\r\n"
+        "regkey\tHKCU\tSoftware\\Classes\\.abc\r\n"
+        "value\tHKCU\tSoftware\\Classes\\TarnwellEngineTest.File\\shell\\open\\command\t-\r\n"
+        "path\tHKCU\t" + folder + "\\bin\told\r\n";
+    // clang-format on
+    ASSERT_TRUE(WriteFileBytes(Journal(), records));
     EXPECT_EQ(RecoverMessage(installDir), L"");
     EXPECT_FALSE(Exists(In(L"app.exe")));
     EXPECT_FALSE(Exists(LinkPath(CSIDL_PROGRAMS)));
@@ -256,8 +249,8 @@ TEST_F(InstallJournalTest, NoStepGoesThroughALink)
     ASSERT_TRUE(CreateDirectoryW(In(L"linked\\deep").c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"linked\\deep\\victim.txt"), "behind the link"));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the killed run's"));
-    ASSERT_TRUE(WriteFileBytes(Journal(), "new\t" + Narrow(In(L"app.exe")) + "\r\nnew\t" +
-                                              Narrow(In(L"linked\\deep\\victim.txt")) + "\r\n"));
+    ASSERT_TRUE(WriteFileBytes(Journal(), "new\t" + Utf8Of(In(L"app.exe")) + "\r\nnew\t" +
+                                              Utf8Of(In(L"linked\\deep\\victim.txt")) + "\r\n"));
     gLinked = In(L"linked");
     gWayAttributes = LinkedFolder;
     std::wstring message = RecoverMessage(installDir);
@@ -276,21 +269,21 @@ TEST_F(InstallJournalTest, NoStepGoesThroughALink)
 // and no two folders share one; each kind of installation keeps it in its own place.
 TEST_F(InstallJournalTest, AFoldersJournalIsFoundUnderEverySpellingOfTheFolder)
 {
-    Str before = JournalNameFor(S(installDir));
+    Str before = JournalNameFor(StrOf(installDir));
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(In(L"sub").c_str(), nullptr));
     std::wstring upper = installDir;
     for (wchar_t& c : upper)
         c = wchar_t(towupper(c));
     for (const std::wstring& spelling : {installDir, upper, installDir + L"\\", In(L"sub\\..")})
-        EXPECT_EQ(Text(JournalNameFor(S(spelling))), Text(before)) << spelling;
+        EXPECT_EQ(TextOf(JournalNameFor(StrOf(spelling))), TextOf(before)) << spelling;
     for (const std::wstring& other : {In(L"sub"), installDir + L"2", root})
-        EXPECT_NE(Text(JournalNameFor(S(other))), Text(before)) << other;
+        EXPECT_NE(TextOf(JournalNameFor(StrOf(other))), TextOf(before)) << other;
 
     EXPECT_EQ(JournalOf(installDir, false),
-              SpecialFolder(CSIDL_COMMON_APPDATA) + L"\\Tarnwell\\Journals\\" + Text(before));
+              SpecialFolder(CSIDL_COMMON_APPDATA) + L"\\Tarnwell\\Journals\\" + TextOf(before));
     EXPECT_EQ(JournalOf(installDir, true),
-              SpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\Tarnwell\\Journals\\" + Text(before));
+              SpecialFolder(CSIDL_LOCAL_APPDATA) + L"\\Tarnwell\\Journals\\" + TextOf(before));
 }
 
 // A journal where the old installers kept theirs, in the installation folder, is anybody's who may
@@ -299,10 +292,10 @@ TEST_F(InstallJournalTest, AJournalInTheInstallationFolderIsNoJournal)
 {
     ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the program"));
-    const std::string planted = "new\t" + Narrow(In(L"app.exe")) + "\r\n";
+    const std::string planted = "new\t" + Utf8Of(In(L"app.exe")) + "\r\n";
     ASSERT_TRUE(WriteFileBytes(In(L"_install.journal"), planted));
     for (bool perUser : {true, false})
-        EXPECT_TRUE(InstallJournal::Recover(S(installDir), S(kProgram), perUser));
+        EXPECT_TRUE(InstallJournal::Recover(StrOf(installDir), StrOf(kProgram), perUser));
     EXPECT_EQ(ReadFileBytes(In(L"app.exe")), "the program");
     EXPECT_EQ(ReadFileBytes(In(L"_install.journal")), planted);
 }
@@ -342,7 +335,7 @@ TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(row.folder)));
         std::wstring journal = JournalOf(installDir, row.perUser);
-        ASSERT_TRUE(WriteFileBytes(journal, "new\t" + Narrow(In(L"app.exe")) + "\r\n"));
+        ASSERT_TRUE(WriteFileBytes(journal, "new\t" + Utf8Of(In(L"app.exe")) + "\r\n"));
         gUntrusted = SpecialFolder(row.perUser ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_APPDATA) + row.folder;
         gUntrustedDescriptor = row.descriptor;
         gFolderDescriptor = UntrustedPlace;
@@ -350,13 +343,13 @@ TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
             gQueryAttributes = LinkedPlace;
         std::wstring message;
         try {
-            InstallJournal::Recover(S(installDir), S(kProgram), row.perUser);
+            InstallJournal::Recover(StrOf(installDir), StrOf(kProgram), row.perUser);
         } catch (const Error& error) {
-            message = Text(ErrorMessage(error));
+            message = TextOf(ErrorMessage(error));
         }
         int32_t started = 0;
         try {
-            InstallJournal refused(S(installDir), row.perUser);
+            InstallJournal refused(StrOf(installDir), row.perUser);
         } catch (const Error& error) {
             started = error.Code();
         }
@@ -525,9 +518,9 @@ protected:
     // leaves room bytes free in the journal's page.
     void ReplaceTheProgramAndFill(InstallJournal& journal, uint64_t room)
     {
-        journal.ClearForNewFile(S(In(L"app.exe")));
+        journal.ClearForNewFile(StrOf(In(L"app.exe")));
         ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
-        ASSERT_TRUE(journal.MakeFolder(S(In(L"bin"))));
+        ASSERT_TRUE(journal.MakeFolder(StrOf(In(L"bin"))));
         ASSERT_TRUE(FillDriveLeaving(0));
         journal.ClearForNewFile(NameLeaving(room));
     }
@@ -537,7 +530,7 @@ protected:
     {
         uint64_t free = kPage - FileSize(Journal()) % kPage;
         const std::wstring frame = L"new\t" + In(L"bin\\") + L"\r\n";
-        return S(In(L"bin\\") + std::wstring(size_t(free - room - frame.size()), L'x'));
+        return StrOf(In(L"bin\\") + std::wstring(size_t(free - room - frame.size()), L'x'));
     }
 };
 
@@ -548,12 +541,12 @@ TEST_F(FullDiskJournalTest, ARecordThatDoesNotFitIsAbsent)
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     InstallationState before = State();
     {
-        InstallJournal killed(S(installDir), true);
+        InstallJournal killed(StrOf(installDir), true);
         ReplaceTheProgramAndFill(killed, 3);
         uint64_t whole = FileSize(Journal());
         ASSERT_EQ(whole % kPage, kPage - 3);
 
-        Str tooLong = S(In(L"bin\\fresh.txt"));
+        Str tooLong = StrOf(In(L"bin\\fresh.txt"));
         int32_t code = 0;
         try {
             killed.ClearForNewFile(tooLong);
@@ -577,7 +570,7 @@ TEST_F(FullDiskJournalTest, ARunWhoseMarkDoesNotFitIsNotComplete)
 {
     ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the earlier program"));
     InstallationState before = State();
-    InstallJournal journal(S(installDir), true);
+    InstallJournal journal(StrOf(installDir), true);
     ReplaceTheProgramAndFill(journal, 3);
 
     EXPECT_THROW(journal.Commit(), Error);

@@ -127,7 +127,7 @@ TEST(CheckLogPathForm, PassesFilesOnDrivesAndSharesOnly)
         {L"\\??\\C:\\x.log", LogFault::Device},
     };
     for (const auto& row : cases)
-        EXPECT_EQ(CheckLogPathForm(Str::FromText(row.path)), row.fault) << Text(Str::FromText(row.path));
+        EXPECT_EQ(CheckLogPathForm(Str::FromText(row.path)), row.fault) << TextOf(Str::FromText(row.path));
 }
 
 TEST(ButtonLabel, NamesTheChosenButton)
@@ -146,7 +146,7 @@ TEST(ButtonLabel, NamesTheChosenButton)
         {L"A|B|-C", 2, L"C"},
     };
     for (const Case& row : cases)
-        EXPECT_EQ(Text(ButtonLabel(row.buttons, row.position)), row.label)
+        EXPECT_EQ(TextOf(ButtonLabel(row.buttons, row.position)), row.label)
             << row.buttons << " " << row.position;
 }
 
@@ -196,22 +196,21 @@ TEST_F(InstallTest, LogHoldsStatusLinesQuestionsAnswersAndTheCauseOfAFailure)
     InstallLog::Close();
     const std::string inUse =
         "The file \"" + std::string(installDir.begin(), installDir.end()) + "\\app.exe\"";
-    EXPECT_EQ(
-        LogWithoutTimes(log),
-        "start: setup.exe\n"
-        "status: Initializing setup, please wait.\n"
-        "status: Creating directory...\n"
-        "status: Copying files...\n"
-        "question: " +
-            inUse +
-            "\n"
-            "    is currently in use, or you do not have write access to the directory.\n"
-            "    \n"
-            "    Please close all programs and press the Retry button or cancel installation by pressing the "
-            "Cancel button.\n"
-            "answer: Cancel\n"
-            "status: Cleaning after a failed installation\n"
-            "message: The installation was cancelled. Everything that it had done has been undone.\n");
+    // clang-format off
+    EXPECT_EQ(LogWithoutTimes(log),
+              "start: setup.exe\n"
+              "status: Initializing setup, please wait.\n"
+              "status: Creating directory...\n"
+              "status: Copying files...\n"
+              "question: " + inUse + "\n"
+              "    is currently in use, or you do not have write access to the directory.\n"
+              "    \n"
+              "    Please close all programs and press the Retry button "
+              "or cancel installation by pressing the Cancel button.\n"
+              "answer: Cancel\n"
+              "status: Cleaning after a failed installation\n"
+              "message: The installation was cancelled. Everything that it had done has been undone.\n");
+    // clang-format on
 
     // Appended to, as an elevated copy does: the error that the rollback never shows is there.
     InstallLog::Open(Str::FromText(log.c_str()));

@@ -38,7 +38,7 @@ TEST_F(InstallTest, PerUserInstallationPutsEverythingInPlace)
     EXPECT_EQ(outcome.alerts[0].message, kCompleted);
     EXPECT_EQ(outcome.alerts[0].status, L"Copying files       SUCCESS");
     EXPECT_EQ(outcome.alerts[0].detail, L"Creating shortcuts  SUCCESS");
-    EXPECT_EQ(Text(gInstall.title), L"Tarnwell Engine Test Setup");
+    EXPECT_EQ(TextOf(gInstall.title), L"Tarnwell Engine Test Setup");
 
     for (const wchar_t* name :
          {L"app.exe", L"bin\\a.dll", L"bin\\sub\\b.dll", L"docs\\readme.txt", L"_unsetupu.exe"})
@@ -89,8 +89,8 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
     gInstall.wantDesktopShortcut = false;
     Script(
         L"kopiuj=app.exe|_unsetupu.exe\ncopy-files=licence.txt\nkasuj=*.log\ndelete-directories=cache\\\n"
-        L"strona-programu=https://example.pl/\nabout-url=https://example.org/\nhelp-url=https://example.org/"
-        L"h");
+        L"strona-programu=https://example.pl/\nabout-url=https://example.org/\n"
+        L"help-url=https://example.org/h");
     Outcome outcome = Run();
 
     ASSERT_TRUE(outcome.completed);
@@ -595,8 +595,8 @@ TEST_F(InstallTest, QuestionsAndStatusLinesOfEveryFaultInBothLanguages)
         switch (row.fault) {
             case Fault::DiskFull:
                 ASSERT_NE(GetFileAttributesW(kFullDrive), INVALID_FILE_ATTRIBUTES)
-                    << "drive T: is missing: run these tests through ctest, whose full-disk entry mounts "
-                       "it";
+                    << "drive T: is missing: "
+                       "run these tests through ctest, whose full-disk entry mounts it";
                 installDir = kFullDriveFolder;
                 gInstall.installDir = Str::FromText(installDir.c_str());
                 ASSERT_TRUE(FillDriveButTwoPages());
@@ -689,10 +689,10 @@ TEST_F(InstallTest, UpdateKeepsTheEarlierFilesListedAndRefreshesItsOwnEntry)
     // A second update lists nothing twice.
     outcome = Run();
     ASSERT_TRUE(outcome.completed);
-    EXPECT_NE(ReadFileBytes(DataFile())
-                  .find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|"
-                        "APP.EXE|licence.txt\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFileBytes(DataFile())
+            .find("auto-delete-files=docs\\readme.txt|bin\\sub\\b.dll|bin\\a.dll|APP.EXE|licence.txt\r\n"),
+        std::string::npos);
 }
 
 // An administrator's update of an installation for the current user keeps it one: its uninstaller

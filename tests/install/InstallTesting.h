@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include "core/Str.h"
+#include "core/TestTexts.h"
 #include "files/TestFiles.h"
 
 #include "install/InstallProgress.h"
@@ -14,11 +15,6 @@
 // Helpers of the engine's tests: they look at the results through the system, not through the
 // engine, and stand in for the user with answers given in advance.
 namespace installtest {
-
-inline std::wstring Text(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
-}
 
 // One question or message of the engine, with the status lines of that moment.
 struct SeenAlert {

@@ -3,15 +3,7 @@
 #include <string>
 #include "core/Language.h"
 #include "install/CopyEntry.h"
-
-namespace {
-
-std::wstring W(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
-}
-
-}  // namespace
+#include "core/TestTexts.h"
 
 // Which write failures the user is asked to mend. Wine reports a file held by another program as
 // access denied only, so the sharing violation that Windows reports for it is never met by the
@@ -41,7 +33,7 @@ TEST(RetryQuestion, AskedOnlyForWhatTheUserCanMend)
         const std::wstring diskFull =
             language == kPolish ? L"Brak miejsca na dysku docelowym." : L"There is no space";
         const std::wstring inUse =
-            (language == kPolish ? L"Plik \"" : L"The file \"") + W(destination) + L"\"\n";
+            (language == kPolish ? L"Plik \"" : L"The file \"") + TextOf(destination) + L"\"\n";
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "code " << c.code << ", language " << language);
             Str question = RetryQuestion(c.code, destination);
@@ -50,10 +42,10 @@ TEST(RetryQuestion, AskedOnlyForWhatTheUserCanMend)
                     EXPECT_TRUE(question.IsNull());
                     break;
                 case Asked::DiskFull:
-                    EXPECT_EQ(W(question).substr(0, diskFull.size()), diskFull);
+                    EXPECT_EQ(TextOf(question).substr(0, diskFull.size()), diskFull);
                     break;
                 case Asked::InUse:
-                    EXPECT_EQ(W(question).substr(0, inUse.size()), inUse);
+                    EXPECT_EQ(TextOf(question).substr(0, inUse.size()), inUse);
                     break;
             }
         }

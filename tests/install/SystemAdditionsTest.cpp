@@ -13,17 +13,6 @@ using namespace installtest;
 
 namespace {
 
-Str S(const std::wstring& text)
-{
-    return Str::FromText(text.c_str());
-}
-
-// The ASCII paths of the tests as the journal's UTF-8.
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 TEST(PathEntries, AreComparedAsPathsAndTakenOutWithTheirSeparator)
 {
     SetEnvironmentVariableW(L"TARNWELL_TEST_ROOT", L"C:\\Tools");
@@ -41,17 +30,17 @@ TEST(PathEntries, AreComparedAsPathsAndTakenOutWithTheirSeparator)
         {L"", L"C:\\Tools\\bin", false},
     };
     for (const auto& row : held)
-        EXPECT_EQ(PathListHolds(S(row.list), S(row.folder)), row.holds) << row.list;
+        EXPECT_EQ(PathListHolds(StrOf(row.list), StrOf(row.folder)), row.holds) << row.list;
 
     struct {
         const wchar_t* before;
         const wchar_t* after;
     } appended[] = {{L"", L"X"}, {L"A", L"A;X"}, {L"A;", L"A;;X"}, {L"A;B", L"A;B;X"}};
     for (const auto& row : appended) {
-        Str list = WithPathEntry(S(row.before), S(L"X"));
-        EXPECT_EQ(Text(list), row.after) << row.before;
-        ASSERT_TRUE(RemovePathEntry(list, S(L"x")));
-        EXPECT_EQ(Text(list), row.before);
+        Str list = WithPathEntry(StrOf(row.before), StrOf(L"X"));
+        EXPECT_EQ(TextOf(list), row.after) << row.before;
+        ASSERT_TRUE(RemovePathEntry(list, StrOf(L"x")));
+        EXPECT_EQ(TextOf(list), row.before);
     }
     // Entries that the user added since stay as they are, and only the last copy of the entry goes.
     struct {
@@ -63,23 +52,23 @@ TEST(PathEntries, AreComparedAsPathsAndTakenOutWithTheirSeparator)
         {L"XY;Y", L"XY;Y", false}, {L"A;X\\", L"A;X\\", false}, {L"X", L"", true},
     };
     for (const auto& row : removed) {
-        Str list = S(row.before);
-        EXPECT_EQ(RemovePathEntry(list, S(L"X")), row.found) << row.before;
-        EXPECT_EQ(Text(list), row.after) << row.before;
+        Str list = StrOf(row.before);
+        EXPECT_EQ(RemovePathEntry(list, StrOf(L"X")), row.found) << row.before;
+        EXPECT_EQ(TextOf(list), row.after) << row.before;
     }
 }
 
 TEST(FileTypeNames, RefuseWhatRunsAndWhatIsNoExtension)
 {
     for (const wchar_t* good : {L".abc", L".ABD", L".my-doc_2", L".x"})
-        EXPECT_TRUE(IsRegistrableExtension(S(good))) << good;
+        EXPECT_TRUE(IsRegistrableExtension(StrOf(good))) << good;
     for (const wchar_t* bad : {L".exe", L".EXE", L".Lnk", L".bat", L".cmd", L".ps1", L".js", L".reg", L".msi",
                                L".settingcontent-ms", L"abc", L".", L".a.b", L".a b", L".a\\b", L"..abc",
                                L".abcdefghijklmnopqrstuvwxyz123456"})
-        EXPECT_FALSE(IsRegistrableExtension(S(bad))) << bad;
-    EXPECT_EQ(Text(FileTypeProgId(S(L"My App 2.0"))), L"MyApp20.File");
-    EXPECT_EQ(Text(FileTypeProgId(S(L"Żółw"))), L"Żółw.File");
-    EXPECT_EQ(Text(FileTypeProgId(S(L"+-+"))), L"Program.File");
+        EXPECT_FALSE(IsRegistrableExtension(StrOf(bad))) << bad;
+    EXPECT_EQ(TextOf(FileTypeProgId(StrOf(L"My App 2.0"))), L"MyApp20.File");
+    EXPECT_EQ(TextOf(FileTypeProgId(StrOf(L"Żółw"))), L"Żółw.File");
+    EXPECT_EQ(TextOf(FileTypeProgId(StrOf(L"+-+"))), L"Program.File");
 }
 
 // A registry value as it is stored: its type and bytes, or absent.
@@ -206,8 +195,8 @@ TEST_F(SystemAdditionsTest, InstallAppendsToPathRegistersTheTypesAndRecordsBothF
              TextValue(REG_EXPAND_SZ, L"%USERPROFILE%\\tools;C:\\x"));
     GiveAbdToAnotherProgram();
     Script(
-        L"copy-files=app.exe|bin\\*\nadd-to-path=bin\nfile-types=.abc|.ABD\nfile-type-description=Test "
-        L"document");
+        L"copy-files=app.exe|bin\\*\nadd-to-path=bin\nfile-types=.abc|.ABD\n"
+        L"file-type-description=Test document");
     ASSERT_TRUE(Run().completed);
 
     const std::wstring bin = In(L"bin");
@@ -228,22 +217,22 @@ TEST_F(SystemAdditionsTest, InstallAppendsToPathRegistersTheTypesAndRecordsBothF
                   (RawValue{true, REG_NONE, ""}))
             << type;
 
-    UninstallData data = UninstallData::Read(S(DataFile()));
-    EXPECT_EQ(Text(data.additions.pathEntry), bin);
+    UninstallData data = UninstallData::Read(StrOf(DataFile()));
+    EXPECT_EQ(TextOf(data.additions.pathEntry), bin);
     EXPECT_FALSE(data.additions.pathValueMade);
     ASSERT_EQ(data.additions.fileTypes.Count(), 2);
-    EXPECT_EQ(Text(data.additions.fileTypes.At(1)), L".ABD");
+    EXPECT_EQ(TextOf(data.additions.fileTypes.At(1)), L".ABD");
     // .abc is new; .abd had a key but no list of programs.
     ASSERT_EQ(data.additions.madeTypeKeys.Count(), 2);
-    EXPECT_EQ(Text(data.additions.madeTypeKeys.At(0)), L".abc");
-    EXPECT_EQ(Text(data.additions.madeTypeKeys.At(1)), L".ABD\\OpenWithProgids");
+    EXPECT_EQ(TextOf(data.additions.madeTypeKeys.At(0)), L".abc");
+    EXPECT_EQ(TextOf(data.additions.madeTypeKeys.At(1)), L".ABD\\OpenWithProgids");
 
     // A second installation into the same folder adds no second entry and keeps the record.
     ASSERT_TRUE(Run().completed);
     EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, kEnvironment, L"Path"),
               TextValue(REG_EXPAND_SZ, L"%USERPROFILE%\\tools;C:\\x;" + bin));
-    data = UninstallData::Read(S(DataFile()));
-    EXPECT_EQ(Text(data.additions.pathEntry), bin);
+    data = UninstallData::Read(StrOf(DataFile()));
+    EXPECT_EQ(TextOf(data.additions.pathEntry), bin);
     EXPECT_EQ(data.additions.madeTypeKeys.Count(), 2);
 }
 
@@ -257,7 +246,7 @@ TEST_F(SystemAdditionsTest, AFolderOnPathAlreadyIsNotAddedTwice)
     Script(L"copy-files=app.exe|bin\\*\nadd-to-path=bin");
     ASSERT_TRUE(Run().completed);
     EXPECT_EQ(ReadRaw(HKEY_CURRENT_USER, kEnvironment, L"Path"), before);
-    EXPECT_TRUE(UninstallData::Read(S(DataFile())).additions.pathEntry.IsEmpty());
+    EXPECT_TRUE(UninstallData::Read(StrOf(DataFile())).additions.pathEntry.IsEmpty());
 }
 
 // A later step that fails takes back the PATH, the ProgID and the extensions exactly, with the
@@ -294,13 +283,13 @@ TEST_F(SystemAdditionsTest, AKilledRunIsTakenBackExactlyByTheNextOne)
         const Snapshot before = Take();
         ASSERT_TRUE(CreateDirectoryW(installDir.c_str(), nullptr));
         {
-            InstallJournal journal(S(installDir), true);
-            ASSERT_TRUE(AddToPath(journal, HKEY_CURRENT_USER, S(In(L"bin"))));
-            RegisterFileTypes(journal, HKEY_CURRENT_USER, S(kProgId), S(L"Test document"), S(In(L"app.exe")),
-                              SplitExtensions(S(L".abc|.abd")));
+            InstallJournal journal(StrOf(installDir), true);
+            ASSERT_TRUE(AddToPath(journal, HKEY_CURRENT_USER, StrOf(In(L"bin"))));
+            RegisterFileTypes(journal, HKEY_CURRENT_USER, StrOf(kProgId), StrOf(L"Test document"),
+                              StrOf(In(L"app.exe")), SplitExtensions(StrOf(L".abc|.abd")));
             ASSERT_FALSE(Take() == before);
         }
-        EXPECT_TRUE(InstallJournal::Recover(S(installDir), S(kProgram), true));
+        EXPECT_TRUE(InstallJournal::Recover(StrOf(installDir), StrOf(kProgram), true));
         EXPECT_TRUE(Take() == before) << path.present;
         EXPECT_FALSE(Exists(JournalOf(installDir)));
         RemoveDirectoryW(installDir.c_str());

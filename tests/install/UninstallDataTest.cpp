@@ -2,34 +2,16 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "install/UninstallRegistration.h"
+#include "core/TestTexts.h"
 
 namespace {
 
-StrArray ArrayOf(std::initializer_list<const wchar_t*> names)
-{
-    StrArray array;
-    array.Create();
-    for (const wchar_t* name : names)
-        array.Append(name);
-    return array;
-}
-
-Str S(const wchar_t* text)
-{
-    return Str::FromText(text);
-}
-
-std::wstring Text(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
-}
-
 TEST(BuildUninstallData, SixLinesWithoutDeleteLists)
 {
-    Str text =
-        BuildUninstallData(S(L"C:\\Apps\\X"), ArrayOf({L"a.exe", L"data\\b.dat"}), ArrayOf({L"data\\"}),
-                           Str(), Str(), Str(), S(L"a.exe"), S(L"X"), ProgramList::Machine32);
-    EXPECT_EQ(Text(text),
+    Str text = BuildUninstallData(StrOf(L"C:\\Apps\\X"), StrArrayOf({L"a.exe", L"data\\b.dat"}),
+                                  StrArrayOf({L"data\\"}), Str(), Str(), Str(), StrOf(L"a.exe"), StrOf(L"X"),
+                                  ProgramList::Machine32);
+    EXPECT_EQ(TextOf(text),
               L"path=C:\\Apps\\X\n"
               L"auto-delete-files=data\\b.dat|a.exe\n"
               L"auto-delete-directories=data\\\n"
@@ -40,10 +22,11 @@ TEST(BuildUninstallData, SixLinesWithoutDeleteLists)
 
 TEST(BuildUninstallData, DeleteListsParentsAndPerUserLine)
 {
-    Str text = BuildUninstallData(S(L"D:\\P\\"), ArrayOf({L"p.exe", L"x\\y\\z", L"x\\w"}),
-                                  ArrayOf({L"x\\", L"x\\y\\"}), S(L"*.log|a|b"), S(L"cfg.ini"), S(L"cache\\"),
-                                  S(L"p.exe"), S(L"P"), ProgramList::CurrentUser, 2, kEnglish);
-    EXPECT_EQ(Text(text),
+    Str text = BuildUninstallData(StrOf(L"D:\\P\\"), StrArrayOf({L"p.exe", L"x\\y\\z", L"x\\w"}),
+                                  StrArrayOf({L"x\\", L"x\\y\\"}), StrOf(L"*.log|a|b"), StrOf(L"cfg.ini"),
+                                  StrOf(L"cache\\"), StrOf(L"p.exe"), StrOf(L"P"), ProgramList::CurrentUser,
+                                  2, kEnglish);
+    EXPECT_EQ(TextOf(text),
               L"path=D:\\P\\\n"
               L"auto-delete-files=x\\w|x\\y\\z|p.exe\n"
               L"auto-delete-directories=x\\y\\|x\\\n"
@@ -59,9 +42,9 @@ TEST(BuildUninstallData, DeleteListsParentsAndPerUserLine)
 
 TEST(BuildUninstallData, EachDeleteLineOnItsOwnAndEmptyLists)
 {
-    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), S(L"ask"), Str(), S(L"x.exe"),
-                                  S(L"X"), ProgramList::Machine32);
-    EXPECT_EQ(Text(text),
+    Str text = BuildUninstallData(StrOf(L"C:\\X"), StrArrayOf({}), StrArray(), Str(), StrOf(L"ask"), Str(),
+                                  StrOf(L"x.exe"), StrOf(L"X"), ProgramList::Machine32);
+    EXPECT_EQ(TextOf(text),
               L"path=C:\\X\nauto-delete-files=\nauto-delete-directories=\nask-delete-files=ask\n"
               L"exe-file=x.exe\nname=X\nlanguage=pl");
 }
@@ -70,9 +53,9 @@ TEST(BuildUninstallData, EachDeleteLineOnItsOwnAndEmptyLists)
 // machine's 64-bit view; the line comes last, after the lines that every data file has.
 TEST(BuildUninstallData, The64BitViewHasALineOfItsOwn)
 {
-    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({L"x.exe"}), StrArray(), Str(), Str(), Str(),
-                                  S(L"x.exe"), S(L"X"), ProgramList::Machine64, 1);
-    EXPECT_EQ(Text(text),
+    Str text = BuildUninstallData(StrOf(L"C:\\X"), StrArrayOf({L"x.exe"}), StrArray(), Str(), Str(), Str(),
+                                  StrOf(L"x.exe"), StrOf(L"X"), ProgramList::Machine64, 1);
+    EXPECT_EQ(TextOf(text),
               L"path=C:\\X\nauto-delete-files=x.exe\nauto-delete-directories=\nexe-file=x.exe\nname=X\n"
               L"language=pl\ncreated-parent-folders=1\nregistry-view=64");
 }
@@ -82,32 +65,34 @@ TEST(BuildUninstallData, The64BitViewHasALineOfItsOwn)
 TEST(BuildUninstallData, AdditionsLinesAfterTheOthers)
 {
     SystemAdditions additions;
-    additions.pathEntry = S(L"C:\\X\\bin");
+    additions.pathEntry = StrOf(L"C:\\X\\bin");
     additions.pathValueMade = true;
-    additions.fileTypes = ArrayOf({L".abc", L".abd"});
-    additions.madeTypeKeys = ArrayOf({L".abd\\OpenWithProgids"});
+    additions.fileTypes = StrArrayOf({L".abc", L".abd"});
+    additions.madeTypeKeys = StrArrayOf({L".abd\\OpenWithProgids"});
     const wchar_t kBase[] =
         L"path=C:\\X\nauto-delete-files=\nauto-delete-directories=\nexe-file=x.exe\nname=X\n"
         L"language=pl";
-    Str text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), Str(), Str(), S(L"x.exe"),
-                                  S(L"X"), ProgramList::Machine32, 0, kPolish, additions);
-    EXPECT_EQ(Text(text), std::wstring(kBase) +
-                              L"\npath-entry=C:\\X\\bin\npath-value-made=1\nfile-types=.abc|.abd\n"
-                              L"file-type-keys=.abd\\OpenWithProgids");
+    Str text =
+        BuildUninstallData(StrOf(L"C:\\X"), StrArrayOf({}), StrArray(), Str(), Str(), Str(), StrOf(L"x.exe"),
+                           StrOf(L"X"), ProgramList::Machine32, 0, kPolish, additions);
+    EXPECT_EQ(TextOf(text), std::wstring(kBase) +
+                                L"\npath-entry=C:\\X\\bin\npath-value-made=1\nfile-types=.abc|.abd\n"
+                                L"file-type-keys=.abd\\OpenWithProgids");
     UninstallData read = UninstallData::Parse(text);
-    EXPECT_EQ(Text(read.additions.pathEntry), L"C:\\X\\bin");
+    EXPECT_EQ(TextOf(read.additions.pathEntry), L"C:\\X\\bin");
     EXPECT_TRUE(read.additions.pathValueMade);
     ASSERT_EQ(read.additions.fileTypes.Count(), 2);
     ASSERT_EQ(read.additions.madeTypeKeys.Count(), 1);
-    EXPECT_EQ(Text(read.additions.madeTypeKeys.At(0)), L".abd\\OpenWithProgids");
+    EXPECT_EQ(TextOf(read.additions.madeTypeKeys.At(0)), L".abd\\OpenWithProgids");
 
     additions.pathValueMade = false;
     additions.madeTypeKeys = StrArray();
-    text = BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), Str(), Str(), S(L"x.exe"), S(L"X"),
-                              ProgramList::Machine32, 0, kPolish, additions);
-    EXPECT_EQ(Text(text), std::wstring(kBase) + L"\npath-entry=C:\\X\\bin\nfile-types=.abc|.abd");
-    EXPECT_EQ(Text(BuildUninstallData(S(L"C:\\X"), ArrayOf({}), StrArray(), Str(), Str(), Str(), S(L"x.exe"),
-                                      S(L"X"), ProgramList::Machine32, 0, kPolish, SystemAdditions())),
+    text = BuildUninstallData(StrOf(L"C:\\X"), StrArrayOf({}), StrArray(), Str(), Str(), Str(),
+                              StrOf(L"x.exe"), StrOf(L"X"), ProgramList::Machine32, 0, kPolish, additions);
+    EXPECT_EQ(TextOf(text), std::wstring(kBase) + L"\npath-entry=C:\\X\\bin\nfile-types=.abc|.abd");
+    EXPECT_EQ(TextOf(BuildUninstallData(StrOf(L"C:\\X"), StrArrayOf({}), StrArray(), Str(), Str(), Str(),
+                                        StrOf(L"x.exe"), StrOf(L"X"), ProgramList::Machine32, 0, kPolish,
+                                        SystemAdditions())),
               kBase);
 }
 

@@ -21,14 +21,6 @@ namespace {
 
 const wchar_t kEarlierScript[] = L"copy-files=app.exe|bin\\*|docs\\readme.txt\nversion=1.0";
 
-std::vector<std::wstring> Items(const StrArray& list)
-{
-    std::vector<std::wstring> items;
-    for (int32_t i = 0; i < list.Count(); i++)
-        items.push_back(Text(list.At(i)));
-    return items;
-}
-
 bool MakeLink(const std::wstring& lnk, const std::wstring& target)
 {
     IShellLinkW* link = nullptr;
@@ -113,9 +105,10 @@ TEST_F(UpgradeTest, AReinstallKeepsWhatTheEarlierVersionInstalledListed)
     ASSERT_TRUE(Run().completed);
 
     UninstallData data = DataFileContent();
-    EXPECT_EQ(Items(data.autoDeleteFiles), (std::vector<std::wstring>{L"docs\\readme.txt", L"bin\\sub\\b.dll",
-                                                                      L"bin\\a.dll", L"app.exe"}));
-    EXPECT_EQ(Items(data.autoDeleteDirectories),
+    EXPECT_EQ(
+        TextsOf(data.autoDeleteFiles),
+        (std::vector<std::wstring>{L"docs\\readme.txt", L"bin\\sub\\b.dll", L"bin\\a.dll", L"app.exe"}));
+    EXPECT_EQ(TextsOf(data.autoDeleteDirectories),
               (std::vector<std::wstring>{L"bin\\sub\\", L"docs\\", L"bin\\"}));
     ExpectInstalled(L"docs\\readme.txt");
     EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey)[L"DisplayVersion"], Stored(L"2.0"));
@@ -135,8 +128,8 @@ TEST_F(UpgradeTest, OnlyNamesInsideTheFolderAreTakenOverFromTheEarlierDataFile)
     ASSERT_TRUE(Run().completed);
 
     UninstallData data = DataFileContent();
-    EXPECT_EQ(Items(data.autoDeleteFiles), (std::vector<std::wstring>{L"old.txt", L"app.exe"}));
-    EXPECT_EQ(Items(data.autoDeleteDirectories), (std::vector<std::wstring>{L"old\\"}));
+    EXPECT_EQ(TextsOf(data.autoDeleteFiles), (std::vector<std::wstring>{L"old.txt", L"app.exe"}));
+    EXPECT_EQ(TextsOf(data.autoDeleteDirectories), (std::vector<std::wstring>{L"old\\"}));
 }
 
 // /D= with several folders that did not exist: the data file tells the uninstaller how many of the
@@ -188,8 +181,8 @@ TEST_F(UpgradeTest, AnOlderVersionReplacesANewerOneOnlyWhenTheUserSaysSo)
         ASSERT_EQ(!outcome.alerts.empty() && !outcome.alerts[0].buttons.empty(), row.asked) << label;
         if (row.asked) {
             EXPECT_EQ(outcome.alerts[0].message, L"Version " + std::wstring(row.installed) +
-                                                     L" of Tarnwell Engine Test is installed, which is newer "
-                                                     L"than this installer's version " +
+                                                     L" of Tarnwell Engine Test is installed, "
+                                                     L"which is newer than this installer's version " +
                                                      row.installer +
                                                      L".\n\nInstall the older version over it?")
                 << label;
@@ -290,7 +283,7 @@ TEST_F(UpgradeTest, AnUpdateOfTheFolderWithASeparatorRefreshesTheEntry)
     ASSERT_TRUE(Run().completed);
 
     EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, kProgramKey)[L"DisplayVersion"], Stored(L"1.1"));
-    EXPECT_EQ(Text(DataFileContent().path), installDir);
+    EXPECT_EQ(TextOf(DataFileContent().path), installDir);
 }
 
 // A running program can be renamed but not deleted: moved aside, it would stay for good. The user

@@ -4,6 +4,7 @@
 #include <string>
 #include "payload/PayloadTesting.h"
 #include "payload/format/ArchiveReader.h"
+#include "core/TestTexts.h"
 
 using namespace test;
 
@@ -58,14 +59,6 @@ Outcome RunProgram(const std::wstring& program)
     return run;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], size, nullptr, nullptr);
-    return bytes;
-}
-
 // What the probe prints for the probe archive.
 std::string ProbeListing()
 {
@@ -75,14 +68,14 @@ std::string ProbeListing()
         char numbers[40];
         snprintf(numbers, sizeof numbers, " %d %08x\n", int(content.size()),
                  unsigned(ArchiveFormat::Crc32(content.data(), uint32_t(content.size()))));
-        listing += Utf8(entry.name) + numbers;
+        listing += Utf8Of(entry.name) + numbers;
     }
     return listing;
 }
 
 std::string CorruptedFile(const std::wstring& path)
 {
-    return "error -300 " + Utf8(path) + "\n";
+    return "error -300 " + Utf8Of(path) + "\n";
 }
 
 }  // namespace

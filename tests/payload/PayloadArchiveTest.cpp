@@ -8,20 +8,16 @@
 #include "payload/PayloadTesting.h"
 #include "pack/SolidEncoder.h"
 #include "payload/format/ArchiveFormat.h"
+#include "core/TestTexts.h"
 
 using namespace test;
 
 namespace {
 
+// The archive's entry names, in its order.
 std::vector<std::wstring> Names()
 {
-    std::vector<std::wstring> names;
-    StrArray list = PayloadArchive::ListNames();
-    for (int32_t i = 0; i < list.Count(); i++) {
-        Str name = list.At(i);
-        names.emplace_back(name.Text(), size_t(name.Length()));
-    }
-    return names;
+    return TextsOf(PayloadArchive::ListNames());
 }
 
 std::string Read(const wchar_t* name, int32_t length = -1)
@@ -31,10 +27,9 @@ std::string Read(const wchar_t* name, int32_t length = -1)
     return std::string(bytes.Data(), bytes.Data() + bytes.Count());
 }
 
-std::wstring Text(const wchar_t* name)
+std::wstring EntryText(const wchar_t* name)
 {
-    Str text = PayloadArchive::ReadText(name);
-    return std::wstring(text.Text(), size_t(text.Length()));
+    return TextOf(PayloadArchive::ReadText(name));
 }
 
 }  // namespace
@@ -567,8 +562,8 @@ TEST(PayloadArchive, ReadTextDecodesUtf8WithoutItsByteOrderMark)
                       .End()
                       .bytes;
     UseArchive use(block);
-    EXPECT_EQ(Text(L"install.script"), L"nazwa=Za\u017C\u00F3\u0142\u0107\r\n");
-    EXPECT_EQ(Text(L"mark only"), L"");
+    EXPECT_EQ(EntryText(L"install.script"), L"nazwa=Za\u017C\u00F3\u0142\u0107\r\n");
+    EXPECT_EQ(EntryText(L"mark only"), L"");
 }
 
 // The test executable carries the probe archive as its resource 103. Its stored bytes are read from
@@ -583,7 +578,7 @@ TEST(PayloadArchive, OpenReadsTheResourceFromTheFile)
     for (const ProbeEntry& entry : ProbeEntries())
         expected.push_back(entry.name);
     EXPECT_EQ(Names(), expected);
-    EXPECT_EQ(Text(L"install.script"), L"nazwa=Probe\r\nplik-exe=probe.exe\r\n");
+    EXPECT_EQ(EntryText(L"install.script"), L"nazwa=Probe\r\nplik-exe=probe.exe\r\n");
     EXPECT_EQ(Read(L"docs\\readme.txt"), ProbeEntries()[1].content);
     PayloadArchive::Release();
     EXPECT_EQ(Names(), std::vector<std::wstring>{});

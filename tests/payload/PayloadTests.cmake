@@ -27,6 +27,7 @@ add_executable(payload_probe_empty_resource ${PAYLOAD_PROBE_SOURCE} ${PAYLOAD_EM
 foreach(probe payload_probe payload_probe_empty_resource)
     target_link_libraries(${probe} PRIVATE tw_payload)
     target_link_options(${probe} PRIVATE -municode)
+    target_include_directories(${probe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endforeach()
 
 tarnwell_subsystem_tests(payload_tests payload LIBRARIES tw_payload

@@ -2,13 +2,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "core/Wow64.h"
+#include "core/TestTexts.h"
 
 namespace {
-
-std::wstring W(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
-}
 
 // An uninstall key of the test's own in one registry view, deleted again at the end.
 class TestKey {
@@ -43,8 +39,8 @@ Str TestName()
 TEST(ExistingInstallation, OnlyAnEntryForAllUsersCounts)
 {
     Str name = TestName();
-    std::wstring path = W(UninstallKeyPath(name));
-    EXPECT_EQ(path, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + W(name));
+    std::wstring path = TextOf(UninstallKeyPath(name));
+    EXPECT_EQ(path, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + TextOf(name));
     EXPECT_FALSE(PerMachineInstallationExists(name, ProgramList::Machine32));
     {
         TestKey perUser(HKEY_CURRENT_USER, path);
@@ -66,7 +62,7 @@ TEST(ExistingInstallation, OnlyAnEntryForAllUsersCounts)
 TEST(ExistingInstallation, EachViewOfTheMachinesListHoldsItsOwnEntries)
 {
     Str name = TestName();
-    std::wstring path = W(UninstallKeyPath(name));
+    std::wstring path = TextOf(UninstallKeyPath(name));
     TestKey native(HKEY_LOCAL_MACHINE, path, KEY_WOW64_64KEY);
     ASSERT_TRUE(native.created);
     EXPECT_TRUE(PerMachineInstallationExists(name, ProgramList::Machine64));

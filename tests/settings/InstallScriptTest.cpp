@@ -10,6 +10,7 @@
 #include "files/Path.h"
 #include "settings/InstallContext.h"
 #include "writing/FilePlacement.h"
+#include "core/TestTexts.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ void ParseScript(const std::string& utf8)
 {
     InstallScript::Release();
     InstallScript::Parse(Str::FromUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), int32_t(utf8.size())));
-}
-
-std::wstring W(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
 }
 
 // Fills the context from a script with a fresh context and the Polish start-up language.
@@ -140,32 +136,32 @@ TEST_F(Settings, FillTakesEveryKeyAndItsFallback)
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"nazwa=\nname=Abc", [] { EXPECT_EQ(W(gInstall.programName), L"Abc"); }},
-        {"nazwa=Abc\nname=Def", [] { EXPECT_EQ(W(gInstall.programName), L"Abc"); }},
-        {"nazwa =Abc", [] { EXPECT_EQ(W(gInstall.programName), L""); }},
+        {"nazwa=\nname=Abc", [] { EXPECT_EQ(TextOf(gInstall.programName), L"Abc"); }},
+        {"nazwa=Abc\nname=Def", [] { EXPECT_EQ(TextOf(gInstall.programName), L"Abc"); }},
+        {"nazwa =Abc", [] { EXPECT_EQ(TextOf(gInstall.programName), L""); }},
         {"plik-exe=\nexe-file=a.exe\nlicence=l.txt\ncopyright=(c) Me\ntytul=T",
          [] {
-             EXPECT_EQ(W(gInstall.exeFile), L"a.exe");
-             EXPECT_EQ(W(gInstall.licenceEntry), L"l.txt");
-             EXPECT_EQ(W(gInstall.copyright), L"(c) Me");
-             EXPECT_EQ(W(gInstall.title), L"T");
+             EXPECT_EQ(TextOf(gInstall.exeFile), L"a.exe");
+             EXPECT_EQ(TextOf(gInstall.licenceEntry), L"l.txt");
+             EXPECT_EQ(TextOf(gInstall.copyright), L"(c) Me");
+             EXPECT_EQ(TextOf(gInstall.title), L"T");
          }},
         {"nazwa=Abc\nname-pl=Abc po polsku\ntitle=T\ntitle-pl=Tytu\xC5\x82\nlicence-pl=pl.txt\n"
          "copyright-pl=(c) Ja",
          [] {
-             EXPECT_EQ(W(gInstall.programName), L"Abc po polsku");
-             EXPECT_EQ(W(gInstall.title), L"Tytu\u0142");
-             EXPECT_EQ(W(gInstall.licenceEntry), L"pl.txt");
-             EXPECT_EQ(W(gInstall.copyright), L"(c) Ja");
-             EXPECT_EQ(W(gInstall.installDir), W(LocalAppDataFolder()) + L"Abc");
+             EXPECT_EQ(TextOf(gInstall.programName), L"Abc po polsku");
+             EXPECT_EQ(TextOf(gInstall.title), L"Tytu\u0142");
+             EXPECT_EQ(TextOf(gInstall.licenceEntry), L"pl.txt");
+             EXPECT_EQ(TextOf(gInstall.copyright), L"(c) Ja");
+             EXPECT_EQ(TextOf(gInstall.installDir), TextOf(LocalAppDataFolder()) + L"Abc");
          }},
-        {"nazwa=Abc\nname-pl=", [] { EXPECT_EQ(W(gInstall.programName), L"Abc"); }},
+        {"nazwa=Abc\nname-pl=", [] { EXPECT_EQ(TextOf(gInstall.programName), L"Abc"); }},
         {"skrot-na-pulpicie=TAK\nskrot-w-start-menu=yes\nsend-to-shortcut=Yes",
          [] {
              EXPECT_TRUE(gInstall.wantDesktopShortcut);
              EXPECT_TRUE(gInstall.wantStartMenuShortcut);
              EXPECT_TRUE(gInstall.wantSendToShortcut);
-             EXPECT_EQ(W(gInstall.desktopShortcut), L"TAK");
+             EXPECT_EQ(TextOf(gInstall.desktopShortcut), L"TAK");
          }},
         {"skrot-na-pulpicie=\ndesktop-shortcut=tak", [] { EXPECT_TRUE(gInstall.wantDesktopShortcut); }},
         {"skrot-na-pulpicie=1\nskrot-w-start-menu=true\nskrot-w-menu-wy\xC5\x9Blij-do=Y",
@@ -194,12 +190,12 @@ TEST_F(Settings, FillTakesEveryKeyAndItsFallback)
 TEST_F(Settings, RightsChooseTheBaseFolderAndTheOffers)
 {
     Fill("name=Abc", false);
-    EXPECT_EQ(W(gInstall.installDir), W(LocalAppDataFolder()) + L"Abc");
+    EXPECT_EQ(TextOf(gInstall.installDir), TextOf(LocalAppDataFolder()) + L"Abc");
     EXPECT_TRUE(gInstall.perUser);
     EXPECT_TRUE(gInstall.offerAllUsers);
 
     Fill("name=Abc", true);
-    EXPECT_EQ(W(gInstall.installDir), W(ProgramFilesFolder()) + L"Abc");
+    EXPECT_EQ(TextOf(gInstall.installDir), TextOf(ProgramFilesFolder()) + L"Abc");
     EXPECT_FALSE(gInstall.perUser);
     EXPECT_FALSE(gInstall.offerAllUsers);
 }
@@ -209,12 +205,13 @@ TEST_F(Settings, RightsChooseTheBaseFolderAndTheOffers)
 // For the current user and on 32-bit Windows nothing changes.
 TEST_F(Settings, A64BitProgramGoesIntoTheNativeProgramFiles)
 {
-    std::wstring native = Is64BitWindows() ? L"C:\\Program Files\\Abc" : W(ProgramFilesFolder()) + L"Abc";
+    std::wstring native =
+        Is64BitWindows() ? L"C:\\Program Files\\Abc" : TextOf(ProgramFilesFolder()) + L"Abc";
     Fill("name=Abc\n64-bitowy=tak", true);
     EXPECT_TRUE(gInstall.program64Bit);
-    EXPECT_EQ(W(gInstall.installDir), native);
+    EXPECT_EQ(TextOf(gInstall.installDir), native);
     if (Is64BitWindows())
-        EXPECT_EQ(W(ProgramFilesFolder()), L"C:\\Program Files (x86)\\");
+        EXPECT_EQ(TextOf(ProgramFilesFolder()), L"C:\\Program Files (x86)\\");
 
     wchar_t variable[MAX_PATH] = {};
     DWORD length = GetEnvironmentVariableW(L"ProgramW6432", variable, MAX_PATH);
@@ -222,13 +219,13 @@ TEST_F(Settings, A64BitProgramGoesIntoTheNativeProgramFiles)
     Fill("name=Abc\n64-bit=YES", true);
     if (length > 0)
         SetEnvironmentVariableW(L"ProgramW6432", variable);
-    EXPECT_EQ(W(gInstall.installDir), native);
+    EXPECT_EQ(TextOf(gInstall.installDir), native);
 
     Fill("name=Abc\n64-bit=yes", false);
-    EXPECT_EQ(W(gInstall.installDir), W(LocalAppDataFolder()) + L"Abc");
+    EXPECT_EQ(TextOf(gInstall.installDir), TextOf(LocalAppDataFolder()) + L"Abc");
     Fill("name=Abc\n64-bit=no", true);
     EXPECT_FALSE(gInstall.program64Bit);
-    EXPECT_EQ(W(gInstall.installDir), W(ProgramFilesFolder()) + L"Abc");
+    EXPECT_EQ(TextOf(gInstall.installDir), TextOf(ProgramFilesFolder()) + L"Abc");
 }
 
 // Any value of detect-lang asks for the user's language; the Polish keys then no longer apply.
@@ -237,5 +234,5 @@ TEST_F(Settings, DetectLangSwitchesToTheUsersLanguage)
     ASSERT_NE(PRIMARYLANGID(GetUserDefaultUILanguage()), LANG_POLISH) << "needs a non-Polish user language";
     Fill("detect-lang=no\nname=Abc\nname-pl=Abc po polsku", false);
     EXPECT_EQ(gUiLanguage, kEnglish);
-    EXPECT_EQ(W(gInstall.programName), L"Abc");
+    EXPECT_EQ(TextOf(gInstall.programName), L"Abc");
 }

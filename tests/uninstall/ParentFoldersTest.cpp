@@ -42,7 +42,7 @@ protected:
         if (c.keeper == Keeper::File)
             PutFile(kept + L"\\notes.txt");
         if (c.keeper == Keeper::Protected || c.keeper == Keeper::ProtectedByLongName)
-            protectedFolders.folders.Append(S(kept));
+            protectedFolders.folders.Append(StrOf(kept));
         std::wstring folder = parents[0] + L"\\App";
         if (c.keeper == Keeper::ProtectedByLongName) {
             wchar_t shortName[MAX_PATH + 1] = {};
@@ -55,7 +55,7 @@ protected:
         {
             InjectedLinks links(c.keeper == Keeper::Link ? std::vector<std::wstring>{kept}
                                                          : std::vector<std::wstring>{});
-            RemoveCreatedParentFolders(S(folder), c.count, protectedFolders);
+            RemoveCreatedParentFolders(StrOf(folder), c.count, protectedFolders);
         }
         if (c.keeper == Keeper::InUse)
             SetCurrentDirectoryW(base.c_str());
@@ -100,7 +100,7 @@ TEST_F(ParentFoldersTest, TheFolderMayBeSpelledAnyWay)
     std::wstring spelled = inner + L"\\App\\";
     CharUpperBuffW(&spelled[0], DWORD(spelled.size()));
     std::replace(spelled.begin(), spelled.end(), L'\\', L'/');
-    RemoveCreatedParentFolders(S(spelled), 2, ProtectedFolders());
+    RemoveCreatedParentFolders(StrOf(spelled), 2, ProtectedFolders());
     EXPECT_FALSE(Exists(inner));
     EXPECT_FALSE(Exists(outer));
     EXPECT_TRUE(Exists(base));

@@ -131,7 +131,7 @@ TEST(RemovalRules, EveryPartOfTheDataFileIsChecked)
         (data.*c.list).Append(c.badItem);
         DataCheck check = CheckUninstallData(data, dataFile, none);
         EXPECT_EQ(check.fault, DataFault::BadItem) << c.badItem;
-        EXPECT_EQ(W(check.subject), c.badItem);
+        EXPECT_EQ(TextOf(check.subject), c.badItem);
     }
 }
 
@@ -164,11 +164,11 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
           SpecialFolder(CSIDL_MYMUSIC), SpecialFolder(CSIDL_MYVIDEO), SpecialFolder(CSIDL_FAVORITES),
           SpecialFolder(CSIDL_PERSONAL), SpecialFolder(CSIDL_PROGRAM_FILESX86)}) {
         UninstallData data = Data(folder.c_str());
-        DataCheck check = CheckInstallation(data, S(folder + L"\\X.uns"));
+        DataCheck check = CheckInstallation(data, StrOf(folder + L"\\X.uns"));
         EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();
     }
     std::wstring below = programFiles + L"\\Example";
-    EXPECT_TRUE(CheckInstallation(Data(below.c_str()), S(below + L"\\X.uns")).Passed());
+    EXPECT_TRUE(CheckInstallation(Data(below.c_str()), StrOf(below + L"\\X.uns")).Passed());
 
     // On 64-bit Windows this 32-bit program's Program Files is "Program Files (x86)"; the native
     // one, and the native system folder beside SysWOW64, are protected as well.
@@ -182,11 +182,11 @@ TEST(RemovalRules, TheSystemsOwnFoldersAreProtected)
     wchar_t wow64System[MAX_PATH] = {};
     ASSERT_NE(0u, GetSystemWow64DirectoryW(wow64System, MAX_PATH));
     for (const std::wstring& folder : {std::wstring(native), std::wstring(wow64System)}) {
-        DataCheck check = CheckInstallation(Data(folder.c_str()), S(folder + L"\\X.uns"));
+        DataCheck check = CheckInstallation(Data(folder.c_str()), StrOf(folder + L"\\X.uns"));
         EXPECT_EQ(check.fault, DataFault::ProtectedFolder) << folder.c_str();
     }
     std::wstring nativeBelow = std::wstring(native) + L"\\Example";
-    EXPECT_TRUE(CheckInstallation(Data(nativeBelow.c_str()), S(nativeBelow + L"\\X.uns")).Passed());
+    EXPECT_TRUE(CheckInstallation(Data(nativeBelow.c_str()), StrOf(nativeBelow + L"\\X.uns")).Passed());
 }
 
 // Whatever the installer refuses to install into, the uninstaller refuses to remove from, for the
@@ -203,7 +203,7 @@ TEST(RemovalRules, TheFoldersThatTheInstallerRefusesAreRefused)
             for (bool privateInstall : {false, true}) {
                 UninstallData data = Data(row.path.c_str());
                 data.privateInstall = privateInstall;
-                DataCheck check = CheckInstallation(data, S(row.path + L"\\X.uns"));
+                DataCheck check = CheckInstallation(data, StrOf(row.path + L"\\X.uns"));
                 DataFault expected =
                     row.allUsersOnly && privateInstall ? DataFault::None : DataFaultOf(row.fault);
                 EXPECT_EQ(check.fault, expected) << row.path.c_str() << (privateInstall ? " private" : "");

@@ -7,19 +7,6 @@
 
 using namespace uninstalltest;
 
-namespace {
-
-StrArray Arguments(const std::vector<std::wstring>& arguments)
-{
-    StrArray list;
-    list.Create();
-    for (const std::wstring& argument : arguments)
-        list.Append(S(argument));
-    return list;
-}
-
-}  // namespace
-
 // The copy's work in this process, started as StartSelfRemoval starts it: from a folder of its own
 // in the temporary folder, told to wait for a process that has already ended (an event that is
 // set), to delete the original uninstaller in "<base>\deep\a b\App" and to remove the folders above
@@ -56,8 +43,8 @@ TEST(SelfRemoval, TheCopyRemovesTheOriginalsFolderAndTheCountedParents)
         std::vector<std::wstring> arguments = {L"/REMOVE-UNINSTALLER",
                                                std::to_wstring(reinterpret_cast<uintptr_t>(ended)), original};
         arguments.insert(arguments.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(IsSelfRemovalCommand(Arguments(arguments)), c.tail.size() == 1);
-        RunSelfRemoval(S(copy), Arguments(arguments));
+        EXPECT_EQ(IsSelfRemovalCommand(StrArrayOf(arguments)), c.tail.size() == 1);
+        RunSelfRemoval(StrOf(copy), StrArrayOf(arguments));
         // The copy owns the handle once it takes the command.
         if (!c.removes)
             CloseHandle(ended);
@@ -80,8 +67,9 @@ TEST(SelfRemoval, TheCopyDoesNothingFromAnyOtherFolder)
     PutFile(copy);
     PutFile(original);
     HANDLE ended = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    RunSelfRemoval(S(copy), Arguments({L"/REMOVE-UNINSTALLER",
-                                       std::to_wstring(reinterpret_cast<uintptr_t>(ended)), original, L"2"}));
+    RunSelfRemoval(StrOf(copy),
+                   StrArrayOf({L"/REMOVE-UNINSTALLER", std::to_wstring(reinterpret_cast<uintptr_t>(ended)),
+                               original, L"2"}));
     CloseHandle(ended);
     EXPECT_TRUE(Exists(original));
     EXPECT_TRUE(Exists(base + L"\\deep\\App"));

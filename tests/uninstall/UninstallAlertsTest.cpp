@@ -22,7 +22,7 @@ protected:
         StrArray files;
         files.Create();
         for (int i = 0; i < count; i++)
-            files.Append(S(L"saves\\game" + std::to_wstring(i) + L".sav"));
+            files.Append(StrOf(L"saves\\game" + std::to_wstring(i) + L".sav"));
         return files;
     }
 };
@@ -58,18 +58,18 @@ TEST_F(UninstallAlertsTest, QuestionsNameTheProgramAndTheFile)
     UninstallAlerts alerts;
     {
         AlertDriver driver({{Input::Enter}});
-        EXPECT_TRUE(alerts.ConfirmUninstall(S(L"Example")));
+        EXPECT_TRUE(alerts.ConfirmUninstall(StrOf(L"Example")));
         EXPECT_EQ(driver.seen.title, L"Uninstall Example");
         EXPECT_EQ(driver.seen.message, L"Remove Example and all of its components?");
         EXPECT_EQ(driver.seen.buttons, L"&Yes|&No");
     }
     {
         AlertDriver driver({{Input::Escape}});
-        EXPECT_FALSE(alerts.ConfirmUninstall(S(L"Example")));
+        EXPECT_FALSE(alerts.ConfirmUninstall(StrOf(L"Example")));
     }
     for (Input input : {Input::Enter, Input::Escape}) {
         AlertDriver driver({{input}});
-        EXPECT_EQ(alerts.RetryLocked(S(L"C:\\Apps\\Example\\app.exe")), input == Input::Enter);
+        EXPECT_EQ(alerts.RetryLocked(StrOf(L"C:\\Apps\\Example\\app.exe")), input == Input::Enter);
         EXPECT_EQ(driver.seen.title, L"Uninstall Example");
         EXPECT_EQ(driver.seen.buttons, L"&Retry|&Skip");
         EXPECT_NE(driver.seen.message.find(L"\"C:\\Apps\\Example\\app.exe\""), std::wstring::npos);
@@ -85,7 +85,7 @@ TEST_F(UninstallAlertsTest, QuestionsHaveKeyboardLetters)
         std::vector<std::wstring> seen;
         {
             AlertDriver driver({{Input::Escape}});
-            alerts.ConfirmUninstall(S(L"Example"));
+            alerts.ConfirmUninstall(StrOf(L"Example"));
             seen.push_back(driver.seen.buttons);
         }
         {
@@ -95,15 +95,11 @@ TEST_F(UninstallAlertsTest, QuestionsHaveKeyboardLetters)
         }
         {
             AlertDriver driver({{Input::Escape}});
-            alerts.RetryLocked(S(L"C:\\Apps\\Example\\app.exe"));
+            alerts.RetryLocked(StrOf(L"C:\\Apps\\Example\\app.exe"));
             seen.push_back(driver.seen.buttons);
         }
         for (const std::wstring& buttons : seen) {
-            std::vector<std::wstring> labels;
-            for (size_t start = 0, end = 0; end != std::wstring::npos; start = end + 1) {
-                end = buttons.find(L'|', start);
-                labels.push_back(buttons.substr(start, end == std::wstring::npos ? end : end - start));
-            }
+            std::vector<std::wstring> labels = SplitText(buttons, L'|');
             EXPECT_EQ(2u, labels.size()) << buttons;
             EXPECT_EQ(std::vector<std::wstring>(), test::SharedMnemonics(labels)) << buttons;
             for (const std::wstring& label : labels)
@@ -118,7 +114,7 @@ TEST_F(UninstallAlertsTest, ARefusalSaysWhyAndThatNothingWasRemoved)
     UninstallAlerts alerts;
     DataCheck check;
     check.fault = DataFault::BadItem;
-    check.subject = S(L"..\\..\\boot.ini");
+    check.subject = StrOf(L"..\\..\\boot.ini");
     AlertDriver driver({{Input::Enter}});
     alerts.ReportRefused(check);
     EXPECT_EQ(
@@ -148,15 +144,15 @@ TEST_F(UninstallAlertsTest, TheResultNamesWhatStayedAndWhatWasKept)
     for (const Case& c : cases) {
         UninstallAlerts alerts;
         AlertDriver driver({{Input::Enter}});
-        alerts.ReportResult(S(L"Example"), Files(c.remaining), Files(c.kept));
+        alerts.ReportResult(StrOf(L"Example"), Files(c.remaining), Files(c.kept));
         EXPECT_EQ(driver.seen.message, c.message);
     }
 }
 
 TEST_F(UninstallAlertsTest, LongListsAreCut)
 {
-    EXPECT_EQ(W(ListForMessage(Files(2))), L"saves\\game0.sav\nsaves\\game1.sav");
-    std::wstring list = W(ListForMessage(Files(20)));
+    EXPECT_EQ(TextOf(ListForMessage(Files(2))), L"saves\\game0.sav\nsaves\\game1.sav");
+    std::wstring list = TextOf(ListForMessage(Files(20)));
     EXPECT_EQ(std::count(list.begin(), list.end(), L'\n'), 15);
     EXPECT_EQ(list.substr(list.rfind(L'\n') + 1), L"... and 5 more");
 }
@@ -181,7 +177,7 @@ TEST(UninstallCommand, DataFileAndSilentSwitchInAnyOrder)
         for (const wchar_t* argument : c.arguments)
             arguments.Append(argument);
         UninstallCommand command = ParseUninstallCommand(arguments);
-        EXPECT_EQ(W(command.dataFile), c.dataFile);
+        EXPECT_EQ(TextOf(command.dataFile), c.dataFile);
         EXPECT_EQ(command.silent, c.silent);
     }
 }
@@ -216,7 +212,7 @@ TEST(UninstallerName, OnlyTheUninstallerForAllUsersElevates)
         {L"C:\\Apps\\uninstall.exe", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ElevatesAsNamed(S(c.path)), c.elevates) << std::string(c.path.begin(), c.path.end());
+        EXPECT_EQ(ElevatesAsNamed(StrOf(c.path)), c.elevates) << std::string(c.path.begin(), c.path.end());
     EXPECT_NE(shortName(L"_unsetupu.exe"), folder + L"\\_unsetupu.exe");
     RemoveTree(folder);
 }

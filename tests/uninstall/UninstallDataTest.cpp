@@ -13,7 +13,7 @@ std::wstring Items(const StrArray& items)
 {
     std::wstring joined;
     for (int32_t i = 0; i < items.Count(); i++)
-        joined += (i ? L"|" : L"") + W(items.At(i));
+        joined += (i ? L"|" : L"") + TextOf(items.At(i));
     return joined;
 }
 
@@ -24,18 +24,18 @@ TEST(UninstallData, ReadsEveryKeyWithEitherLineEnd)
     for (const wchar_t* end : {L"\r\n", L"\n"}) {
         std::wstring e = end;
         UninstallData data = UninstallData::Parse(
-            S(L"path=C:\\Apps\\X" + e + L"auto-delete-files=data\\b.dat|a.exe" + e +
-              L"auto-delete-directories=data\\" + e + L"delete-files=*.log|cache\\*.tmp" + e +
-              L"ask-delete-files=saves\\*.sav" + e + L"delete-directories=cache\\" + e + L"exe-file=a.exe" +
-              e + L"name=X" + e + L"private-install=1"));
-        EXPECT_EQ(W(data.path), L"C:\\Apps\\X");
+            StrOf(L"path=C:\\Apps\\X" + e + L"auto-delete-files=data\\b.dat|a.exe" + e +
+                  L"auto-delete-directories=data\\" + e + L"delete-files=*.log|cache\\*.tmp" + e +
+                  L"ask-delete-files=saves\\*.sav" + e + L"delete-directories=cache\\" + e +
+                  L"exe-file=a.exe" + e + L"name=X" + e + L"private-install=1"));
+        EXPECT_EQ(TextOf(data.path), L"C:\\Apps\\X");
         EXPECT_EQ(Items(data.autoDeleteFiles), L"data\\b.dat|a.exe");
         EXPECT_EQ(Items(data.autoDeleteDirectories), L"data\\");
         EXPECT_EQ(Items(data.deleteFiles), L"*.log|cache\\*.tmp");
         EXPECT_EQ(Items(data.askDeleteFiles), L"saves\\*.sav");
         EXPECT_EQ(Items(data.deleteDirectories), L"cache\\");
-        EXPECT_EQ(W(data.exeFile), L"a.exe");
-        EXPECT_EQ(W(data.name), L"X");
+        EXPECT_EQ(TextOf(data.exeFile), L"a.exe");
+        EXPECT_EQ(TextOf(data.name), L"X");
         EXPECT_TRUE(data.privateInstall);
     }
 }
@@ -43,8 +43,8 @@ TEST(UninstallData, ReadsEveryKeyWithEitherLineEnd)
 TEST(UninstallData, MissingKeysStayEmpty)
 {
     UninstallData data =
-        UninstallData::Parse(S(L"name=X\r\nauto-delete-files=\r\nno equals sign\r\nsomething=else"));
-    EXPECT_EQ(W(data.name), L"X");
+        UninstallData::Parse(StrOf(L"name=X\r\nauto-delete-files=\r\nno equals sign\r\nsomething=else"));
+    EXPECT_EQ(TextOf(data.name), L"X");
     EXPECT_TRUE(data.path.IsEmpty());
     EXPECT_TRUE(data.exeFile.IsEmpty());
     EXPECT_EQ(data.autoDeleteFiles.Count(), 0);
@@ -55,9 +55,9 @@ TEST(UninstallData, MissingKeysStayEmpty)
 TEST(UninstallData, ValuesKeepTheirEqualsSignsAndListsLoseEmptyItems)
 {
     UninstallData data = UninstallData::Parse(
-        S(L"name=a=b=\r\npath=C:\\x=y\r\nauto-delete-files=|a||b c|\r\nprivate-install=yes"));
-    EXPECT_EQ(W(data.name), L"a=b=");
-    EXPECT_EQ(W(data.path), L"C:\\x=y");
+        StrOf(L"name=a=b=\r\npath=C:\\x=y\r\nauto-delete-files=|a||b c|\r\nprivate-install=yes"));
+    EXPECT_EQ(TextOf(data.name), L"a=b=");
+    EXPECT_EQ(TextOf(data.path), L"C:\\x=y");
     EXPECT_EQ(Items(data.autoDeleteFiles), L"a|b c");
     EXPECT_FALSE(data.privateInstall) << "only the installer's own \"1\" marks a per-user installation";
 }
@@ -80,7 +80,7 @@ TEST(UninstallData, TheLinesOfScopeAndViewNameTheEntrysList)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
-        EXPECT_EQ(UninstallData::Parse(S(c.lines)).EntryList(), c.list);
+        EXPECT_EQ(UninstallData::Parse(StrOf(c.lines)).EntryList(), c.list);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(UninstallData, CreatedParentFoldersIsAPlainSmallNumber)
     };
     for (const Case& c : cases) {
         UninstallData data =
-            UninstallData::Parse(S(L"name=X\r\n" + std::wstring(c.line) + L"\r\npath=C:\\X"));
+            UninstallData::Parse(StrOf(L"name=X\r\n" + std::wstring(c.line) + L"\r\npath=C:\\X"));
         EXPECT_EQ(data.createdParentFolders, c.count) << c.line;
     }
 }
@@ -113,14 +113,14 @@ TEST(UninstallData, ReadDecodesUtf8AfterAByteOrderMark)
     std::wstring folder = ScratchFolder(L"data-file");
     std::wstring file = folder + L"\\Zażółć.uns";
     PutFile(file,
-            "\xEF\xBB\xBFpath=C:\\Programy\\Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\nname="
-            "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87");
-    UninstallData data = UninstallData::Read(S(file));
-    EXPECT_EQ(W(data.path), L"C:\\Programy\\Zażółć");
-    EXPECT_EQ(W(data.name), L"Zażółć");
+            "\xEF\xBB\xBFpath=C:\\Programy\\Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\r\n"
+            "name=Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87");
+    UninstallData data = UninstallData::Read(StrOf(file));
+    EXPECT_EQ(TextOf(data.path), L"C:\\Programy\\Zażółć");
+    EXPECT_EQ(TextOf(data.name), L"Zażółć");
 
     try {
-        UninstallData::Read(S(folder + L"\\missing.uns"));
+        UninstallData::Read(StrOf(folder + L"\\missing.uns"));
         FAIL() << "a missing data file was read";
     } catch (const Error& error) {
         EXPECT_EQ(error.Code(), ERROR_FILE_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "core/Str.h"
+#include "core/TestTexts.h"
 #include "files/TestFiles.h"
 #include "install/RefusedFolders.h"
 #include "uninstall/RemovalRules.h"
@@ -15,16 +16,6 @@
 // Helpers of the uninstaller's tests: they lay out installations and look at the results through
 // the system, not through the uninstaller.
 namespace uninstalltest {
-
-inline Str S(const std::wstring& text)
-{
-    return Str::FromText(text.c_str(), int32_t(text.size()));
-}
-
-inline std::wstring W(const Str& text)
-{
-    return std::wstring(text.Text(), size_t(text.Length()));
-}
 
 inline bool Exists(const std::wstring& path)
 {
@@ -115,20 +106,20 @@ class RecordedAnswers : public UninstallQuestions {
 public:
     bool ConfirmUninstall(const Str& name) override
     {
-        log.push_back(L"confirm " + W(name));
+        log.push_back(L"confirm " + TextOf(name));
         return confirm;
     }
     bool ConfirmUserFiles(const StrArray& files) override
     {
         std::wstring line = L"user files";
         for (int32_t i = 0; i < files.Count(); i++)
-            line += L" " + W(files.At(i));
+            line += L" " + TextOf(files.At(i));
         log.push_back(line);
         return removeUserFiles;
     }
     bool RetryLocked(const Str& path) override
     {
-        log.push_back(L"locked " + W(path));
+        log.push_back(L"locked " + TextOf(path));
         if (onLocked)
             onLocked();
         return retry;
@@ -139,7 +130,7 @@ public:
     }
     void ReportRefused(const DataCheck& check) override
     {
-        log.push_back(L"refused " + std::to_wstring(int(check.fault)) + L" " + W(check.subject));
+        log.push_back(L"refused " + std::to_wstring(int(check.fault)) + L" " + TextOf(check.subject));
     }
 
     bool confirm = true;

@@ -17,11 +17,7 @@ const wchar_t kName[] = L"Tarnwell Uninstall Test";
 
 void PutUtf8File(const std::wstring& path, const std::wstring& text)
 {
-    std::string utf8(text.size() * 3, '\0');
-    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &utf8[0], int(utf8.size()),
-                                     nullptr, nullptr);
-    utf8.resize(size_t(length));
-    PutFile(path, utf8);
+    PutFile(path, Utf8Of(text));
 }
 
 // An installation as the installer leaves it, with what the program and its user added later,
@@ -89,7 +85,7 @@ protected:
 
     UninstallResult Run(const std::wstring& selfPath)
     {
-        return RunUninstall(S(dataFile), S(selfPath), answers);
+        return RunUninstall(StrOf(dataFile), StrOf(selfPath), answers);
     }
 
     void ExpectUntouched()
@@ -145,12 +141,12 @@ TEST_P(UninstallerTest, RemovesWhatTheInstallationMadeAndKeepsWhatItDidNot)
 TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
 {
     {
-        InstallJournal journal(S(folder), true);
-        journal.ClearForNewFile(S(dataFile));
+        InstallJournal journal(StrOf(folder), true);
+        journal.ClearForNewFile(StrOf(dataFile));
         PutFile(dataFile, "path=" + std::string(folder.begin(), folder.end()) +
                               "\r\nauto-delete-files=fresh.txt|app.exe\r\nauto-delete-directories=\r\n"
                               "exe-file=app.exe\r\nname=Tarnwell Uninstall Test");
-        journal.ClearForNewFile(S(In(L"fresh.txt")));
+        journal.ClearForNewFile(StrOf(In(L"fresh.txt")));
         PutFile(In(L"fresh.txt"));
     }
 
@@ -159,7 +155,7 @@ TEST_P(UninstallerTest, AKilledUpdateIsRolledBackBeforeTheRemoval)
     EXPECT_EQ(result.outcome, UninstallOutcome::Removed);
     for (const wchar_t* gone : {L"app.exe", L"readme.txt", L"bin\\a.dll", L"fresh.txt", L"Example.uns"})
         EXPECT_FALSE(Exists(In(gone))) << gone;
-    EXPECT_FALSE(Exists(JournalPathFor(S(folder), true).Text()));
+    EXPECT_FALSE(Exists(JournalPathFor(StrOf(folder), true).Text()));
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(In(L"*$old").c_str(), &found);
     EXPECT_EQ(find, INVALID_HANDLE_VALUE) << "moved aside and left: " << found.cFileName;
@@ -241,7 +237,7 @@ TEST_P(UninstallerTest, AFileInUseIsRetriedOrSkippedAndReported)
         EXPECT_EQ(Exists(In(L"app.exe")), !retry);
         EXPECT_EQ(result.remaining.Count(), retry ? 0 : 1);
         if (!retry)
-            EXPECT_EQ(W(result.remaining.At(0)), In(L"app.exe"));
+            EXPECT_EQ(TextOf(result.remaining.At(0)), In(L"app.exe"));
         EXPECT_EQ(result.ExitCode(), retry ? 0 : 1);
         EXPECT_FALSE(Exists(In(L"readme.txt"))) << "the rest goes on after the question";
     }
@@ -374,7 +370,7 @@ TEST(Uninstaller, PolishNamesLeaveNothing)
         ASSERT_TRUE(MakeShortcut(shortcuts.back(), exe));
     }
     RecordedAnswers answers;
-    UninstallResult result = RunUninstall(S(dataFile), S(base + L"\\_unsetupu.exe"), answers);
+    UninstallResult result = RunUninstall(StrOf(dataFile), StrOf(base + L"\\_unsetupu.exe"), answers);
     EXPECT_EQ(result.ExitCode(), 0);
     for (const std::wstring& lnk : shortcuts) {
         EXPECT_FALSE(Exists(lnk));
@@ -410,7 +406,7 @@ TEST(Uninstaller, TheParentsThatTheInstallationMadeGoWithItsFolder)
                                   L"private-install=1\r\ncreated-parent-folders=" +
                                   c.count);
         RecordedAnswers answers;
-        UninstallResult result = RunUninstall(S(dataFile), S(base + L"\\_unsetupu.exe"), answers);
+        UninstallResult result = RunUninstall(StrOf(dataFile), StrOf(base + L"\\_unsetupu.exe"), answers);
         EXPECT_EQ(result.ExitCode(), 0);
         EXPECT_FALSE(Exists(folder));
         EXPECT_EQ(Exists(inner), !c.innerGoes);

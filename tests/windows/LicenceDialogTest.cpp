@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, LicenceCommandShowsTheEntry)
                         SendMessageW(box, EM_SETSEL, 0, -1);
                         SendMessageW(box, WM_COPY, 0, 0);
                         copied = ReadClipboardText();
-                        shown = test::WindowText(box);
+                        shown = WindowText(box);
                         // Only the button has a tooltip worth showing; the box would hide the text.
                         auto* form = static_cast<Form*>(gWindowRegistry.Lookup(dialog));
                         boxTip = form->TooltipTextAt(CentreOf(box)).Text();

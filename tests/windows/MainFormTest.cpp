@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, LeavesAGapOrOffersTheAllUsersButton)
             EXPECT_EQ(gap, licenceTop - installBottom);
             continue;
         }
-        EXPECT_EQ(L"Installer for &all users", test::WindowText(Item(*form, kIdAllUsers)));
+        EXPECT_EQ(L"Installer for &all users", WindowText(Item(*form, kIdAllUsers)));
         Rect allUsers = ScreenRectOf(Item(*form, kIdAllUsers));
         EXPECT_EQ(MulDiv(12, d, 96) * 2 + MulDiv(12, d, 96), allUsers.top - installBottom);
     }
@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, TitleComesFromTheScriptOrTheProgramName)
         gUiLanguage = c.language;
         gInstall.title = Str::FromText(c.title);
         auto form = BuildForm();
-        EXPECT_EQ(c.caption, test::WindowText(form->Handle()));
+        EXPECT_EQ(c.caption, WindowText(form->Handle()));
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(MainWindowTest, InstallTakesTheChoicesAndEndsTheLoop)
                                          !IsWindowVisible(Item(*form, kIdInstall)) &&
                                          !IsWindowVisible(Item(*form, kIdLicence));
                         if (IsWindowVisible(Item(*form, kIdExit)))
-                            exitLabel = test::WindowText(Item(*form, kIdExit));
+                            exitLabel = WindowText(Item(*form, kIdExit));
                         test::PostKey(alert, VK_RETURN);
                         return true;
                     }});
@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, GrowsForALongTitleWithinTheWorkArea)
             EXPECT_EQ(form->HeaderWidth() + frame, window.Width()) << c.name;
         else
             EXPECT_EQ(std::min(work.Width(), MulDiv(800, form->Dpi(), 96)), window.Width()) << c.name;
-        EXPECT_EQ(std::wstring(c.name) + L" Setup", test::WindowText(form->Handle()));
+        EXPECT_EQ(std::wstring(c.name) + L" Setup", WindowText(form->Handle()));
     }
 }
 
@@ -479,7 +479,7 @@ TEST_F(MainWindowTest, BrowseStartsAtTheFolderOfTheField)
                             }
                             return false;
                         }});
-        EXPECT_EQ(c.result, test::WindowText(Item(*form, kIdDirectoryEdit))) << c.field;
+        EXPECT_EQ(c.result, WindowText(Item(*form, kIdDirectoryEdit))) << c.field;
     }
 }
 
@@ -497,28 +497,21 @@ TEST_F(MainWindowTest, KeepsBrowseApartAndOffersAMinimizeBox)
 
 namespace {
 
+// The texts of the child windows, one a line, each line ended.
 std::vector<std::wstring> Labels(const std::wstring& lines)
 {
-    std::vector<std::wstring> labels;
-    size_t start = 0;
-    for (size_t end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1)
-        labels.push_back(lines.substr(start, end - start));
+    std::vector<std::wstring> labels = SplitText(lines, L'\n');
+    labels.pop_back();
     return labels;
 }
 
+// The labels of a button list without the marks of the default and the way out.
 std::vector<std::wstring> ButtonListLabels(const wchar_t* buttonList)
 {
-    std::vector<std::wstring> labels;
-    std::wstring text = buttonList;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(L'|', start);
-        std::wstring item = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        labels.push_back(item.substr(item.find_first_not_of(L"+-")));
-        if (end == std::wstring::npos)
-            return labels;
-        start = end + 1;
-    }
+    std::vector<std::wstring> labels = SplitText(buttonList, L'|');
+    for (std::wstring& label : labels)
+        label.erase(0, label.find_first_not_of(L"+-"));
+    return labels;
 }
 
 }  // namespace

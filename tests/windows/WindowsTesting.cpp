@@ -98,13 +98,6 @@ HWND FindDialog(const wchar_t* title)
     return search.found;
 }
 
-std::wstring WindowText(HWND window)
-{
-    wchar_t text[4096];
-    int length = GetWindowTextW(window, text, 4096);
-    return std::wstring(text, length > 0 ? length : 0);
-}
-
 std::wstring ChildTexts(HWND window)
 {
     std::wstring texts;
@@ -138,14 +131,8 @@ std::wstring LicenceLine(int i)
 Bytes WindowsTestArchive()
 {
     std::string licence = "\xEF\xBB\xBF";
-    for (int i = 1; i <= 30; i++) {
-        std::wstring line = LicenceLine(i);
-        int size =
-            WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), nullptr, 0, nullptr, nullptr);
-        std::string utf8(size, '\0');
-        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), &utf8[0], size, nullptr, nullptr);
-        licence += utf8 + "\r\n";
-    }
+    for (int i = 1; i <= 30; i++)
+        licence += Utf8Of(LicenceLine(i)) + "\r\n";
     return ArchiveBuilder().Raw(L"licence.txt", licence).End().bytes;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "core/TestTexts.h"
 #include "payload/ArchiveBuilder.h"
 #include "payload/PayloadTesting.h"
 #include "windows/MainForm.h"
@@ -42,7 +43,6 @@ private:
 
 // A shown dialog of the toolkit ("Tarnwell Dialog") with this title, or null.
 HWND FindDialog(const wchar_t* title);
-std::wstring WindowText(HWND window);
 // The texts of a window's children, in their order, each followed by a line end.
 std::wstring ChildTexts(HWND window);
 // The first child of the given system class, or null.

@@ -3,15 +3,11 @@
 #include <string>
 #include <vector>
 #include "payload/PayloadTesting.h"
+#include "core/TestTexts.h"
 
 using namespace test;
 
 namespace {
-
-Str S(const std::wstring& text)
-{
-    return Str::FromText(text.c_str(), int32_t(text.size()));
-}
 
 FILETIME TimeOf(uint64_t value)
 {
@@ -43,7 +39,7 @@ TEST(BackgroundWriter, WritesEveryFileWholeWithItsTime)
             for (size_t b = 0; b < size; b++)
                 bytes[b] = uint8_t(b * 31 + size_t(i));
             contents.push_back(bytes);
-            writer.Write(S(paths.back()), bytes.data(), uint32_t(bytes.size()),
+            writer.Write(StrOf(paths.back()), bytes.data(), uint32_t(bytes.size()),
                          TimeOf(0x01D0000000000000ull + uint64_t(i)), i);
         }
         EXPECT_TRUE(TagsOf(writer.Finish()).empty());
@@ -69,7 +65,7 @@ TEST(BackgroundWriter, ReportsWhatItCouldNotWriteInOrder)
         std::wstring path = i == 5    ? existing
                             : i == 12 ? folder / L"missing\\x.txt"
                                       : folder / (L"f" + std::to_wstring(i));
-        writer.Write(S(path), data, sizeof data, TimeOf(0x01D0000000000000ull), i * 10);
+        writer.Write(StrOf(path), data, sizeof data, TimeOf(0x01D0000000000000ull), i * 10);
     }
     EXPECT_EQ(TagsOf(writer.Finish()), (std::vector<int32_t>{50, 120}));
     EXPECT_FALSE(writer.Failed());
@@ -78,6 +74,6 @@ TEST(BackgroundWriter, ReportsWhatItCouldNotWriteInOrder)
     EXPECT_EQ(Listing(folder.path).size(), 19u);
 
     // The writer goes on after a Finish.
-    writer.Write(S(existing), data, sizeof data, TimeOf(0x01D0000000000000ull), 7);
+    writer.Write(StrOf(existing), data, sizeof data, TimeOf(0x01D0000000000000ull), 7);
     EXPECT_EQ(TagsOf(writer.Finish()), (std::vector<int32_t>{7}));
 }

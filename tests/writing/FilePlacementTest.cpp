@@ -5,15 +5,11 @@
 #include <vector>
 #include "payload/PayloadTesting.h"
 #include "writing/FileReplacement.h"
+#include "core/TestTexts.h"
 
 using namespace test;
 
 namespace {
-
-Str S(const std::wstring& text)
-{
-    return Str::FromText(text.c_str(), int32_t(text.size()));
-}
 
 ByteArray ReadPayloadEntry(const wchar_t* name)
 {
@@ -33,7 +29,7 @@ TEST(FilePlacement, ReplacesTheFileAndStampsTheEntrysStoredTime)
     std::wstring destination = folder / L"app.exe";
     ASSERT_TRUE(WriteBytes(destination, BytesOf("the old program, which was longer")));
 
-    WriteFileReplacing(S(destination), ReadPayloadEntry(L"app.exe"));
+    WriteFileReplacing(StrOf(destination), ReadPayloadEntry(L"app.exe"));
     EXPECT_EQ(ReadBytes(destination), BytesOf("new program"));
     EXPECT_EQ(LastWriteTime(destination), kStored);
     EXPECT_FALSE(Exists(destination + L"$$"));
@@ -49,7 +45,7 @@ TEST(FilePlacement, DestinationHeldOpenStaysAsItWas)
     HANDLE held = CreateFileW(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-    Raised raised = RaisedBy([&] { WriteFileReplacing(S(destination), ReadPayloadEntry(L"app.exe")); });
+    Raised raised = RaisedBy([&] { WriteFileReplacing(StrOf(destination), ReadPayloadEntry(L"app.exe")); });
     CloseHandle(held);
     EXPECT_EQ(raised.kind, "WinError");
     EXPECT_TRUE(raised.code == ERROR_ACCESS_DENIED || raised.code == ERROR_SHARING_VIOLATION) << raised.code;
@@ -62,7 +58,7 @@ TEST(FilePlacement, NewFileThatCannotBeMadeLeavesNothing)
 {
     TempFolder folder;
     std::wstring destination = folder / L"missing\\app.exe";
-    Raised raised = RaisedBy([&] { WriteFileReplacing(S(destination), ByteArray()); });
+    Raised raised = RaisedBy([&] { WriteFileReplacing(StrOf(destination), ByteArray()); });
     EXPECT_EQ(raised.kind, "WinError");
     EXPECT_EQ(raised.code, ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(raised.subject, destination);
@@ -77,10 +73,10 @@ TEST(FilePlacement, TextIsUtf8WithCrLfAndNothingElse)
     std::wstring destination = folder / L"setup.uns";
     ASSERT_TRUE(WriteBytes(destination + L"$$", BytesOf("planted")));
 
-    WriteTextFileReplacing(S(destination), S(L"a\nb"));
+    WriteTextFileReplacing(StrOf(destination), StrOf(L"a\nb"));
     EXPECT_EQ(ReadBytes(destination), (Bytes{0x61, 0x0D, 0x0A, 0x62}));
 
-    WriteTextFileReplacing(S(destination), S(L"\u0105\U0001F600"));
+    WriteTextFileReplacing(StrOf(destination), StrOf(L"\u0105\U0001F600"));
     EXPECT_EQ(ReadBytes(destination), (Bytes{0xC4, 0x85, 0xF0, 0x9F, 0x98, 0x80}));
     EXPECT_EQ(ReadBytes(destination + L"$$"), BytesOf("planted"));
     EXPECT_EQ(Listing(folder.path), (std::vector<std::wstring>{L"setup.uns", L"setup.uns$$"}));
@@ -98,7 +94,7 @@ TEST(FileReplacement, GivenUpLeavesNothingWritten)
     const std::string piece(100000, 'x');
     for (const std::wstring& destination : {fresh, existing}) {
         SCOPED_TRACE(destination);
-        FileReplacement replacement(S(destination), 0);
+        FileReplacement replacement(StrOf(destination), 0);
         EXPECT_EQ(replacement.Replaces(), destination == existing);
         replacement.Write(reinterpret_cast<const uint8_t*>(piece.data()), uint32_t(piece.size()));
     }
@@ -106,7 +102,7 @@ TEST(FileReplacement, GivenUpLeavesNothingWritten)
     EXPECT_EQ(ReadBytes(existing), BytesOf("old"));
 
     for (const std::wstring& destination : {fresh, existing}) {
-        FileReplacement replacement(S(destination), 0);
+        FileReplacement replacement(StrOf(destination), 0);
         replacement.Write(reinterpret_cast<const uint8_t*>(piece.data()), uint32_t(piece.size()));
         replacement.Complete(nullptr);
         EXPECT_EQ(ReadBytes(destination), BytesOf(piece));
@@ -132,7 +128,7 @@ TEST(EnsureDirectory, MakesTheLastLevelOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(EnsureDirectory(S(c.path)), c.exists);
+        EXPECT_EQ(EnsureDirectory(StrOf(c.path)), c.exists);
     }
     EXPECT_TRUE(GetFileAttributesW((folder / L"new").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_TRUE(GetFileAttributesW((folder / L"new with separator").c_str()) & FILE_ATTRIBUTE_DIRECTORY);

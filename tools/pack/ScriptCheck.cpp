@@ -235,8 +235,8 @@ void Checker::CheckPathFolder(const ScriptLine& line)
     });
     if (!installed)
         Fail(line.number, "the PATH folder " + Quoted(line.value) +
-                              " holds no file that the copy list installs: PATH would name a folder that is "
-                              "not there");
+                              " holds no file that the copy list installs: "
+                              "PATH would name a folder that is not there");
 }
 
 void Checker::CheckFileTypes(const ScriptLine& line)
@@ -247,8 +247,8 @@ void Checker::CheckFileTypes(const ScriptLine& line)
                                   " is no extension: a dot, then up to 31 letters, digits, \"-\" or \"_\"");
         else if (ArchiveFormat::IsProtectedExtension(type.data(), type.size()))
             Fail(line.number, "the file type " + Quoted(type) +
-                                  " is one that Windows protects, as opening such a file runs it; the "
-                                  "installer refuses it");
+                                  " is one that Windows protects, as opening such a file runs it; "
+                                  "the installer refuses it");
     }
 }
 
@@ -314,17 +314,17 @@ std::vector<ScriptFinding> Checker::Run()
 {
     if (script.Value(ScriptKeyId::Name).empty())
         Fail(0,
-             "no program name: \"name\" (or \"nazwa\") is missing or empty, and the installer refuses to "
-             "start without it");
+             "no program name: \"name\" (or \"nazwa\") is missing or empty, "
+             "and the installer refuses to start without it");
     if (script.Value(ScriptKeyId::ExeFile).empty())
         Fail(0,
-             "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, and the installer "
-             "refuses to start without it");
+             "no program file: \"exe-file\" (or \"plik-exe\") is missing or empty, "
+             "and the installer refuses to start without it");
     // One uninstaller serves both kinds of installation, installed under the name of each.
     if (!HasName(names, u"_unsetup.exe") && !HasName(names, u"_unsetupu.exe"))
         Fail(0,
-             "no uninstaller: neither \"_unsetup.exe\" nor \"_unsetupu.exe\" is in the payload, and every "
-             "installation copies one first and fails without it");
+             "no uninstaller: neither \"_unsetup.exe\" nor \"_unsetupu.exe\" is in the payload, "
+             "and every installation copies one first and fails without it");
 
     std::map<std::u16string, const ScriptLine*> seen;
     for (const ScriptLine& line : script.Lines()) {
@@ -432,8 +432,8 @@ std::vector<ScriptFinding> CheckScriptEncoding(std::string_view bytes)
         return {{ScriptFinding::Error, 0,
                  std::string("the script is UTF-16 (it has ") +
                      (mark ? "a UTF-16 byte-order mark" : "zero bytes") +
-                     "), as Notepad's \"Unicode\" saves it, and the installer reads UTF-8 only: it would "
-                     "find no key; save it as UTF-8"}};
+                     "), as Notepad's \"Unicode\" saves it, and the installer reads UTF-8 only: "
+                     "it would find no key; save it as UTF-8"}};
     }
     std::vector<ScriptFinding> findings;
     bool invalid = false;

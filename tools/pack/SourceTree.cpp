@@ -178,8 +178,7 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceR
         output = fs::weakly_canonical(fs::absolute(rules.output), error);
         if (!error && IsWithin(real, output) && warnings)
             warnings->Warn(rules.output.u8string() +
-                           ": the output lies inside the source folder; it is left out "
-                           "of the payload");
+                           ": the output lies inside the source folder; it is left out of the payload");
     }
     std::string refused;
     std::vector<SourceFile> files;
@@ -209,8 +208,8 @@ std::vector<SourceFile> CollectSourceFiles(const fs::path& folder, const SourceR
             if (fs::is_directory(target, typeError)) {
                 if (!rules.followLinks && warnings)
                     warnings->Note(shown +
-                                   ": a link to a folder of the source folder, whose files are packed "
-                                   "where they are");
+                                   ": a link to a folder of the source folder, "
+                                   "whose files are packed where they are");
                 continue;
             }
             if (!fs::is_regular_file(target, typeError))

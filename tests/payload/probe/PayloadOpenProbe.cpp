@@ -6,6 +6,7 @@
 #include <string>
 #include "core/AppContext.h"
 #include "core/Error.h"
+#include "core/TestTexts.h"
 #include "payload/format/ArchiveReader.h"
 #include "payload/PayloadArchive.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 void Print(const std::wstring& line)
 {
-    int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), int(line.size()), &bytes[0], size, nullptr, nullptr);
-    bytes += '\n';
+    std::string bytes = Utf8Of(line) + '\n';
     DWORD written;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), DWORD(bytes.size()), &written, nullptr);
 }
@@ -32,7 +30,7 @@ void ListEntries()
         wchar_t numbers[40];
         swprintf(numbers, 40, L" %d %08x", int(bytes.Count()),
                  unsigned(ArchiveFormat::Crc32(bytes.Data(), uint32_t(bytes.Count()))));
-        Print(std::wstring(name.Text(), size_t(name.Length())) + numbers);
+        Print(TextOf(name) + numbers);
     }
 }
 

@@ -108,7 +108,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 3 && wcscmp(argv[1], L"folder") == 0)
         return PrintFolder(argv[2]);
     fwprintf(stderr,
-             L"usage: uninstall_probe run HKLM|HKCU NAME [ARGUMENT] [--hold FILE] | link LNK TARGET | "
-             L"folder CSIDL\n");
+             L"usage: uninstall_probe run HKLM|HKCU NAME [ARGUMENT] [--hold FILE] | "
+             L"link LNK TARGET | folder CSIDL\n");
     return kProbeFailed;
 }

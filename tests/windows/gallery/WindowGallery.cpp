@@ -132,10 +132,9 @@ void Fill(bool polish, bool admin, bool longName)
         Str::FromText(polish ? L"Copyright \u00a9 2024 Pracownia \u017b\u00f3\u0142tego Notesu"
                              : L"Copyright \u00a9 2024 Yellow Notebook Works");
     if (longName) {
-        gInstall.programName = Str::FromText(
-            L"Mened\u017cer Ksi\u0119gozbioru \u0141\u00f3dzkiego Towarzystwa Mi\u0142o\u015bnik\u00f3w "
-            L"Ksi\u0105\u017cki, Prasy i Dawnych Druk\u00f3w");
         // clang-format off
+        gInstall.programName = Str::FromText(
+            L"Mened\u017cer Ksi\u0119gozbioru \u0141\u00f3dzkiego Towarzystwa Mi\u0142o\u015bnik\u00f3w Ksi\u0105\u017cki, Prasy i Dawnych Druk\u00f3w");
         gInstall.copyright = Str::FromText(
             L"Copyright \u00a9 2024 \u0141\u00f3dzkie Towarzystwo Mi\u0142o\u015bnik\u00f3w Ksi\u0105\u017cki i Us\u0142ug Informatycznych, Oddzia\u0142 Zamiejscowy w Zgierzu");
         // clang-format on
