@@ -4,7 +4,7 @@
 #include <algorithm>
 #include "gui/GdiObj.h"
 
-ButtonsBar::ButtonsBar(ControlGroup* parent) : ControlGroup(parent, 0, kControlWindowless)
+ButtonsBar::ButtonsBar(ControlGroup* parent) : EntryGroup(parent, 0, kControlWindowless)
 {
     CreateControlWindow(this, L"Buttons Bar", 0, 0);
     Show();
@@ -12,7 +12,7 @@ ButtonsBar::ButtonsBar(ControlGroup* parent) : ControlGroup(parent, 0, kControlW
 
 ButtonsBar::~ButtonsBar()
 {
-    DeleteChildrenLastFirst(buttons, &Entry::button);
+    DeleteChildren();
 }
 
 ::SizeLimits ButtonsBar::SizeLimits()
@@ -28,12 +28,12 @@ ButtonsBar::~ButtonsBar()
 
     const int32_t gap = Scale(spacing);
     int32_t widthSum = 0, buttonHeight = 0, counted = 0;
-    for (int32_t i = 0; i < buttons.Count(); i++) {
-        Control* button = buttons[i].button;
+    for (int32_t i = 0; i < children.Count(); i++) {
+        Control* button = children[i].child;
         if (button->IsCollapsed())
             continue;
         ::SizeLimits limits = button->SizeLimits();
-        Entry& e = buttons[i];
+        Entry& e = children[i];
         e.width = std::max(limits.minWidth, smallestWidth);
         e.height = limits.minHeight;
         widthSum += e.width;
@@ -54,32 +54,17 @@ void ButtonsBar::SetBounds(const Rect& r)
     const int32_t top = r.top + Scale(marginTop);
     const int32_t bottom = r.bottom - Scale(marginBottom);
     int32_t right = r.right - mx;
-    for (int32_t i = buttons.Count() - 1; i >= 0; i--) {
-        const Entry e = buttons[i];
-        if (e.button->IsCollapsed())
+    for (int32_t i = children.Count() - 1; i >= 0; i--) {
+        const Entry e = children[i];
+        if (e.child->IsCollapsed())
             continue;
         Rect placed = {right - e.width, top, right, bottom};
-        e.button->SetBounds(placed);
+        e.child->SetBounds(placed);
         right = placed.left - gap;
     }
 }
 
-Str ButtonsBar::TooltipTextAt(Point screenPoint)
-{
-    return FirstChildTooltipText(buttons, &Entry::button, screenPoint);
-}
-
-int32_t ButtonsBar::IdAt(Point screenPoint)
-{
-    return FirstChildIdAt(buttons, &Entry::button, screenPoint);
-}
-
-void ButtonsBar::RemoveChild(Control* child)
-{
-    RemoveChildEntry(buttons, &Entry::button, child);
-}
-
 void ButtonsBar::AddChild(Control* child)
 {
-    buttons.Append(Entry{child, 0, 0});
+    children.Append(Entry{child, 0, 0});
 }

@@ -2,7 +2,6 @@
 #include "core/Win32.h"
 #include <stdint.h>
 #include <new>
-#include "core/Array.h"
 #include "core/Error.h"
 #include "core/Str.h"
 #include "gui/GdiObj.h"
@@ -101,58 +100,6 @@ public:
     virtual void RemoveChild(Control* child) = 0;
     virtual void AddChild(Control* child) = 0;
 };
-
-// What every group does over its entries alike; child names the entry's field that holds the child.
-
-// The first answer that is not none, asking the children in order.
-template <typename Entry>
-Str FirstChildTooltipText(const RecordArray<Entry>& entries, Control* Entry::*child, Point screenPoint)
-{
-    for (int32_t i = 0; i < entries.Count(); i++) {
-        Str text = (entries[i].*child)->TooltipTextAt(screenPoint);
-        if (!text.IsNull())
-            return text;
-    }
-    return Str();
-}
-
-// The first id that is not 0, asking the children in order.
-template <typename Entry>
-int32_t FirstChildIdAt(const RecordArray<Entry>& entries, Control* Entry::*child, Point screenPoint)
-{
-    for (int32_t i = 0; i < entries.Count(); i++) {
-        int32_t id = (entries[i].*child)->IdAt(screenPoint);
-        if (id != 0)
-            return id;
-    }
-    return 0;
-}
-
-// Drops the child's entry, if there is one, keeping the others in order.
-template <typename Entry>
-void RemoveChildEntry(RecordArray<Entry>& entries, Control* Entry::*child, Control* removed)
-{
-    for (int32_t i = 0; i < entries.Count(); i++) {
-        if (entries[i].*child == removed) {
-            entries.Remove(i);
-            return;
-        }
-    }
-}
-
-// Deletes the children, last first. The entry goes first, so the child's own RemoveChild finds
-// nothing left to do.
-template <typename Entry>
-void DeleteChildrenLastFirst(RecordArray<Entry>& entries, Control* Entry::*child)
-{
-    while (entries.Count() > 0) {
-        int32_t last = entries.Count() - 1;
-        Control* doomed = entries[last].*child;
-        entries.Remove(last);
-        delete doomed;
-    }
-    entries.Release();
-}
 
 // Makes the control's window (unless it is windowless) after joining its parent: className is a
 // system class, or with kControlOwnClass the suffix of a class of its own. The window starts

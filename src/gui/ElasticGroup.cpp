@@ -140,7 +140,7 @@ void ArrangeAlong(RecordArray<ElasticGroup::Entry>& children, bool horizontal, c
 }  // namespace
 
 ElasticGroup::ElasticGroup(bool horizontalAxis, ControlGroup* parent)
-    : ControlGroup(parent, 0, kControlWindowless)
+    : EntryGroup(parent, 0, kControlWindowless)
 {
     horizontal = horizontalAxis ? 1 : 0;
     CreateControlWindow(this, L"Elastic Group", 0, 0);
@@ -149,7 +149,7 @@ ElasticGroup::ElasticGroup(bool horizontalAxis, ControlGroup* parent)
 
 ElasticGroup::~ElasticGroup()
 {
-    DeleteChildrenLastFirst(children, &Entry::child);
+    DeleteChildren();
 }
 
 void ElasticGroup::Show()
@@ -234,21 +234,6 @@ void ElasticGroup::SetBounds(const Rect& r)
     if (h && spare > 0)
         start += AlignmentOffset(align, spare);
     ArrangeAlong(children, h, inner, start, gap);
-}
-
-Str ElasticGroup::TooltipTextAt(Point screenPoint)
-{
-    return FirstChildTooltipText(children, &Entry::child, screenPoint);
-}
-
-int32_t ElasticGroup::IdAt(Point screenPoint)
-{
-    return FirstChildIdAt(children, &Entry::child, screenPoint);
-}
-
-void ElasticGroup::RemoveChild(Control* child)
-{
-    RemoveChildEntry(children, &Entry::child, child);
 }
 
 void ElasticGroup::AddChild(Control* child)

@@ -36,6 +36,17 @@ int32_t ScaleFor(int32_t dpi, int32_t size)
     return MulDiv(size, dpi, 96);
 }
 
+// One axis of the placement: the tip lies gap away from the cursor, on its side towards the middle
+// of the work area; true when that is the far side (right or below).
+bool PlaceBesideCursor(int32_t cursor, int32_t areaStart, int32_t areaEnd, int32_t gap, int32_t length,
+                       int32_t& start, int32_t& end)
+{
+    const bool towardsEnd = cursor < (areaStart + areaEnd) / 2;
+    start = towardsEnd ? cursor + gap : cursor - gap - length;
+    end = start + length;
+    return towardsEnd;
+}
+
 }  // namespace
 
 Tooltip::Tooltip(Form* ownerForm) : Form(kTooltipFlags, L"Tooltip", ownerForm, kFormId)
@@ -128,24 +139,10 @@ TooltipPlacement PlaceTooltip(Point cursor, SIZE textSize, int32_t lineFeeds, co
     const int32_t gap = ScaleFor(dpi, 8);
     int32_t width = textSize.cx + ScaleFor(dpi, 36);
     int32_t height = textSize.cy + ScaleFor(dpi, 3) * lineFeeds + ScaleFor(dpi, 6 + 8);
-    int32_t middleX = (workArea.left + workArea.right) / 2;
-    int32_t middleY = (workArea.top + workArea.bottom) / 2;
-    placement.pointerLeft = cursor.x < middleX;
-    if (placement.pointerLeft) {
-        placement.bounds.left = cursor.x + gap;
-        placement.bounds.right = cursor.x + gap + width;
-    } else {
-        placement.bounds.right = cursor.x - gap;
-        placement.bounds.left = cursor.x - gap - width;
-    }
-    placement.pointerTop = cursor.y < middleY;
-    if (placement.pointerTop) {
-        placement.bounds.top = cursor.y + gap;
-        placement.bounds.bottom = cursor.y + gap + height;
-    } else {
-        placement.bounds.bottom = cursor.y - gap;
-        placement.bounds.top = cursor.y - gap - height;
-    }
+    placement.pointerLeft = PlaceBesideCursor(cursor.x, workArea.left, workArea.right, gap, width,
+                                              placement.bounds.left, placement.bounds.right);
+    placement.pointerTop = PlaceBesideCursor(cursor.y, workArea.top, workArea.bottom, gap, height,
+                                             placement.bounds.top, placement.bounds.bottom);
     return placement;
 }
 

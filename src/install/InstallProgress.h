@@ -7,7 +7,7 @@
 
 // What the user chose in answer to a question. The engine reads only this: the button's text is
 // what the window shows of it, and may change with any mended word.
-enum class Choice : uint8_t { None, Yes, No, Retry, Continue, Cancel };
+enum class Choice : uint8_t { None, Yes, No, Retry, Skip, Continue, Cancel };
 
 // The buttons of a question in the order that they are shown: their texts as an alert's button
 // list ("+&Retry|-&Cancel": "+" marks the default button, "-" the way out), and the choice of each.

@@ -15,6 +15,7 @@ namespace {
 using ArchiveFormat::PieceDecoder;
 using ArchiveFormat::PieceStatus;
 using ArchiveFormat::ReadU32;
+using ArchiveFormat::ReadU64;
 
 // The walk reads the records' headers and names through a window of this size, and small entries
 // are read through it too: many small records come with one read, a large one costs one read for
@@ -215,7 +216,7 @@ void BuildIndex()
         entry.storedSize = ReadU32(header + 4);
         entry.size = ReadU32(header + 8);
         entry.crc = ReadU32(header + 12);
-        entry.modified = uint64_t(ReadU32(header + 16)) | uint64_t(ReadU32(header + 20)) << 32;
+        entry.modified = ReadU64(header + 16);
         uint32_t nameLength = ReadU32(header + 24);
         entry.dataOffset = offset + ArchiveFormat::kRecordHeaderSize + 2 * nameLength;
         entry.recordOffset = offset;

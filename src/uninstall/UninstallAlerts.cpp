@@ -40,11 +40,11 @@ const UiText kNeedsRights = {L"Usunięcie programu wymaga uprawnień administrat
                              L"Removing the program needs administrator rights."};
 const UiText kRelaunchFailed = {L"Nie udało się uruchomić deinstalatora z uprawnieniami administratora.",
                                 L"The uninstaller could not be started with administrator rights."};
-const UiText kYesNo = {L"+&Tak|-&Nie", L"+&Yes|-&No"};
+constexpr ButtonList kYesNo = {{L"+&Tak|-&Nie", L"+&Yes|-&No"}, {Choice::Yes, Choice::No}};
 // No is the default and the way out: Enter, Escape and the close box keep the user's data, only
 // Yes removes it.
-const UiText kYesOrKeep = {L"&Tak|+-&Nie", L"&Yes|+-&No"};
-const UiText kRetrySkip = {L"+&Ponów|-Po&miń", L"+&Retry|-&Skip"};
+constexpr ButtonList kYesOrKeep = {{L"&Tak|+-&Nie", L"&Yes|+-&No"}, {Choice::Yes, Choice::No}};
+constexpr ButtonList kRetrySkip = {{L"+&Ponów|-Po&miń", L"+&Retry|-&Skip"}, {Choice::Retry, Choice::Skip}};
 
 struct FaultText {
     DataFault fault;
@@ -104,26 +104,33 @@ Str ListForMessage(const StrArray& items)
 
 UninstallAlerts::UninstallAlerts() : title(Str::FromText(kUninstaller.Text())) {}
 
-int UninstallAlerts::Ask(const Str& message, const wchar_t* buttonList, AlertIcon icon)
+Choice UninstallAlerts::Ask(const Str& message, const ButtonList& buttonList, AlertIcon icon)
 {
-    return AlertDialog::Run(nullptr, message.Text(), title.Text(), buttonList, icon);
+    return buttonList.ChoiceAt(
+        AlertDialog::Run(nullptr, message.Text(), title.Text(), buttonList.texts.Text(), icon));
+}
+
+void UninstallAlerts::Tell(const Str& message, AlertIcon icon)
+{
+    AlertDialog::Run(nullptr, message.Text(), title.Text(), L"+OK", icon);
 }
 
 bool UninstallAlerts::ConfirmUninstall(const Str& name)
 {
     title = StrFormat(kTitle.Text(), FormatArg::Text(name));
-    return Ask(StrFormat(kConfirm.Text(), FormatArg::Text(name)), kYesNo.Text(), AlertIcon::Question) == 0;
+    return Ask(StrFormat(kConfirm.Text(), FormatArg::Text(name)), kYesNo, AlertIcon::Question) == Choice::Yes;
 }
 
 bool UninstallAlerts::ConfirmUserFiles(const StrArray& files)
 {
     Str message = StrFormat(kUserFiles.Text(), FormatArg::Text(ListForMessage(files)));
-    return Ask(message, kYesOrKeep.Text(), AlertIcon::Question) == 0;
+    return Ask(message, kYesOrKeep, AlertIcon::Question) == Choice::Yes;
 }
 
 bool UninstallAlerts::RetryLocked(const Str& path)
 {
-    return Ask(StrFormat(kLocked.Text(), FormatArg::Text(path)), kRetrySkip.Text(), AlertIcon::Warning) == 0;
+    return Ask(StrFormat(kLocked.Text(), FormatArg::Text(path)), kRetrySkip, AlertIcon::Warning) ==
+           Choice::Retry;
 }
 
 void UninstallAlerts::ReportUnreadable(const Error& error)
@@ -133,7 +140,7 @@ void UninstallAlerts::ReportUnreadable(const Error& error)
 
 void UninstallAlerts::ReportRefused(const DataCheck& check)
 {
-    Ask(StrFormat(kRefused.Text(), FormatArg::Text(FaultMessage(check))), L"+OK", AlertIcon::Error);
+    Tell(StrFormat(kRefused.Text(), FormatArg::Text(FaultMessage(check))), AlertIcon::Error);
 }
 
 void UninstallAlerts::ReportResult(const Str& name, const StrArray& remaining, const StrArray& kept)
@@ -145,17 +152,17 @@ void UninstallAlerts::ReportResult(const Str& name, const StrArray& remaining, c
         message.Append(L"\n\n", 2);
         message.Append(StrFormat(kKept.Text(), FormatArg::Text(ListForMessage(kept))));
     }
-    Ask(message, L"+OK", remaining.Count() == 0 ? AlertIcon::Information : AlertIcon::Warning);
+    Tell(message, remaining.Count() == 0 ? AlertIcon::Information : AlertIcon::Warning);
 }
 
 void UninstallAlerts::ReportNoDataFile()
 {
-    Ask(Str::FromText(kNoDataFile.Text()), L"+OK", AlertIcon::Error);
+    Tell(Str::FromText(kNoDataFile.Text()), AlertIcon::Error);
 }
 
 void UninstallAlerts::ReportRelaunchFailure(bool refused)
 {
-    Ask(Str::FromText(refused ? kNeedsRights.Text() : kRelaunchFailed.Text()), L"+OK", AlertIcon::Error);
+    Tell(Str::FromText(refused ? kNeedsRights.Text() : kRelaunchFailed.Text()), AlertIcon::Error);
 }
 
 void UninstallAlerts::ReportFailure(const Error& error)

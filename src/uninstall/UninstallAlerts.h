@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/Str.h"
 #include "gui/Form.h"
+#include "install/InstallProgress.h"
 #include "uninstall/Uninstaller.h"
 
 // The questions and messages of a normal run, each an alert of the toolkit without an owner.
@@ -24,7 +25,9 @@ public:
     void ReportFailure(const Error& error);
 
 private:
-    int Ask(const Str& message, const wchar_t* buttonList, AlertIcon icon);
+    // The choice of the button chosen; None when the question was closed without one.
+    Choice Ask(const Str& message, const ButtonList& buttonList, AlertIcon icon);
+    void Tell(const Str& message, AlertIcon icon);
 
     Str title;
 };

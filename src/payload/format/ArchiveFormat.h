@@ -90,6 +90,12 @@ inline uint32_t ReadU32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Two u32 fields, the low half first, as a record stores a file time.
+inline uint64_t ReadU64(const uint8_t* p)
+{
+    return uint64_t(ReadU32(p)) | uint64_t(ReadU32(p + 4)) << 32;
+}
+
 inline void WriteU32(uint8_t* p, uint32_t v)
 {
     p[0] = uint8_t(v);

@@ -41,7 +41,7 @@ bool ArchiveReader::Next(EntryView& entry) noexcept
     entry.storedSize = ReadU32(record + 4);
     entry.size = ReadU32(record + 8);
     entry.crc = ReadU32(record + 12);
-    entry.modified = uint64_t(ReadU32(record + 16)) | uint64_t(ReadU32(record + 20)) << 32;
+    entry.modified = ReadU64(record + 16);
     entry.nameLength = ReadU32(record + 24);
     entry.name = record + kRecordHeaderSize;
     entry.data = entry.name + 2 * entry.nameLength;

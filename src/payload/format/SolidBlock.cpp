@@ -37,7 +37,7 @@ bool SolidIndex::Next(SolidEntry& entry) noexcept
     entry.offset = ReadU32(p + 4);
     entry.size = ReadU32(p + 8);
     entry.crc = ReadU32(p + 12);
-    entry.modified = uint64_t(ReadU32(p + 16)) | uint64_t(ReadU32(p + 20)) << 32;
+    entry.modified = ReadU64(p + 16);
     entry.nameLength = ReadU32(p + 24);
     entry.name = p + kSolidEntrySize;
     if ((entry.flags & ~kSolidX86) != 0 || entry.offset < header.indexSize ||
