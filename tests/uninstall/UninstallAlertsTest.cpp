@@ -135,8 +135,8 @@ TEST_F(UninstallAlertsTest, TheResultNamesWhatStayedAndWhatWasKept)
     const Case cases[] = {
         {0, 0, L"Example has been removed."},
         {0, 2,
-         L"Example has been removed.\n\nAs you chose, these were "
-         L"kept:\n\nsaves\\game0.sav\nsaves\\game1.sav"},
+         L"Example has been removed.\n\n"
+         L"As you chose, these were kept:\n\nsaves\\game0.sav\nsaves\\game1.sav"},
         {1, 1,
          L"Example has been removed, but these could not be removed:\n\nsaves\\game0.sav\n\n"
          L"As you chose, these were kept:\n\nsaves\\game0.sav"},
