@@ -273,3 +273,4 @@ for kind in reinstall update rollback; do
         eval "case_kills_during_${kind}_$part() { kill_series $kind $part; }"
     done
 done
+unset kind part
