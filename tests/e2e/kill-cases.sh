@@ -6,8 +6,11 @@
 # 2.0, or nothing of it is left after an uninstall, and no journal and no file moved aside is left
 # anywhere on drive C:, wherever the installer keeps them. The moments come from a seed that the
 # case prints; TARNWELL_KILL_SEED repeats a series.
+# Each series runs in three parts, a case of its own each, which run side by side: the kills of a
+# part, and the follower of each, are those that they would be in the whole series.
 
 kKills=${TARNWELL_KILLS:-24}
+kParts=3
 kFollowers=(uninstaller copy installer)
 # The killed runs run for 10 ms of every 80: Hello's few files then take long enough to be killed
 # at any step.
@@ -204,12 +207,13 @@ kill_left() {
     fi
 }
 
-# The series of KIND (reinstall, update or rollback): a reference run of 2.0, then kKills runs
-# killed at random moments, each followed in turn by one of kFollowers.
+# Part PART of the series of KIND (reinstall, update or rollback): a reference run of 2.0, then its
+# share of the kKills runs killed at random moments, each followed in turn by one of kFollowers.
 kill_series() {
-    local kind=$1 seed=${TARNWELL_KILL_SEED:-$(date +%s%N | cut -c 10-18)} kill follower left
+    local kind=$1 part=$2 seed=${TARNWELL_KILL_SEED:-$(date +%s%N | cut -c 10-18)} kill follower left
+    local first=$(((part - 1) * kKills / kParts + 1)) last=$((part * kKills / kParts))
     RANDOM=$seed
-    echo "kill series $kind: seed $seed (TARNWELL_KILL_SEED=$seed repeats it)"
+    echo "kill series $kind, kills $first to $last: seed $seed (TARNWELL_KILL_SEED=$seed repeats it)"
     pack "$build/examples/hello" "$work/setup.exe"
     pack_hello_2
     case $kind in
@@ -227,7 +231,7 @@ kill_series() {
     fi
     echo "the slowed run: the uninstaller aside after $span_aside ms, the journal gone after $span_gone ms, the end after $span_end ms"
 
-    for ((kill = 1; kill <= kKills; kill++)); do
+    for ((kill = first; kill <= last; kill++)); do
         follower=${kFollowers[(kill - 1) % ${#kFollowers[@]}]}
         if [ "$follower" = copy ]; then
             kill_version_2_between "$span_aside" "$span_gone"
@@ -257,20 +261,16 @@ kill_series() {
             ;;
         esac
         expect_no_leftovers "kill $kill, then the $follower,"
-        [ $kill = "$kKills" ] && break
+        [ $kill = "$last" ] && break
         install_version_1
         [ "$kind" != rollback ] || hold_file "$kHeld"
     done
 }
 
-case_kills_during_reinstall() {
-    kill_series reinstall
-}
-
-case_kills_during_update() {
-    kill_series update
-}
-
-case_kills_during_rollback() {
-    kill_series rollback
-}
+# The cases kills-during-KIND-PART.
+for kind in reinstall update rollback; do
+    for ((part = 1; part <= kParts; part++)); do
+        eval "case_kills_during_${kind}_$part() { kill_series $kind $part; }"
+    done
+done
+unset kind part

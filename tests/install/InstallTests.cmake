@@ -30,5 +30,5 @@ set_property(TEST install_tests uninstall_tests APPEND PROPERTY RESOURCE_LOCK ta
 # The 64-bit program's cases in a 64-bit prefix, where the machine's list has two views.
 add_test(NAME install_tests_win64 COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:install_tests>
     --gtest_brief=1 --gtest_filter=Program64Test.*)
-set_tests_properties(install_tests_win64 PROPERTIES TIMEOUT 900
+set_tests_properties(install_tests_win64 PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED wine64
     ENVIRONMENT "TARNWELL_WINEARCH=win64;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-win64")
