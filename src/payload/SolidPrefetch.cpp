@@ -101,16 +101,14 @@ void SolidPrefetch::Open(const SolidSource& source, const SolidBlockSpec* specs,
     this->specs = specs;
     this->count = count;
     // The copy starts at the first block: its decoding overlaps everything before the copy.
-    StartAfter(-1, 1);
+    StartAfter(-1);
 }
 
 uint8_t* SolidPrefetch::Take(int32_t number, bool& intact) noexcept
 {
     uint8_t* output = nullptr;
-    bool waited = false;
     for (Slot*& slot : slots) {
         if (slot && slot->number == number) {
-            waited = slot->thread.IsValid() && WaitForSingleObject(slot->thread.Get(), 0) == WAIT_TIMEOUT;
             Join(slot);
             output = slot->output;
             intact = slot->intact;
@@ -122,9 +120,7 @@ uint8_t* SolidPrefetch::Take(int32_t number, bool& intact) noexcept
     for (Slot*& slot : slots)
         if (slot && (slot->number < number || slot->number > number + kAhead))
             Drop(slot);
-    // Where the writing keeps up with one decoding thread, a second block decoded ahead would only
-    // wait in memory. The first block is always waited for: it starts no more than one ahead.
-    StartAfter(number, waited && number > 0 ? kAhead : 1);
+    StartAfter(number);
     if (output)
         return output;
     output = static_cast<uint8_t*>(
@@ -134,9 +130,9 @@ uint8_t* SolidPrefetch::Take(int32_t number, bool& intact) noexcept
     return output;
 }
 
-void SolidPrefetch::StartAfter(int32_t number, int32_t ahead) noexcept
+void SolidPrefetch::StartAfter(int32_t number) noexcept
 {
-    for (int32_t next = number + 1; next <= number + ahead && next < count; next++) {
+    for (int32_t next = number + 1; next <= number + kAhead && next < count; next++) {
         bool started = false;
         for (Slot* slot : slots)
             started = started || (slot && slot->number == next);

@@ -26,10 +26,10 @@ struct SolidSource {
 constexpr uint32_t kSolidReadPiece = 1u << 20;
 bool DecodeStoredBlock(const SolidSource& source, const SolidBlockSpec& spec, uint8_t* output) noexcept;
 
-// Decodes the blocks that follow the one being copied on threads of their own, so that decoding,
-// which is the copy's slowest part, runs on several processors while the current block is written:
-// one block ahead, and kAhead while the copy waits for its blocks. Memory: the taken block and the
-// ones ahead, each its decoded size. The threads see their own slot and the stored bytes alone.
+// Decodes the blocks that follow the one being copied on threads of their own, at most kAhead at a
+// time, so that decoding, which is the copy's slowest part, runs on several processors while the
+// current block is written. Memory: the taken block and kAhead more, each its decoded size. The
+// threads see their own slot and the stored bytes alone.
 class SolidPrefetch {
 public:
     static constexpr int kAhead = 2;
@@ -51,8 +51,7 @@ public:
     struct Slot;
 
 private:
-    // Starts the threads on the blocks up to ahead after number that none decodes yet.
-    void StartAfter(int32_t number, int32_t ahead) noexcept;
+    void StartAfter(int32_t number) noexcept;
 
     SolidSource source = {};
     const SolidBlockSpec* specs = nullptr;

@@ -54,7 +54,7 @@ const char kHelpText[] =
     "                        through the x86 branch filter; each larger file in LZMA of its\n"
     "                        own. A block takes about 11.5 times its size in memory while it is\n"
     "                        compressed, on each of the -j threads (184 MiB for 16 MiB); the\n"
-    "                        installer holds at most three decoded blocks (48 MiB for 16 MiB)\n"
+    "                        installer holds three decoded blocks (48 MiB for 16 MiB)\n"
     "  --solid-block SIZE    the decoded size of a solid block: bytes, or K or M behind the\n"
     "                        number, 64K to 24M (default 16M)\n"
     "  --level N             libdeflate's compression level, 1 to 12 (default 12); the blocks of\n"
