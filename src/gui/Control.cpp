@@ -309,13 +309,8 @@ int32_t SystemDpi()
 int32_t MonitorDpi(HMONITOR monitor)
 {
     using GetDpiForMonitorProc = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    static bool looked;
-    static GetDpiForMonitorProc getDpiForMonitor;
-    if (!looked) {
-        looked = true;
-        getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(
-            reinterpret_cast<void*>(FindSystemFunction(L"Shcore.dll", "GetDpiForMonitor")));
-    }
+    static LateSystemFunction<GetDpiForMonitorProc> late(L"Shcore.dll", "GetDpiForMonitor");
+    GetDpiForMonitorProc getDpiForMonitor = late.Get();
     if (!getDpiForMonitor)
         return 0;
     const int kEffectiveDpi = 0;
@@ -329,13 +324,8 @@ int32_t MonitorDpi(HMONITOR monitor)
 HICON LoadIconScaled(const wchar_t* name, int32_t width, int32_t height)
 {
     using LoadIconWithScaleDownProc = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
-    static bool looked;
-    static LoadIconWithScaleDownProc loadIconWithScaleDown;
-    if (!looked) {
-        looked = true;
-        loadIconWithScaleDown = reinterpret_cast<LoadIconWithScaleDownProc>(
-            reinterpret_cast<void*>(FindSystemFunction(L"Comctl32.dll", "LoadIconWithScaleDown")));
-    }
+    static LateSystemFunction<LoadIconWithScaleDownProc> late(L"Comctl32.dll", "LoadIconWithScaleDown");
+    LoadIconWithScaleDownProc loadIconWithScaleDown = late.Get();
     HICON icon = nullptr;
     if (!loadIconWithScaleDown || loadIconWithScaleDown(nullptr, name, width, height, &icon) != S_OK)
         return nullptr;

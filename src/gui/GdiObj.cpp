@@ -3,17 +3,24 @@
 #include <new>
 #include "core/SystemLibrary.h"
 
-GdiObj::GdiObj(const GdiObj& other) noexcept : holder(other.holder)
+namespace {
+
+// One more owner of a counted holder; a holder counted -1 is never freed and needs no count.
+template <typename Holder>
+Holder* Share(Holder* holder) noexcept
 {
     if (holder && holder->refCount != -1)
         holder->refCount++;
+    return holder;
 }
+
+}  // namespace
+
+GdiObj::GdiObj(const GdiObj& other) noexcept : holder(Share(other.holder)) {}
 
 GdiObj& GdiObj::operator=(const GdiObj& other) noexcept
 {
-    Holder* taken = other.holder;
-    if (taken && taken->refCount != -1)
-        taken->refCount++;
+    Holder* taken = Share(other.holder);
     Release();
     holder = taken;
     return *this;
@@ -112,17 +119,11 @@ void MakeFont(GdiObj& target, const LOGFONTW* logFont)
         });
 }
 
-DCRef::DCRef(const DCRef& other) noexcept : dc(other.dc)
-{
-    if (dc && dc->refCount != -1)
-        dc->refCount++;
-}
+DCRef::DCRef(const DCRef& other) noexcept : dc(Share(other.dc)) {}
 
 DCRef& DCRef::operator=(const DCRef& other) noexcept
 {
-    DC* taken = other.dc;
-    if (taken && taken->refCount != -1)
-        taken->refCount++;
+    DC* taken = Share(other.dc);
     Release();
     dc = taken;
     return *this;
@@ -433,14 +434,8 @@ using GradientFillProc = BOOL(WINAPI*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULO
 // msimg32 is not imported: Windows would look for it beside the installer first.
 GradientFillProc GradientFillFunction()
 {
-    static bool looked;
-    static GradientFillProc function;
-    if (!looked) {
-        looked = true;
-        function = reinterpret_cast<GradientFillProc>(
-            reinterpret_cast<void*>(FindSystemFunction(L"msimg32.dll", "GradientFill")));
-    }
-    return function;
+    static LateSystemFunction<GradientFillProc> late(L"msimg32.dll", "GradientFill");
+    return late.Get();
 }
 
 TRIVERTEX Vertex(int32_t x, int32_t y, COLORREF colour)

@@ -11,8 +11,7 @@ void RegisterProgressClass()
     static bool registered;
     if (registered)
         return;
-    auto init = reinterpret_cast<InitCommonControlsExProc>(
-        reinterpret_cast<void*>(FindSystemFunction(L"Comctl32.dll", "InitCommonControlsEx")));
+    auto init = FindSystemFunctionAs<InitCommonControlsExProc>(L"Comctl32.dll", "InitCommonControlsEx");
     INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_PROGRESS_CLASS};
     registered = init && init(&classes);
 }

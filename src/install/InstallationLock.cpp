@@ -27,7 +27,7 @@ struct NamespaceFunctions {
 template <typename T>
 void Find(T& function, const char* name)
 {
-    function = reinterpret_cast<T>(reinterpret_cast<void*>(FindSystemFunction(L"kernel32.dll", name)));
+    function = FindSystemFunctionAs<T>(L"kernel32.dll", name);
 }
 
 const NamespaceFunctions* FindNamespaceFunctions()

@@ -19,6 +19,19 @@ constexpr uint32_t kMaxSkipped = kMaxRunLength + 1;
 struct Match {
     uint32_t length = 0;
     uint32_t distance = 0;
+
+    // Takes the copy of up to most bytes from back bytes behind at, when it is longer than this match.
+    void Consider(const uint8_t* at, size_t back, uint32_t most)
+    {
+        const uint8_t* from = at - back;
+        uint32_t count = 0;
+        while (count < most && from[count] == at[count])
+            ++count;
+        if (count > length) {
+            length = count;
+            distance = uint32_t(back);
+        }
+    }
 };
 
 class Encoder {
@@ -87,17 +100,9 @@ Match Encoder::FindMatch(size_t position) const
         uint32_t most = uint32_t(distance < kMaxRunLength ? distance : kMaxRunLength);
         if (most > left)
             most = uint32_t(left);
-        const uint8_t* a = input + candidate;
-        const uint8_t* b = input + position;
-        uint32_t length = 0;
-        while (length < most && a[length] == b[length])
-            ++length;
-        if (length > best.length) {
-            best.length = length;
-            best.distance = uint32_t(distance);
-            if (length == kMaxRunLength)
-                break;
-        }
+        best.Consider(input + position, distance, most);
+        if (best.length == kMaxRunLength)
+            break;
         if (++candidates >= kMaxCandidates)
             break;
     }
@@ -106,17 +111,8 @@ Match Encoder::FindMatch(size_t position) const
     uint32_t wanted = uint32_t(left < kMaxRunLength ? left : kMaxRunLength);
     if (best.length != 0 && best.length == best.distance && best.length < wanted) {
         size_t distance = (wanted + best.distance - 1) / best.distance * size_t(best.distance);
-        if (distance <= position && distance <= kMaxRunDistance) {
-            const uint8_t* a = input + position - distance;
-            const uint8_t* b = input + position;
-            uint32_t length = 0;
-            while (length < wanted && a[length] == b[length])
-                ++length;
-            if (length > best.length) {
-                best.length = length;
-                best.distance = uint32_t(distance);
-            }
-        }
+        if (distance <= position && distance <= kMaxRunDistance)
+            best.Consider(input + position, distance, wanted);
     }
     if (best.length < kMinCopy)
         best.length = 0;
