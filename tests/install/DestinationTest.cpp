@@ -10,6 +10,7 @@
 #include "install/InstallFixture.h"
 #include "install/RefusedFolders.h"
 #include "settings/InstallContext.h"
+#include "settings/TestKeys.h"
 
 // The folder an installation goes into: the rule that the installer and the uninstaller share, and
 // the engine refusing what it refuses before anything is written.
@@ -164,13 +165,7 @@ TEST_F(DestinationTest, AnotherProgramsFolderIsRefused)
 {
     const std::wstring otherKey = std::wstring(kUninstallKey) + L"\\Tarnwell Other Program";
     const auto writeEntry = [&](const std::wstring& location) {
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, otherKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
-                       DWORD(location.size() + 1) * sizeof(wchar_t));
-        RegCloseKey(key);
+        ASSERT_TRUE(WriteKeyTexts(HKEY_CURRENT_USER, otherKey, {{L"InstallLocation", location}}));
     };
     const std::wstring refused =
         L"Cannot install into the folder\n" + installDir + L"\n\nAnother program is installed in it: ";

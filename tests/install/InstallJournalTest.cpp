@@ -8,6 +8,7 @@
 #include "install/InstallJournal.h"
 #include "files/AccessList.h"
 #include "install/DestinationRule.h"
+#include "settings/TestKeys.h"
 
 using namespace installtest;
 
@@ -365,6 +366,18 @@ TEST_F(InstallJournalTest, AJournalPlaceThatOthersMayChangeIsRefused)
     }
 }
 
+// Bytes added behind the journal's records, as a run that wrote them and no more would leave them.
+void AppendToJournal(const std::wstring& installDir, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(written, bytes.size());
+}
+
 // A run ended half-way: its steps are taken as a killed installer leaves them, the journal with a
 // last record that the end tore. The next run of an installer for the folder undoes them first.
 void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
@@ -378,24 +391,14 @@ void TakeStepsOfAKilledRun(const std::wstring& installDir, const std::wstring& k
     journal.ClearForNewFile(fresh);
     ASSERT_TRUE(WriteFileBytes(installDir + L"\\fresh.txt", "new"));
     journal.SaveKey(ProgramList::CurrentUser, Str::FromText(keyPath.c_str()));
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
-    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"New"), 8);
-    RegCloseKey(key);
+    ASSERT_TRUE(
+        WriteKeyTexts(HKEY_CURRENT_USER, keyPath, {{L"Publisher", L"New"}, {L"DisplayName", L"New"}}));
 }
 
 void LeaveKilledRun(const std::wstring& installDir, const std::wstring& keyPath)
 {
     TakeStepsOfAKilledRun(installDir, keyPath);
-    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "kept\tC:\\torn", 12, &written, nullptr);
-    CloseHandle(file);
+    AppendToJournal(installDir, "kept\tC:\\torn");
 }
 
 TEST_F(InstallJournalTest, AKilledRunIsUndoneByTheNextOne)
@@ -457,12 +460,7 @@ TEST_F(InstallJournalTest, ACompletedRunIsKeptByTheNextOne)
         journal.ClearForNewFile(Str::FromText(In(L"app.exe").c_str()));
         ASSERT_TRUE(WriteFileBytes(In(L"app.exe"), "the new program"));
     }
-    HANDLE file = CreateFileW(JournalOf(installDir).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(file, "done\r\n", 6, &written, nullptr);
-    CloseHandle(file);
+    AppendToJournal(installDir, "done\r\n");
 
     InstallJournal::Recover(Str::FromText(installDir.c_str()), Str::FromText(kProgram), true);
 

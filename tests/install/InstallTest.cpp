@@ -15,6 +15,7 @@
 #include "install/TestPayload.h"
 #include "payload/ArchiveBuilder.h"
 #include "settings/InstallContext.h"
+#include "settings/TestKeys.h"
 
 // Whole installations as the sequence runs them: what each kind puts in place, what it asks and
 // tells, and how a failure or a stop puts back everything it had done.
@@ -134,13 +135,8 @@ TEST_F(InstallTest, AllUsersInstallationInPolish)
 
 TEST_F(InstallTest, AnEarlierKeyIsOverwrittenAndKeepsItsPublisher)
 {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
-    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"Old"), 8);
-    RegCloseKey(key);
+    ASSERT_TRUE(
+        WriteKeyTexts(HKEY_CURRENT_USER, kProgramKey, {{L"Publisher", L"Old"}, {L"DisplayName", L"Old"}}));
     gInstall.title = Str::FromText(L"Own title");
     // A shortcut of the same name is replaced without a question.
     ASSERT_TRUE(WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "not a link"));
